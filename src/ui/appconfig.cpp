@@ -1,0 +1,21 @@
+#include "appconfig.h"
+
+#include <QStandardPaths>
+
+QString AppConfig::effectiveConnectivityHost() const
+{
+    return connectivityHost.isEmpty() ? apiBaseUrl.host() : connectivityHost;
+}
+
+QString AppConfig::effectiveDocumentsDir() const
+{
+    if (!documentsDir.isEmpty())
+        return documentsDir;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+AppConfig &AppConfig::current()
+{
+    static AppConfig config;
+    return config;
+}
