@@ -19,9 +19,16 @@ inline void *allocateLarge(std::size_t &bytes)
 {
     constexpr std::size_t kHuge = std::size_t(2) << 20;
     void *p = nullptr;
-    if (bytes >= kHuge) {
+#if defined(_WIN32)
+    constexpr bool kAligned = false;  // no aligned_alloc there; plain blocks work everywhere
+#else
+    constexpr bool kAligned = true;
+#endif
+    if (kAligned && bytes >= kHuge) {
         bytes = (bytes + kHuge - 1) / kHuge * kHuge;
+#if !defined(_WIN32)
         p = std::aligned_alloc(kHuge, bytes);
+#endif
 #ifdef MADV_HUGEPAGE
         if (p) madvise(p, bytes, MADV_HUGEPAGE);
 #endif
