@@ -20,7 +20,7 @@ namespace {
 QString describe(const CrudResult &result)
 {
     if (result.isFailure())
-        return StatusRequest::toString(result.failure());
+        return StatusRequest::text(result.failure());
     return QString::fromUtf8(QJsonDocument(result.object()).toJson(QJsonDocument::Compact));
 }
 
@@ -109,6 +109,8 @@ private slots:
         const QByteArray json = QStringLiteral(R"({"category":"%1"})").arg(arabic).toUtf8();
         QStringEncoder toUtf16(QStringConverter::Utf16LE);
         const QByteArray utf16 = toUtf16.encode(QString::fromUtf8(json));
+        QStringEncoder toArabicWindows("windows-1256");
+        const QByteArray cp1256 = toArabicWindows.encode(QString::fromUtf8(json));
         const struct {
             const char *name;
             QByteArray body;
@@ -118,6 +120,7 @@ private slots:
             {"json without charset is UTF-8", json, "application/json", arabic},
             {"json with parameters but no charset", json, "Application/JSON; q=1", arabic},
             {"named charset, quoted", utf16, "application/json; charset=\"utf-16le\"", arabic},
+            {"named single-byte Arabic charset", cp1256, "application/json;charset=windows-1256", arabic},
             {"named charset, other type", json, "text/plain; Charset=UTF-8", arabic},
             {"other type without charset is Latin-1", json, "text/plain",
              QString::fromLatin1(arabic.toUtf8())},
