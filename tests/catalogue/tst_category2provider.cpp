@@ -5,6 +5,7 @@
 #include "category2provider.h"
 #include "manualtimesource.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace CataloguePages;
@@ -136,7 +137,9 @@ private slots:
         QCOMPARE(last(kSearch).formFields,
                  (FormFields{{"id", "2"}, {"q", " tafsir"}, {"limit", "12"}, {"lastID", "0"}}));
         QCOMPARE(ids(p.categories()), range(201, 212));
+        QSignalSpy refreshed(&p, &Category2Provider::refreshFinished);
         QCoro::waitFor(p.refreshAsync("2"));  // a pull-down searches the new category again
+        QCOMPARE(refreshed.size(), 1);
         QCOMPARE(last(kSearch).formValue("id"), QStringLiteral("2"));
         QCOMPARE(ids(p.categories()), range(201, 212));
     }

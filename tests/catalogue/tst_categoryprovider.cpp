@@ -326,6 +326,25 @@ private slots:
         QCOMPARE(ids(p.categories()), (QList<qint64>{7, 8}));
         QCOMPARE(p.categoriesModel()->get(0).value("category").toString(), QStringLiteral("new-7"));
     }
+
+    void droppedSearchReplyWithTheQueryClearedDoesNotLeaveTheListLoading()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.setReply("POST", kBrowse, page({1, 2, 3}));
+        m_server.setReply("POST", kSearch, held(page({9})));
+        QCoro::waitFor(p.loadInitialAsync());
+        typeQuery(p, QStringLiteral("old"));
+        QTRY_COMPARE(m_server.heldCount(), 1);
+        typeQuery(p, QStringLiteral("new"));  // waits behind the old request
+        typeQuery(p, QString());              // and is given up
+        QCOMPARE(p.statusRequest(), StatusRequest::loading);
+        m_server.releaseHeld(0);
+        QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QTest::qWait(20);
+        QCOMPARE(m_server.requests(kSearch).size(), 1);
+        QCOMPARE(ids(p.categories()), (QList<qint64>{1, 2, 3}));
+        QVERIFY(!p.isLoadingVisible());
+    }
 };
 
 QTEST_GUILESS_MAIN(CategoryProviderTest)
