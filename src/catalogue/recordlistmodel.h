@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 // A read-only list model for QML views of catalogue records. Each role is named after a JSON key
 // of the record (an empty field reads as undefined); the role "record" gives the whole map.
@@ -11,6 +12,7 @@
 // are appended; any other change resets the model.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     RecordListModel(QStringList keys, QObject *parent = nullptr);

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -252,23 +253,51 @@ private slots:
         }
     }
 
-    void certificateErrorsAreFailuresNeverIgnored()
+    void httpsWorksAndCertificateErrorsAreFailures()
     {
         QFile certFile(QFINDTESTDATA("fixtures/selfsigned.crt"));
         QFile keyFile(QFINDTESTDATA("fixtures/selfsigned.key"));
         QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(certFile.readAll());
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setLocalCertificate(certificate);
         tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
         QSslServer server;
         server.setSslConfiguration(tls);
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         QSignalSpy handshakes(&server, &QSslServer::startedEncryptionHandshake);
+        // A minimal HTTPS peer: answers each complete request with a JSON object.
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server] {
+            while (auto *socket = qobject_cast<QSslSocket *>(server.nextPendingConnection())) {
+                connect(socket, &QSslSocket::readyRead, socket, [socket] {
+                    socket->setProperty("buffer", socket->property("buffer").toByteArray() + socket->readAll());
+                    const QByteArray buffer = socket->property("buffer").toByteArray();
+                    const int end = buffer.indexOf("\r\n\r\n");
+                    const int length = buffer.mid(buffer.toLower().indexOf("content-length:") + 15).split('\r').value(0).trimmed().toInt();
+                    if (end < 0 || buffer.size() < end + 4 + length)
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
+                                  "Connection: close\r\n\r\n{\"status\":\"ok\"}");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        const QString url = QStringLiteral("https://127.0.0.1:%1/api/categories").arg(server.serverPort());
 
         Crud crud;
-        const CrudResult result = post(crud, QStringLiteral("https://127.0.0.1:%1/api/categories").arg(server.serverPort()));
-        QCOMPARE(describe(result), QStringLiteral("StatusRequest.serverException"));
-        QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server and refused its certificate
+        // The certificate is self-signed and not trusted: the request fails, it is not ignored.
+        QCOMPARE(describe(post(crud, url)), QStringLiteral("StatusRequest.serverException"));
+        QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server
+
+        // Once the certificate is trusted, the same https request goes through.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const QString trusted = describe(post(crud, url, {{"limit", "12"}}));
+        QSslConfiguration::setDefaultConfiguration(original);
+        QCOMPARE(trusted, QStringLiteral(R"({"status":"ok"})"));
     }
 
 private:
