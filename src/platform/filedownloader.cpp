@@ -26,6 +26,15 @@ namespace {
 // download of any size stays at a flat, small memory footprint.
 constexpr qint64 readBufferBytes = 1 << 20;
 
+constexpr int maxRedirects = 10;
+
+bool isHttpUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 bool isSuccessStatus(int status)
 {
     return status >= 200 && status <= 299;
@@ -34,6 +43,18 @@ bool isSuccessStatus(int status)
 bool isRedirectStatus(int status)
 {
     return status >= 300 && status <= 399;
+}
+
+// The network layer of Qt 6.4 now and then reports a connection that the
+// server closed in mid-body as a clean end. Where the server announced the
+// length of an uncompressed body, a short body is caught here.
+bool isTruncated(const QNetworkReply &reply, qint64 bytesWritten)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!length.isValid() || !(encoding.isEmpty() || encoding == "identity"))
+        return false;
+    return bytesWritten != length.toLongLong();
 }
 
 std::filesystem::path toFsPath(const QString &path)
@@ -69,9 +90,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     ProgressCallback onProgress)
 {
     Result result;
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!isHttpUrl(url)) {
         result.outcome = Outcome::UnsupportedScheme;
         co_return result;
     }
@@ -89,19 +108,67 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         co_return result;
     }
 
+    // Redirects are followed here rather than by the network layer, which in
+    // Qt 6.4 can hand back the headers of a redirect with the final body.
+    QUrl current = url;
+    for (int redirects = 0;; ++redirects) {
+        QUrl next;
+        result.outcome = co_await fetchOnce(current, part, cancelToken.get(), onProgress, result, next);
+        if (result.outcome != Outcome::Completed || next.isEmpty())
+            break;
+        next = current.resolved(next);
+        const bool downgrade = current.scheme().toLower() == QLatin1String("https")
+            && next.scheme().toLower() == QLatin1String("http");
+        if (redirects >= maxRedirects || !isHttpUrl(next) || downgrade) {
+            result.outcome = Outcome::NetworkError;
+            break;
+        }
+        current = next;
+    }
+    if (result.outcome != Outcome::Completed)
+        co_return result;
+
+    if (!part.flush()) {
+        result.outcome = Outcome::FileError;
+        co_return result;
+    }
+    part.close();
+    std::error_code error;
+    std::filesystem::rename(toFsPath(part.fileName()), toFsPath(target.absoluteFilePath()), error);
+    if (error) {
+        result.outcome = Outcome::FileError;
+        co_return result;
+    }
+    part.setAutoRemove(false);
+    co_return result;
+}
+
+QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
+    const QUrl &url, QFile &part, DownloadCancelToken *cancelToken, const ProgressCallback &onProgress,
+    Result &result, QUrl &redirectTarget)
+{
     QNetworkRequest request(url);
-    // Redirects are followed, but never from https down to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->get(request));
     reply->setReadBufferSize(readBufferBytes);
     QNetworkReply *r = reply.get();
 
     std::optional<Outcome> failure; // set by whatever stopped the transfer early
+    bool isRedirect = false;        // a 3xx with a target: its body is not the book
+    // Aborting from inside one of the reply's own signals confuses its error
+    // reporting, so the abort runs from the event loop; data that arrives
+    // before it is not written.
     auto failWith = [&failure, r](Outcome outcome) {
-        if (!failure)
-            failure = outcome;
-        r->abort();
+        if (failure)
+            return;
+        failure = outcome;
+        QMetaObject::invokeMethod(
+            r, [r] {
+                if (!r->isFinished())
+                    r->abort();
+            },
+            Qt::QueuedConnection);
     };
 
     QTimer sendTimer;
@@ -115,25 +182,22 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         receiveTimer.start(m_receiveTimeout);
     };
     QObject::connect(r, &QNetworkReply::requestSent, r, heardFromServer);
-    QObject::connect(r, &QNetworkReply::redirected, r, [&] {
-        receiveTimer.stop();
-        sendTimer.start(m_sendTimeout);
-    });
 
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
         heardFromServer();
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && !isSuccessStatus(status.toInt())
-            && !isRedirectStatus(status.toInt())) {
-            result.httpStatus = status.toInt();
+        if (!status.isValid())
+            return;
+        result.httpStatus = status.toInt();
+        isRedirect = isRedirectStatus(status.toInt()) && r->hasRawHeader("Location");
+        if (!isSuccessStatus(status.toInt()) && !isRedirect)
             failWith(Outcome::HttpStatus); // do not store an error page
-        }
     });
     auto drain = [&] {
-        if (failure)
+        if (!r->isOpen())
             return;
         const QByteArray chunk = r->readAll();
-        if (chunk.isEmpty())
+        if (chunk.isEmpty() || failure || isRedirect)
             return;
         if (part.write(chunk) != chunk.size()) {
             failWith(Outcome::FileError);
@@ -146,11 +210,16 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         drain();
     });
     QObject::connect(r, &QNetworkReply::downloadProgress, r, [&](qint64 received, qint64 total) {
-        if (!failure && onProgress)
-            onProgress(received, total);
+        if (failure || isRedirect || !onProgress)
+            return;
+        // Without a length from the server the total stays unknown, also in
+        // the last report, which the network layer fills with the bytes received.
+        if (!r->header(QNetworkRequest::ContentLengthHeader).isValid())
+            total = -1;
+        onProgress(received, total);
     });
     if (cancelToken) {
-        QObject::connect(cancelToken.get(), &DownloadCancelToken::cancelled, r,
+        QObject::connect(cancelToken, &DownloadCancelToken::cancelled, r,
                          [&] { failWith(Outcome::Cancelled); });
     }
 
@@ -159,7 +228,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     // The handlers above refer to this frame: none may run once it is gone.
     r->disconnect();
     if (cancelToken)
-        QObject::disconnect(cancelToken.get(), nullptr, r, nullptr);
+        QObject::disconnect(cancelToken, nullptr, r, nullptr);
     sendTimer.stop();
     receiveTimer.stop();
     drain();
@@ -167,26 +236,17 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         result.httpStatus = status.toInt();
-    if (failure) {
-        result.outcome = *failure;
-    } else if (cancelToken && cancelToken->isCancelled()) {
-        result.outcome = Outcome::Cancelled;
-    } else if (status.isValid() && !isSuccessStatus(status.toInt())) {
-        result.outcome = Outcome::HttpStatus;
-    } else if (r->error() != QNetworkReply::NoError || !status.isValid()) {
-        result.outcome = Outcome::NetworkError;
-    } else if (!part.flush()) {
-        result.outcome = Outcome::FileError;
-    } else {
-        part.close();
-        std::error_code error;
-        std::filesystem::rename(toFsPath(part.fileName()), toFsPath(target.absoluteFilePath()), error);
-        if (error) {
-            result.outcome = Outcome::FileError;
-        } else {
-            part.setAutoRemove(false);
-            result.outcome = Outcome::Completed;
-        }
+    if (failure)
+        co_return *failure;
+    if (cancelToken && cancelToken->isCancelled())
+        co_return Outcome::Cancelled;
+    if (status.isValid() && isRedirectStatus(status.toInt()) && r->hasRawHeader("Location")) {
+        redirectTarget = QUrl::fromEncoded(r->rawHeader("Location"));
+        co_return redirectTarget.isValid() ? Outcome::Completed : Outcome::NetworkError;
     }
-    co_return result;
+    if (status.isValid() && !isSuccessStatus(status.toInt()))
+        co_return Outcome::HttpStatus;
+    if (r->error() != QNetworkReply::NoError || !status.isValid() || isTruncated(*r, result.bytesWritten))
+        co_return Outcome::NetworkError;
+    co_return Outcome::Completed;
 }

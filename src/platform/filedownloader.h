@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -69,6 +70,12 @@ public:
                                  ProgressCallback onProgress = {});
 
 private:
+    // One request without following redirects: the body of a 2xx reply is
+    // appended to `part`; a redirect's target is put in `redirectTarget`.
+    QCoro::Task<Outcome> fetchOnce(const QUrl &url, QFile &part, DownloadCancelToken *cancelToken,
+                                   const ProgressCallback &onProgress, Result &result,
+                                   QUrl &redirectTarget);
+
     QNetworkAccessManager *m_network;
     std::chrono::milliseconds m_sendTimeout{std::chrono::seconds(120)};
     std::chrono::milliseconds m_receiveTimeout{std::chrono::seconds(300)};
