@@ -25,6 +25,7 @@ namespace {
 // Enough to keep the socket busy while the file is written, small enough that a
 // download of any size stays at a flat, small memory footprint.
 constexpr qint64 readBufferBytes = 1 << 20;
+constexpr qint64 copyBufferBytes = 256 << 10;
 
 constexpr int maxRedirects = 10;
 
@@ -193,17 +194,21 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
         if (!isSuccessStatus(status.toInt()) && !isRedirect)
             failWith(Outcome::HttpStatus); // do not store an error page
     });
+    QByteArray buffer(copyBufferBytes, Qt::Uninitialized);
     auto drain = [&] {
         if (!r->isOpen())
             return;
-        const QByteArray chunk = r->readAll();
-        if (chunk.isEmpty() || failure || isRedirect)
-            return;
-        if (part.write(chunk) != chunk.size()) {
-            failWith(Outcome::FileError);
-            return;
+        // One reused buffer: no allocation per piece, memory flat at any size.
+        for (;;) {
+            const qint64 n = r->read(buffer.data(), buffer.size());
+            if (n <= 0 || failure || isRedirect)
+                return;
+            if (part.write(buffer.constData(), n) != n) {
+                failWith(Outcome::FileError);
+                return;
+            }
+            result.bytesWritten += n;
         }
-        result.bytesWritten += chunk.size();
     };
     QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
         heardFromServer();
