@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,7 @@ private slots:
     void booksWithOneTitleKeepTheirFiles();
     void isSavedFollowsTheBooksBox();
     void qmlWrapperTakesAMap();
+    void recordsOnDiskAfterTwoDownloads();
 
 private:
     void openLibraryBoxes();
@@ -362,6 +364,42 @@ void TestDownloadManager::qmlWrapperTakesAMap()
     QTRY_VERIFY(m_manager->isSaved("99"));
     QTRY_VERIFY(!m_manager->isDownloading(url));
     QCOMPARE(recordText(BoxStore::instance().box("mycategory")->get("12")), "category=\"12\" count=1");
+}
+
+void TestDownloadManager::recordsOnDiskAfterTwoDownloads()
+{
+    openLibraryBoxes();
+    TestHttpServer server;
+    server.setDefaultReply(ScriptedReply::json("%PDF-1.4"));
+    QCoro::waitFor(m_manager->downloadAndSave(
+        BookDownload{"", "Fiqh", "Salat", "", "10", "Bulugh: al-Maram", server.url("/10.pdf").toString()}));
+    QCoro::waitFor(m_manager->downloadAndSave(BookDownload{"An-Nawawi", "Fiqh", "Zakat", "676", "9",
+                                                           "Riyad", server.url("/9.pdf").toString()}));
+
+    // What the box tool reads back from the files, with the boxes still open.
+    auto dump = [this](const QString &box) {
+        QProcess tool;
+        tool.start(QStringLiteral(QALMOR_BOX_TOOL), {"dump", m_dir->path(), box});
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+            return QStringList{"dump failed: " + QString::fromUtf8(tool.readAllStandardError())};
+        return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    };
+    const QString savedAt = LibraryRecords::savedAtText(1709611689120000);
+    const QString dir = m_dir->path();
+    QCOMPARE(dump("mybooks"),
+             (QStringList{
+                 QStringLiteral(R"({"key": "10", "value": {"title":"Bulugh: al-Maram","url":"%1","category":"Fiqh",)"
+                                R"("category2":"Salat","path":"%2/Bulugh_ al-Maram.pdf","author":"","deathDate":"",)"
+                                R"("savedAt":"%3"}})")
+                     .arg(server.url("/10.pdf").toString(), dir, savedAt),
+                 QStringLiteral(R"({"key": "9", "value": {"title":"Riyad","url":"%1","category":"Fiqh",)"
+                                R"("category2":"Zakat","path":"%2/Riyad.pdf","author":"An-Nawawi","deathDate":"676",)"
+                                R"("savedAt":"%3"}})")
+                     .arg(server.url("/9.pdf").toString(), dir, savedAt)}));
+    QCOMPARE(dump("mycategory2"),
+             (QStringList{R"({"key": "Fiqh|||Salat", "value": {"category":"Fiqh","category2":"Salat","count":1}})",
+                          R"({"key": "Fiqh|||Zakat", "value": {"category":"Fiqh","category2":"Zakat","count":1}})"}));
+    QCOMPARE(dump("mycategory"), QStringList{R"({"key": "Fiqh", "value": {"category":"Fiqh","count":2}})"});
 }
 
 QTEST_GUILESS_MAIN(TestDownloadManager)
