@@ -1,0 +1,154 @@
+#include "catalogueserver.h"
+
+#include "fileslice.h"
+
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QtConcurrent>
+
+namespace {
+
+QUrl filesBase(const QUrl &publicUrl)
+{
+    QUrl url = publicUrl;
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/files"));
+    return url;
+}
+
+QHttpServerResponse jsonResponse(const ApiReply &reply)
+{
+    QHttpServerResponse response(QByteArrayLiteral("application/json"),
+                                 QJsonDocument(reply.body).toJson(QJsonDocument::Compact),
+                                 static_cast<QHttpServerResponse::StatusCode>(reply.httpStatus));
+    return response;
+}
+
+QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    const auto headers = request.headers();
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+} // namespace
+
+CatalogueServer::CatalogueServer(CatalogueStore &store, const QString &filesFolder, const QUrl &publicUrl,
+                                 int workerThreads, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_files(filesFolder)
+    , m_api(store, filesBase(publicUrl))
+{
+    // Threads are kept for the life of the server, each with its own database connection.
+    m_pool.setExpiryTimeout(-1);
+    m_pool.setMaxThreadCount(workerThreads > 0 ? workerThreads : qMax(2, QThread::idealThreadCount()));
+
+    const QStringList apiPaths = {
+        QStringLiteral("/api/categories"),        QStringLiteral("/api/searchCategory"),
+        QStringLiteral("/api/categories2"),       QStringLiteral("/api/searchCategory2"),
+        QStringLiteral("/api/viewbooks"),         QStringLiteral("/api/searchBooksInCategory"),
+        QStringLiteral("/api/searchbooks"),
+    };
+    for (const QString &path : apiPaths) {
+        m_http.route(path, QHttpServerRequest::Method::Post, [this, path](const QHttpServerRequest &request) {
+            const QByteArray body = request.body();
+            if (body.size() > kMaxBodyBytes) {
+                return QtFuture::makeReadyFuture(jsonResponse(
+                    {413, QJsonObject{{QStringLiteral("status"), QStringLiteral("failure")},
+                                      {QStringLiteral("message"), QStringLiteral("request body too large")}}}));
+            }
+            return QtConcurrent::run(&m_pool, [this, path, body] { return jsonResponse(m_api.handle(path, body)); });
+        });
+    }
+    m_http.route(QStringLiteral("/files/<arg>"),
+                 QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head,
+                 [this](const QUrl &, const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     serveFile(request, responder);
+                 });
+}
+
+quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_http.listen(address, port);
+}
+
+void CatalogueServer::serveFile(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray prefix = QByteArrayLiteral("/files/");
+    const auto path = encodedPath.startsWith(prefix) ? m_files.resolve(encodedPath.mid(prefix.size()))
+                                                     : std::optional<QString>();
+    if (!path) {
+        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("failure")},
+                                                  {QStringLiteral("message"), QStringLiteral("no such file")}}),
+                        QHttpServerResponder::StatusCode::NotFound);
+        return;
+    }
+    const QFileInfo info(*path);
+    const qint64 size = info.size();
+    const QByteArray etag = entityTag(size, info.lastModified());
+    const QByteArray lastModified = httpDate(info.lastModified());
+    const bool head = request.method() == QHttpServerRequest::Method::Head;
+
+    if (!headerValue(request, "if-none-match").isEmpty() && headerValue(request, "if-none-match").contains(etag)) {
+        responder.write({{"ETag", etag}, {"Last-Modified", lastModified}},
+                        QHttpServerResponder::StatusCode::NotModified);
+        return;
+    }
+
+    ByteRange range{0, size};
+    RangeResult rangeResult = RangeResult::None;
+    const QByteArray rangeHeader = headerValue(request, "range");
+    const QByteArray ifRange = headerValue(request, "if-range");
+    if (!rangeHeader.isEmpty() && (ifRange.isEmpty() || ifRange == etag || ifRange == lastModified))
+        rangeResult = parseRange(rangeHeader, size, &range);
+
+    if (rangeResult == RangeResult::Unsatisfiable) {
+        responder.write({{"Content-Range", "bytes */" + QByteArray::number(size)}},
+                        QHttpServerResponder::StatusCode::RequestRangeNotSatisfiable);
+        return;
+    }
+    const bool partial = rangeResult == RangeResult::Satisfiable;
+    const auto status = partial ? QHttpServerResponder::StatusCode::PartialContent
+                                : QHttpServerResponder::StatusCode::Ok;
+    const QByteArray contentRange = partial
+        ? "bytes " + QByteArray::number(range.start) + '-' + QByteArray::number(range.start + range.length - 1)
+              + '/' + QByteArray::number(size)
+        : QByteArray();
+
+    if (head) {
+        // Headers only; the length announced is the one a GET would send.
+        responder.writeStatusLine(status);
+        responder.writeHeader("Content-Type", "application/pdf");
+        responder.writeHeader("Content-Length", QByteArray::number(range.length));
+        responder.writeHeader("Accept-Ranges", "bytes");
+        responder.writeHeader("ETag", etag);
+        responder.writeHeader("Last-Modified", lastModified);
+        if (partial)
+            responder.writeHeader("Content-Range", contentRange);
+        responder.writeBody(QByteArray());
+        return;
+    }
+    // The responder adds Content-Length from the device's size and streams it as the socket drains.
+    auto *device = new FileSlice(*path, range.start, range.length);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete device;
+        responder.write(QHttpServerResponder::StatusCode::InternalServerError);
+        return;
+    }
+    if (partial)
+        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
+                                 {"Last-Modified", lastModified}, {"Content-Range", contentRange}}, status);
+    else
+        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
+                                 {"Last-Modified", lastModified}}, status);
+}
