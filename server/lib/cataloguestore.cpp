@@ -35,10 +35,8 @@ CatalogueStore::~CatalogueStore()
 {
     const QStringList names = QSqlDatabase::connectionNames();
     for (const QString &name : names) {
-        if (name.startsWith(m_connectionPrefix)) {
-            QSqlDatabase::database(name, false).close();
+        if (name.startsWith(m_connectionPrefix))
             QSqlDatabase::removeDatabase(name);
-        }
     }
 }
 
