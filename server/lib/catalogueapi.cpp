@@ -2,8 +2,8 @@
 
 #include "cataloguestore.h"
 #include "formdata.h"
+#include "jsonwriter.h"
 
-#include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
@@ -97,8 +97,9 @@ private:
 
 ApiReply failure(int httpStatus, const QString &message)
 {
-    return {httpStatus, QJsonObject{{QStringLiteral("status"), QStringLiteral("failure")},
-                                    {QStringLiteral("message"), message}}};
+    JsonWriter json;
+    json.beginObject().value("status", "failure").value("message", message).endObject();
+    return {httpStatus, json.take()};
 }
 
 ApiReply databaseFailure(const CatalogueStore &store)
@@ -107,32 +108,27 @@ ApiReply databaseFailure(const CatalogueStore &store)
     return failure(500, QStringLiteral("the catalogue is not available"));
 }
 
-QJsonObject categoryJson(const CategoryRow &row)
+void writeCategory(JsonWriter &json, const CategoryRow &row)
 {
-    return {
-        {QStringLiteral("id"), row.id},
-        {QStringLiteral("category"), row.name},
-        {QStringLiteral("cate_count"), row.subcategoryCount},
-        {QStringLiteral("pdf_count"), row.bookCount},
-        {QStringLiteral("created_at"), row.createdAt},
-        {QStringLiteral("updated_at"), row.updatedAt},
-    };
+    json.beginObject()
+        .value("id", row.id)
+        .value("category", row.name)
+        .value("cate_count", row.subcategoryCount)
+        .value("pdf_count", row.bookCount)
+        .value("created_at", row.createdAt)
+        .value("updated_at", row.updatedAt)
+        .endObject();
 }
 
-QJsonObject subcategoryJson(const SubcategoryRow &row)
+void writeSubcategory(JsonWriter &json, const SubcategoryRow &row)
 {
-    return {
-        {QStringLiteral("cate2_id"), row.id},
-        {QStringLiteral("cate2_name"), row.name},
-        {QStringLiteral("files_count"), row.bookCount},
-        {QStringLiteral("cate2_cate1"), row.categoryId},
-        {QStringLiteral("created_at"), row.createdAt},
-    };
-}
-
-QJsonObject success(const QJsonArray &data)
-{
-    return {{QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("data"), data}};
+    json.beginObject()
+        .value("cate2_id", row.id)
+        .value("cate2_name", row.name)
+        .value("files_count", row.bookCount)
+        .value("cate2_cate1", row.categoryId)
+        .value("created_at", row.createdAt)
+        .endObject();
 }
 
 } // namespace
@@ -156,19 +152,19 @@ QString CatalogueApi::pdfUrl(const QString &filePath) const
     return m_filesBase + QLatin1Char('/') + segments.join(QLatin1Char('/'));
 }
 
-QJsonObject CatalogueApi::bookJson(const BookRow &book) const
+void CatalogueApi::writeBook(JsonWriter &json, const BookRow &book) const
 {
-    return {
-        {QStringLiteral("id"), book.id},
-        {QStringLiteral("category_id"), book.subcategoryId},
-        {QStringLiteral("category1_id"), book.categoryId},
-        {QStringLiteral("title"), book.title},
-        {QStringLiteral("author"), book.author},
-        {QStringLiteral("death_date"), book.deathDate},
-        {QStringLiteral("drive_file_id"), book.driveFileId},
-        {QStringLiteral("created_at"), book.createdAt},
-        {QStringLiteral("pdf_url"), pdfUrl(book.filePath)},
-    };
+    json.beginObject()
+        .value("id", book.id)
+        .value("category_id", book.subcategoryId)
+        .value("category1_id", book.categoryId)
+        .value("title", book.title)
+        .value("author", book.author)
+        .value("death_date", book.deathDate)
+        .value("drive_file_id", book.driveFileId)
+        .value("created_at", book.createdAt)
+        .value("pdf_url", pdfUrl(book.filePath))
+        .endObject();
 }
 
 ApiReply CatalogueApi::handle(const QString &path, const QByteArray &formBody) const
@@ -186,10 +182,12 @@ ApiReply CatalogueApi::handle(const QString &path, const QByteArray &formBody) c
         const auto rows = m_store.categories(lastId, limit, q);
         if (!rows)
             return databaseFailure(m_store);
-        QJsonArray data;
+        JsonWriter json;
+        json.beginObject().value("status", "success").beginArray("data");
         for (const CategoryRow &row : *rows)
-            data.append(categoryJson(row));
-        return {200, success(data)};
+            writeCategory(json, row);
+        json.endArray().endObject();
+        return {200, json.take()};
     }
 
     if (path == QLatin1String("/api/categories2") || path == QLatin1String("/api/searchCategory2")) {
@@ -203,10 +201,12 @@ ApiReply CatalogueApi::handle(const QString &path, const QByteArray &formBody) c
         const auto rows = m_store.subcategories(categoryId, lastId, limit, q);
         if (!rows)
             return databaseFailure(m_store);
-        QJsonArray data;
+        JsonWriter json;
+        json.beginObject().value("status", "success").beginArray("data");
         for (const SubcategoryRow &row : *rows)
-            data.append(subcategoryJson(row));
-        return {200, success(data)};
+            writeSubcategory(json, row);
+        json.endArray().endObject();
+        return {200, json.take()};
     }
 
     if (path == QLatin1String("/api/viewbooks")) {
@@ -236,18 +236,19 @@ ApiReply CatalogueApi::handle(const QString &path, const QByteArray &formBody) c
         const auto rows = m_store.books(request);
         if (!rows)
             return databaseFailure(m_store);
-        QJsonArray data;
+        JsonWriter json;
+        json.beginObject().value("status", "success").beginArray("data");
         for (const BookRow &row : *rows)
-            data.append(bookJson(row));
-        QJsonObject body = success(data);
+            writeBook(json, row);
+        json.endArray();
         // An empty page hands back the cursors it was given, so that asking again stays put.
-        body.insert(QStringLiteral("nextLastID"), rows->isEmpty() ? request.lastId : rows->last().id);
+        json.value("nextLastID", rows->isEmpty() ? request.lastId : rows->last().id);
         if (request.order != BookOrder::Id) {
-            const QString next = rows->isEmpty() ? request.cursorValue.value_or(QString())
-                                                 : CatalogueStore::cursorValueFor(rows->last(), request.order);
-            body.insert(QStringLiteral("nextCursorValue"), next);
+            json.value("nextCursorValue", rows->isEmpty() ? request.cursorValue.value_or(QString())
+                                                          : CatalogueStore::cursorValueFor(rows->last(), request.order));
         }
-        return {200, body};
+        json.endObject();
+        return {200, json.take()};
     }
 
     if (path == QLatin1String("/api/searchBooksInCategory") || path == QLatin1String("/api/searchbooks")) {
@@ -258,25 +259,24 @@ ApiReply CatalogueApi::handle(const QString &path, const QByteArray &formBody) c
         const qint64 lastId = fields.id(QStringLiteral("lastID"), 0);
         if (!fields.ok())
             return failure(400, fields.error());
-        if (!global && subcategoryId == 0)
-            return {200, QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
-                                     {QStringLiteral("data"), QJsonArray()},
-                                     {QStringLiteral("nextLastID"), lastId}}};
-        // One record more than asked for tells whether a further page exists.
-        auto rows = m_store.searchBooks(subcategoryId, q, lastId, global ? limit + 1 : limit);
+        // One record more than asked for tells whether a further page exists. Subcategory 0
+        // does not exist (and would mean "everywhere" to the store).
+        auto rows = !global && subcategoryId == 0 ? std::optional<QList<BookRow>>(QList<BookRow>())
+                                                  : m_store.searchBooks(subcategoryId, q, lastId, global ? limit + 1 : limit);
         if (!rows)
             return databaseFailure(m_store);
         const bool hasMore = global && rows->size() > limit;
         if (hasMore)
             rows->removeLast();
-        QJsonArray data;
+        JsonWriter json;
+        json.beginObject().value("status", "success").beginArray("data");
         for (const BookRow &row : *rows)
-            data.append(bookJson(row));
-        QJsonObject body = success(data);
-        body.insert(QStringLiteral("nextLastID"), rows->isEmpty() ? lastId : rows->last().id);
+            writeBook(json, row);
+        json.endArray().value("nextLastID", rows->isEmpty() ? lastId : rows->last().id);
         if (global)
-            body.insert(QStringLiteral("hasMore"), hasMore);
-        return {200, body};
+            json.value("hasMore", hasMore);
+        json.endObject();
+        return {200, json.take()};
     }
 
     return failure(404, QStringLiteral("unknown path"));

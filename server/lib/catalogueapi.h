@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
@@ -10,7 +9,7 @@ struct BookRow;
 
 struct ApiReply {
     int httpStatus = 200;
-    QJsonObject body;
+    QByteArray body;   // JSON text
 };
 
 // The seven catalogue requests: reads a form body, checks its fields, asks the store and builds
@@ -30,7 +29,7 @@ public:
     QString pdfUrl(const QString &filePath) const;
 
 private:
-    QJsonObject bookJson(const BookRow &book) const;
+    void writeBook(class JsonWriter &json, const BookRow &book) const;
 
     CatalogueStore &m_store;
     QString m_filesBase;

@@ -23,10 +23,8 @@ QUrl filesBase(const QUrl &publicUrl)
 
 QHttpServerResponse jsonResponse(const ApiReply &reply)
 {
-    QHttpServerResponse response(QByteArrayLiteral("application/json"),
-                                 QJsonDocument(reply.body).toJson(QJsonDocument::Compact),
-                                 static_cast<QHttpServerResponse::StatusCode>(reply.httpStatus));
-    return response;
+    return QHttpServerResponse(QByteArrayLiteral("application/json"), reply.body,
+                               static_cast<QHttpServerResponse::StatusCode>(reply.httpStatus));
 }
 
 QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
@@ -63,8 +61,7 @@ CatalogueServer::CatalogueServer(CatalogueStore &store, const QString &filesFold
             const QByteArray body = request.body();
             if (body.size() > kMaxBodyBytes) {
                 return QtFuture::makeReadyFuture(jsonResponse(
-                    {413, QJsonObject{{QStringLiteral("status"), QStringLiteral("failure")},
-                                      {QStringLiteral("message"), QStringLiteral("request body too large")}}}));
+                    {413, QByteArrayLiteral("{\"status\":\"failure\",\"message\":\"request body too large\"}")}));
             }
             return QtConcurrent::run(&m_pool, [this, path, body] { return jsonResponse(m_api.handle(path, body)); });
         });

@@ -4,9 +4,9 @@
 
 #include <QAtomicInteger>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+#include <limits>
 
 namespace {
 
@@ -17,12 +17,31 @@ const QString kContemporary = QStringLiteral("معاصر");
 const char kBookColumns[] =
     "id, category_id, category1_id, title, author, death_date, drive_file_id, created_at, file_path";
 
+// The substring index needs queries of at least three characters (it indexes trigrams).
+constexpr int kMinIndexedQuery = 3;
+
 QString sqlError(const QSqlQuery &query)
 {
     return query.lastError().text();
 }
 
+// An FTS5 phrase that matches the text as written: the whole query in double quotes.
+QString ftsPhrase(const QString &normalised)
+{
+    QString phrase = normalised;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
 } // namespace
+
+struct CatalogueStore::ThreadState {
+    QSqlDatabase db;
+    QHash<QString, QSqlQuery *> statements;
+    int searchIndex = -1;   // -1 unknown, 0 absent, 1 present
+
+    ~ThreadState() { qDeleteAll(statements); }
+};
 
 CatalogueStore::CatalogueStore(DatabaseUrl url)
     : m_url(std::move(url))
@@ -33,11 +52,15 @@ CatalogueStore::CatalogueStore(DatabaseUrl url)
 
 CatalogueStore::~CatalogueStore()
 {
-    const QStringList names = QSqlDatabase::connectionNames();
-    for (const QString &name : names) {
-        if (name.startsWith(m_connectionPrefix))
-            QSqlDatabase::removeDatabase(name);
+    QMutexLocker lock(&m_mutex);
+    QStringList names;
+    for (ThreadState *state : std::as_const(m_threads)) {
+        names << state->db.connectionName();
+        delete state;
     }
+    m_threads.clear();
+    for (const QString &name : std::as_const(names))
+        QSqlDatabase::removeDatabase(name);
 }
 
 QString CatalogueStore::lastError() const
@@ -45,24 +68,44 @@ QString CatalogueStore::lastError() const
     return t_lastError;
 }
 
+CatalogueStore::ThreadState *CatalogueStore::state()
+{
+    const Qt::HANDLE thread = QThread::currentThreadId();
+    QMutexLocker lock(&m_mutex);
+    ThreadState *&state = m_threads[thread];
+    if (!state) {
+        state = new ThreadState;
+        QString error;
+        state->db = m_url.open(m_connectionPrefix + QString::number(reinterpret_cast<quintptr>(thread), 16), &error);
+        if (!state->db.isOpen())
+            t_lastError = error;
+    } else if (!state->db.isOpen() && !state->db.open()) {
+        t_lastError = state->db.lastError().text();
+    }
+    return state;
+}
+
 QSqlDatabase CatalogueStore::connection()
 {
-    const QString name = m_connectionPrefix
-        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()), 16);
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            return db;
-        if (db.open())
-            return db;
-        t_lastError = db.lastError().text();
-        return db;
+    return state()->db;
+}
+
+QSqlQuery *CatalogueStore::statement(const QString &sql)
+{
+    ThreadState *s = state();
+    if (!s->db.isOpen())
+        return nullptr;
+    if (QSqlQuery *cached = s->statements.value(sql))
+        return cached;
+    auto *query = new QSqlQuery(s->db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) {
+        t_lastError = sqlError(*query) + QStringLiteral(" in: ") + sql;
+        delete query;
+        return nullptr;
     }
-    QString error;
-    QSqlDatabase db = m_url.open(name, &error);
-    if (!db.isOpen())
-        t_lastError = error;
-    return db;
+    s->statements.insert(sql, query);
+    return query;
 }
 
 bool CatalogueStore::check()
@@ -126,19 +169,27 @@ bool CatalogueStore::createSchema()
         if (!exec(sql))
             return false;
     }
+    // Trigram indexes let substring searches skip most rows; without them the searches still
+    // work, by scanning.
     if (pg) {
-        // Trigram indexes let substring searches skip most rows; without the extension the
-        // searches still work, by scanning.
-        if (exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))) {
+        if (exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")))
             exec(QStringLiteral("CREATE INDEX IF NOT EXISTS books_search_trgm ON books USING gin (search_text gin_trgm_ops)"));
-        }
+    } else {
+        exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS books_search"
+                            " USING fts5(search_text, content='', tokenize='trigram')"));
     }
+    state()->searchIndex = -1;
     return true;
 }
 
 bool CatalogueStore::dropSchema()
 {
-    return exec(QStringLiteral("DROP TABLE IF EXISTS books"))
+    ThreadState *s = state();
+    qDeleteAll(s->statements);   // statements must not outlive their tables
+    s->statements.clear();
+    s->searchIndex = -1;
+    return (m_url.isPostgres() || exec(QStringLiteral("DROP TABLE IF EXISTS books_search")))
+        && exec(QStringLiteral("DROP TABLE IF EXISTS books"))
         && exec(QStringLiteral("DROP TABLE IF EXISTS subcategories"))
         && exec(QStringLiteral("DROP TABLE IF EXISTS categories"));
 }
@@ -147,6 +198,19 @@ bool CatalogueStore::hasSchema()
 {
     QSqlDatabase db = connection();
     return db.isOpen() && db.tables().contains(QStringLiteral("books"));
+}
+
+bool CatalogueStore::hasSearchIndex()
+{
+    if (m_url.isPostgres())
+        return false;   // PostgreSQL uses its trigram index through LIKE itself
+    ThreadState *s = state();
+    if (s->searchIndex < 0) {
+        QSqlQuery query(s->db);
+        s->searchIndex = query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'books_search'"))
+                && query.next() ? 1 : 0;
+    }
+    return s->searchIndex == 1;
 }
 
 bool CatalogueStore::beginBulk()
@@ -166,100 +230,126 @@ bool CatalogueStore::endBulk()
         t_lastError = db.lastError().text();
         return false;
     }
-    if (m_url.isPostgres())
-        exec(QStringLiteral("ANALYZE"));
-    else
-        exec(QStringLiteral("ANALYZE"));
+    exec(QStringLiteral("ANALYZE"));   // fresh statistics for the planner
     return true;
 }
 
-static std::optional<qint64> insertReturningId(QSqlQuery &query)
+static std::optional<qint64> insertReturningId(QSqlQuery *query)
 {
-    if (!query.exec() || !query.next()) {
-        t_lastError = sqlError(query);
+    if (!query)
+        return std::nullopt;
+    if (!query->exec() || !query->next()) {
+        t_lastError = sqlError(*query);
+        query->finish();
         return std::nullopt;
     }
-    return query.value(0).toLongLong();
+    const qint64 id = query->value(0).toLongLong();
+    query->finish();
+    return id;
 }
 
 std::optional<qint64> CatalogueStore::addCategory(const QString &name, const QString &createdAt,
                                                   const QString &updatedAt)
 {
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("INSERT INTO categories (category, category_search, created_at, updated_at)"
-                                 " VALUES (?, ?, ?, ?) RETURNING id"));
-    query.addBindValue(name);
-    query.addBindValue(SearchText::normalise(name));
-    query.addBindValue(createdAt);
-    query.addBindValue(updatedAt);
+    QSqlQuery *query = statement(QStringLiteral(
+        "INSERT INTO categories (category, category_search, created_at, updated_at) VALUES (?, ?, ?, ?) RETURNING id"));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(name);
+    query->addBindValue(SearchText::normalise(name));
+    query->addBindValue(createdAt);
+    query->addBindValue(updatedAt);
     return insertReturningId(query);
 }
 
 std::optional<qint64> CatalogueStore::addSubcategory(qint64 categoryId, const QString &name, const QString &createdAt)
 {
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("INSERT INTO subcategories (cate2_cate1, cate2_name, cate2_search, created_at)"
-                                 " VALUES (?, ?, ?, ?) RETURNING cate2_id"));
-    query.addBindValue(categoryId);
-    query.addBindValue(name);
-    query.addBindValue(SearchText::normalise(name));
-    query.addBindValue(createdAt);
+    QSqlQuery *query = statement(QStringLiteral(
+        "INSERT INTO subcategories (cate2_cate1, cate2_name, cate2_search, created_at) VALUES (?, ?, ?, ?)"
+        " RETURNING cate2_id"));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(categoryId);
+    query->addBindValue(name);
+    query->addBindValue(SearchText::normalise(name));
+    query->addBindValue(createdAt);
     return insertReturningId(query);
 }
 
 std::optional<qint64> CatalogueStore::addBook(const NewBook &book)
 {
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral(
+    QSqlQuery *query = statement(QStringLiteral(
         "INSERT INTO books (category_id, category1_id, title, author, death_date, death_order,"
         " drive_file_id, created_at, file_path, search_text)"
         " SELECT cate2_id, cate2_cate1, ?, ?, ?, ?, ?, ?, ?, ? FROM subcategories WHERE cate2_id = ?"
         " RETURNING id"));
-    query.addBindValue(book.title);
-    query.addBindValue(book.author);
-    query.addBindValue(book.deathDate);
-    query.addBindValue(deathOrder(book.deathDate));
-    query.addBindValue(book.filePath);   // the file's identifier within the store
-    query.addBindValue(book.createdAt);
-    query.addBindValue(book.filePath);
+    if (!query)
+        return std::nullopt;
     // Title and author are searched together; the separator keeps a match from spanning both.
-    query.addBindValue(SearchText::normalise(book.title) + QChar(0x1F) + SearchText::normalise(book.author));
-    query.addBindValue(book.subcategoryId);
+    const QString searchText = SearchText::normalise(book.title) + QChar(0x1F) + SearchText::normalise(book.author);
+    query->addBindValue(book.title);
+    query->addBindValue(book.author);
+    query->addBindValue(book.deathDate);
+    query->addBindValue(deathOrder(book.deathDate));
+    query->addBindValue(book.filePath);   // the file's identifier within the store
+    query->addBindValue(book.createdAt);
+    query->addBindValue(book.filePath);
+    query->addBindValue(searchText);
+    query->addBindValue(book.subcategoryId);
+    t_lastError.clear();
     auto id = insertReturningId(query);
-    if (!id && t_lastError.trimmed().isEmpty())
-        t_lastError = QStringLiteral("no subcategory %1").arg(book.subcategoryId);
+    if (!id) {
+        if (t_lastError.trimmed().isEmpty())
+            t_lastError = QStringLiteral("no subcategory %1").arg(book.subcategoryId);
+        return id;
+    }
+    if (hasSearchIndex()) {
+        QSqlQuery *index = statement(QStringLiteral("INSERT INTO books_search (rowid, search_text) VALUES (?, ?)"));
+        if (!index)
+            return std::nullopt;
+        index->addBindValue(*id);
+        index->addBindValue(searchText);
+        if (!index->exec()) {
+            t_lastError = sqlError(*index);
+            return std::nullopt;
+        }
+        index->finish();
+    }
     return id;
 }
 
 std::optional<QList<CategoryRow>> CatalogueStore::categories(qint64 lastId, int limit, const QString &queryText)
 {
     const QString normalised = SearchText::normalise(queryText);
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral(
+    QSqlQuery *query = statement(QStringLiteral(
         "SELECT c.id, c.category, c.created_at, c.updated_at,"
         " (SELECT COUNT(*) FROM subcategories s WHERE s.cate2_cate1 = c.id),"
         " (SELECT COUNT(*) FROM books b WHERE b.category1_id = c.id)"
         " FROM categories c WHERE c.id > ?%1 ORDER BY c.id LIMIT ?")
-                      .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND c.category_search LIKE ? ESCAPE '\\'")));
-    query.addBindValue(lastId);
+                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND c.category_search LIKE ? ESCAPE '\\'")));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(lastId);
     if (!normalised.isEmpty())
-        query.addBindValue(SearchText::containsPattern(normalised));
-    query.addBindValue(limit);
-    if (!query.exec()) {
-        t_lastError = sqlError(query);
+        query->addBindValue(SearchText::containsPattern(normalised));
+    query->addBindValue(limit);
+    if (!query->exec()) {
+        t_lastError = sqlError(*query);
+        query->finish();
         return std::nullopt;
     }
     QList<CategoryRow> rows;
-    while (query.next()) {
+    while (query->next()) {
         CategoryRow row;
-        row.id = query.value(0).toLongLong();
-        row.name = query.value(1).toString();
-        row.createdAt = query.value(2).toString();
-        row.updatedAt = query.value(3).toString();
-        row.subcategoryCount = query.value(4).toLongLong();
-        row.bookCount = query.value(5).toLongLong();
+        row.id = query->value(0).toLongLong();
+        row.name = query->value(1).toString();
+        row.createdAt = query->value(2).toString();
+        row.updatedAt = query->value(3).toString();
+        row.subcategoryCount = query->value(4).toLongLong();
+        row.bookCount = query->value(5).toLongLong();
         rows.append(row);
     }
+    query->finish();
     return rows;
 }
 
@@ -267,71 +357,78 @@ std::optional<QList<SubcategoryRow>> CatalogueStore::subcategories(qint64 catego
                                                                    const QString &queryText)
 {
     const QString normalised = SearchText::normalise(queryText);
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral(
+    QSqlQuery *query = statement(QStringLiteral(
         "SELECT s.cate2_id, s.cate2_name, s.cate2_cate1, s.created_at,"
         " (SELECT COUNT(*) FROM books b WHERE b.category_id = s.cate2_id)"
         " FROM subcategories s WHERE s.cate2_cate1 = ? AND s.cate2_id > ?%1 ORDER BY s.cate2_id LIMIT ?")
-                      .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND s.cate2_search LIKE ? ESCAPE '\\'")));
-    query.addBindValue(categoryId);
-    query.addBindValue(lastId);
+                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND s.cate2_search LIKE ? ESCAPE '\\'")));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(categoryId);
+    query->addBindValue(lastId);
     if (!normalised.isEmpty())
-        query.addBindValue(SearchText::containsPattern(normalised));
-    query.addBindValue(limit);
-    if (!query.exec()) {
-        t_lastError = sqlError(query);
+        query->addBindValue(SearchText::containsPattern(normalised));
+    query->addBindValue(limit);
+    if (!query->exec()) {
+        t_lastError = sqlError(*query);
+        query->finish();
         return std::nullopt;
     }
     QList<SubcategoryRow> rows;
-    while (query.next()) {
+    while (query->next()) {
         SubcategoryRow row;
-        row.id = query.value(0).toLongLong();
-        row.name = query.value(1).toString();
-        row.categoryId = query.value(2).toLongLong();
-        row.createdAt = query.value(3).toString();
-        row.bookCount = query.value(4).toLongLong();
+        row.id = query->value(0).toLongLong();
+        row.name = query->value(1).toString();
+        row.categoryId = query->value(2).toLongLong();
+        row.createdAt = query->value(3).toString();
+        row.bookCount = query->value(4).toLongLong();
         rows.append(row);
     }
+    query->finish();
     return rows;
 }
 
-std::optional<QList<BookRow>> CatalogueStore::runBookQuery(QSqlQuery &query)
+std::optional<QList<BookRow>> CatalogueStore::runBookQuery(QSqlQuery *query)
 {
-    if (!query.exec()) {
-        t_lastError = sqlError(query);
+    if (!query)
+        return std::nullopt;
+    if (!query->exec()) {
+        t_lastError = sqlError(*query);
+        query->finish();
         return std::nullopt;
     }
     QList<BookRow> rows;
-    while (query.next()) {
+    while (query->next()) {
         BookRow row;
-        row.id = query.value(0).toLongLong();
-        row.subcategoryId = query.value(1).toLongLong();
-        row.categoryId = query.value(2).toLongLong();
-        row.title = query.value(3).toString();
-        row.author = query.value(4).toString();
-        row.deathDate = query.value(5).toString();
-        row.driveFileId = query.value(6).toString();
-        row.createdAt = query.value(7).toString();
-        row.filePath = query.value(8).toString();
+        row.id = query->value(0).toLongLong();
+        row.subcategoryId = query->value(1).toLongLong();
+        row.categoryId = query->value(2).toLongLong();
+        row.title = query->value(3).toString();
+        row.author = query->value(4).toString();
+        row.deathDate = query->value(5).toString();
+        row.driveFileId = query->value(6).toString();
+        row.createdAt = query->value(7).toString();
+        row.filePath = query->value(8).toString();
         rows.append(row);
     }
+    query->finish();
     return rows;
 }
 
 std::optional<QList<BookRow>> CatalogueStore::books(const BookListQuery &request)
 {
-    QSqlDatabase db = connection();
     const QString columns = QString::fromLatin1(kBookColumns);
     const QString modern = request.contemporaryOnly ? QStringLiteral(" AND death_date = ?") : QString();
-    QSqlQuery query(db);
     if (request.order == BookOrder::Id) {
-        query.prepare(QStringLiteral("SELECT %1 FROM books WHERE category_id = ? AND id > ?%2 ORDER BY id LIMIT ?")
-                          .arg(columns, modern));
-        query.addBindValue(request.subcategoryId);
-        query.addBindValue(request.lastId);
+        QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE category_id = ? AND id > ?%2 ORDER BY id LIMIT ?")
+                                         .arg(columns, modern));
+        if (!query)
+            return std::nullopt;
+        query->addBindValue(request.subcategoryId);
+        query->addBindValue(request.lastId);
         if (request.contemporaryOnly)
-            query.addBindValue(kContemporary);
-        query.addBindValue(request.limit);
+            query->addBindValue(kContemporary);
+        query->addBindValue(request.limit);
         return runBookQuery(query);
     }
 
@@ -339,10 +436,11 @@ std::optional<QList<BookRow>> CatalogueStore::books(const BookListQuery &request
     // but with a last id, the key is the one of that book.
     std::optional<QString> cursor = request.cursorValue;
     if (!cursor && request.lastId > 0) {
-        QSqlQuery lookup(db);
-        lookup.prepare(QStringLiteral("SELECT %1 FROM books WHERE id = ? AND category_id = ?").arg(columns));
-        lookup.addBindValue(request.lastId);
-        lookup.addBindValue(request.subcategoryId);
+        QSqlQuery *lookup = statement(QStringLiteral("SELECT %1 FROM books WHERE id = ? AND category_id = ?").arg(columns));
+        if (!lookup)
+            return std::nullopt;
+        lookup->addBindValue(request.lastId);
+        lookup->addBindValue(request.subcategoryId);
         auto found = runBookQuery(lookup);
         if (!found)
             return std::nullopt;
@@ -352,27 +450,26 @@ std::optional<QList<BookRow>> CatalogueStore::books(const BookListQuery &request
     }
 
     const bool byDeath = request.order == BookOrder::DeathDate;
-    const QString keyColumn = byDeath ? QStringLiteral("death_order") : QStringLiteral("created_at");
     QString after;
     if (cursor)
-        after = byDeath ? QStringLiteral(" AND (death_order, id) > (?, ?)")
-                        : QStringLiteral(" AND (created_at, id) < (?, ?)");
+        after = byDeath ? QStringLiteral(" AND (death_order, id) > (?, ?)") : QStringLiteral(" AND (created_at, id) < (?, ?)");
     const QString order = byDeath ? QStringLiteral("death_order, id") : QStringLiteral("created_at DESC, id DESC");
-    query.prepare(QStringLiteral("SELECT %1 FROM books WHERE category_id = ?%2%3 ORDER BY %4 LIMIT ?")
-                      .arg(columns, modern, after, order));
-    Q_UNUSED(keyColumn);
-    query.addBindValue(request.subcategoryId);
+    QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE category_id = ?%2%3 ORDER BY %4 LIMIT ?")
+                                     .arg(columns, modern, after, order));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(request.subcategoryId);
     if (request.contemporaryOnly)
-        query.addBindValue(kContemporary);
+        query->addBindValue(kContemporary);
     if (cursor) {
         if (byDeath)
-            query.addBindValue(deathOrder(*cursor));
+            query->addBindValue(deathOrder(*cursor));
         else
-            query.addBindValue(*cursor);
+            query->addBindValue(*cursor);
         // Newest first walks ids downwards; a last id of 0 then means "no tie to break".
-        query.addBindValue(!byDeath && request.lastId == 0 ? std::numeric_limits<qint64>::max() : request.lastId);
+        query->addBindValue(!byDeath && request.lastId == 0 ? std::numeric_limits<qint64>::max() : request.lastId);
     }
-    query.addBindValue(request.limit);
+    query->addBindValue(request.limit);
     return runBookQuery(query);
 }
 
@@ -380,31 +477,84 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
                                                           qint64 lastId, int limit)
 {
     const QString normalised = SearchText::normalise(queryText);
+    const QString columns = QString::fromLatin1(kBookColumns);
+    // Whole-catalogue searches of three characters or more go through the trigram index in id
+    // order, so they stop after one page whether the words are common or rare.
+    if (subcategoryId == 0 && normalised.size() >= kMinIndexedQuery && hasSearchIndex()) {
+        QSqlQuery *query = statement(QStringLiteral(
+            "SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
+            " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(columns));
+        if (!query)
+            return std::nullopt;
+        query->addBindValue(ftsPhrase(normalised));
+        query->addBindValue(lastId);
+        query->addBindValue(limit);
+        return runBookQuery(query);
+    }
     QString where = QStringLiteral("id > ?");
     if (subcategoryId > 0)
         where += QStringLiteral(" AND category_id = ?");
     if (!normalised.isEmpty())
         where += QStringLiteral(" AND search_text LIKE ? ESCAPE '\\'");
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?")
-                      .arg(QString::fromLatin1(kBookColumns), where));
-    query.addBindValue(lastId);
+    QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where));
+    if (!query)
+        return std::nullopt;
+    query->addBindValue(lastId);
     if (subcategoryId > 0)
-        query.addBindValue(subcategoryId);
+        query->addBindValue(subcategoryId);
     if (!normalised.isEmpty())
-        query.addBindValue(SearchText::containsPattern(normalised));
-    query.addBindValue(limit);
+        query->addBindValue(SearchText::containsPattern(normalised));
+    query->addBindValue(limit);
     return runBookQuery(query);
+}
+
+static std::optional<qint64> singleNumber(QSqlQuery *query)
+{
+    if (!query)
+        return std::nullopt;
+    if (!query->exec()) {
+        t_lastError = sqlError(*query);
+        query->finish();
+        return std::nullopt;
+    }
+    const qint64 value = query->next() ? query->value(0).toLongLong() : 0;
+    query->finish();
+    return value;
 }
 
 std::optional<qint64> CatalogueStore::bookCount()
 {
-    QSqlQuery query(connection());
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM books")) || !query.next()) {
-        t_lastError = sqlError(query);
-        return std::nullopt;
+    return singleNumber(statement(QStringLiteral("SELECT COUNT(*) FROM books")));
+}
+
+std::optional<qint64> CatalogueStore::categoryIdByName(const QString &name)
+{
+    QSqlQuery *query = statement(QStringLiteral("SELECT id FROM categories WHERE category = ? ORDER BY id LIMIT 1"));
+    if (query)
+        query->addBindValue(name);
+    return singleNumber(query);
+}
+
+std::optional<qint64> CatalogueStore::subcategoryIdByName(qint64 categoryId, const QString &name)
+{
+    QSqlQuery *query = statement(QStringLiteral(
+        "SELECT cate2_id FROM subcategories WHERE cate2_cate1 = ? AND cate2_name = ? ORDER BY cate2_id LIMIT 1"));
+    if (query) {
+        query->addBindValue(categoryId);
+        query->addBindValue(name);
     }
-    return query.value(0).toLongLong();
+    return singleNumber(query);
+}
+
+std::optional<bool> CatalogueStore::hasBookWithFile(const QString &filePath)
+{
+    QSqlQuery *query = statement(QStringLiteral("SELECT COUNT(*) FROM books WHERE file_path = ?"));
+    if (query)
+        query->addBindValue(filePath);
+    const auto count = singleNumber(query);
+    if (!count)
+        return std::nullopt;
+    return *count > 0;
 }
 
 qint64 CatalogueStore::deathOrder(const QString &deathDate)
@@ -438,42 +588,4 @@ QString CatalogueStore::cursorValueFor(const BookRow &book, BookOrder order)
         break;
     }
     return {};
-}
-
-static std::optional<qint64> singleNumber(QSqlQuery &query)
-{
-    if (!query.exec()) {
-        t_lastError = sqlError(query);
-        return std::nullopt;
-    }
-    return query.next() ? query.value(0).toLongLong() : 0;
-}
-
-std::optional<qint64> CatalogueStore::categoryIdByName(const QString &name)
-{
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("SELECT id FROM categories WHERE category = ? ORDER BY id LIMIT 1"));
-    query.addBindValue(name);
-    return singleNumber(query);
-}
-
-std::optional<qint64> CatalogueStore::subcategoryIdByName(qint64 categoryId, const QString &name)
-{
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("SELECT cate2_id FROM subcategories WHERE cate2_cate1 = ? AND cate2_name = ?"
-                                 " ORDER BY cate2_id LIMIT 1"));
-    query.addBindValue(categoryId);
-    query.addBindValue(name);
-    return singleNumber(query);
-}
-
-std::optional<bool> CatalogueStore::hasBookWithFile(const QString &filePath)
-{
-    QSqlQuery query(connection());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM books WHERE file_path = ?"));
-    query.addBindValue(filePath);
-    const auto count = singleNumber(query);
-    if (!count)
-        return std::nullopt;
-    return *count > 0;
 }

@@ -2,8 +2,11 @@
 
 #include "databaseurl.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 
@@ -103,10 +106,18 @@ public:
     static QString cursorValueFor(const BookRow &book, BookOrder order);
 
 private:
+    struct ThreadState;
+
+    ThreadState *state();
     QSqlDatabase connection();
+    // This thread's prepared statement for `sql`, kept for reuse; nullptr when it cannot be prepared.
+    QSqlQuery *statement(const QString &sql);
     bool exec(const QString &sql);
-    std::optional<QList<BookRow>> runBookQuery(QSqlQuery &query);
+    bool hasSearchIndex();
+    std::optional<QList<BookRow>> runBookQuery(QSqlQuery *query);
 
     DatabaseUrl m_url;
     QString m_connectionPrefix;
+    QMutex m_mutex;
+    QHash<Qt::HANDLE, ThreadState *> m_threads;
 };

@@ -216,7 +216,7 @@ bool DemoCatalogue::build(CatalogueStore &store, const QString &filesFolder, con
                 content.author = book.author;
                 content.subtitle = subcategoryLabels.at(s);
                 content.pages = large ? 30 : (options.small ? 1 : 3 + int(random.bounded(4)));
-                content.imagePages = large ? 30 : 0;
+                content.imagePages = large ? 12 : 0;   // about 25 MB each
                 content.seed = quint32(bookNumber + 1);
                 QString pdfError;
                 if (!PdfMaker::write(pdfPath, content, &pdfError))

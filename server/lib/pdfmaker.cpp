@@ -84,7 +84,7 @@ bool PdfMaker::write(const QString &path, const Content &content, QString *error
         }
         painter.setFont(smallFont);
         painter.drawText(page.adjusted(0, 0, 0, -30), Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
+                         QStringLiteral("صفحة %1 من %2").arg(i + 1).arg(pages));
     }
     if (!painter.end()) {
         if (error)

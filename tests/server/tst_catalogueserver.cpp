@@ -447,6 +447,14 @@ void CatalogueServerTest::searches_data()
         << QStringList{u"Reading Café"_qs, u"Reading Café"_qs};
     QTest::newRow("global: hamza forms across subcategories") << u"/api/searchbooks"_qs << u"search"_qs << u"الاسلام"_qs << QString()
         << QStringList{u"تاريخ الإسلام"_qs, u"الإِسْلَام والعلم"_qs, u"الاسلام اليوم"_qs, u"الـإسلام"_qs};
+    QTest::newRow("global: quote and wildcards are literal") << u"/api/searchbooks"_qs << u"search"_qs << u"'); drop"_qs << QString()
+        << QStringList{u"Robert'); DROP TABLE books;--"_qs};
+    QTest::newRow("global: percent and underscore are literal") << u"/api/searchbooks"_qs << u"search"_qs << u"100%_"_qs << QString()
+        << QStringList{u"خصم 100%_فقط"_qs};
+    QTest::newRow("global: double quote is literal") << u"/api/searchbooks"_qs << u"search"_qs << u"DROP \"TABLE"_qs << QString()
+        << QStringList{};
+    QTest::newRow("global: two letters") << u"/api/searchbooks"_qs << u"search"_qs << u"OF"_qs << QString()
+        << QStringList{u"ABC of Reading"_qs};
     QTest::newRow("categories: accents and case") << u"/api/searchCategory"_qs << u"q"_qs << u"CAFÉ"_qs << QString()
         << QStringList{u"Café Society"_qs};
     QTest::newRow("categories: hamza") << u"/api/searchCategory"_qs << u"q"_qs << u"الاسلام"_qs << QString()

@@ -2,8 +2,12 @@
 #include "cataloguestore.h"
 #include "filestore.h"
 #include "formdata.h"
+#include "jsonwriter.h"
 #include "searchtext.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 class ServerHelpersTest : public QObject {
@@ -52,6 +56,24 @@ private slots:
         QVERIFY(form.contains(u"flag"_qs));
         QCOMPARE(form.value(u"bad"_qs), u"%zz"_qs);
         QVERIFY(!form.contains(u"missing"_qs));
+    }
+
+    void jsonTextReadsBackUnchanged()
+    {
+        const QString awkward = u"\"quoted\" back\\slash\n\t\u0001 تاريخ الإسلام \u200C…•"_qs;
+        JsonWriter json;
+        json.beginObject().value("text", awkward).value("big", qint64(9007199254740993)).value("flag", false);
+        json.beginArray("list").beginObject().value("id", qint64(1)).endObject().beginObject().value("id", qint64(2)).endObject();
+        json.endArray().endObject();
+        const QByteArray text = json.take();
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(text, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, text.constData());
+        QCOMPARE(object.value(u"text"_qs).toString(), awkward);
+        QVERIFY(text.contains("\"big\":9007199254740993"));   // integers written exactly
+        QCOMPARE(object.value(u"flag"_qs), QJsonValue(false));
+        QCOMPARE(object.value(u"list"_qs).toArray().size(), 2);
+        QCOMPARE(object.value(u"list"_qs).toArray().at(1).toObject().value(u"id"_qs).toInteger(), 2);
     }
 
     void rangeHeaders_data()
