@@ -1,13 +1,13 @@
 #include "catalogueserver.h"
 
-#include "fileslice.h"
+#include "catalogueworker.h"
 
-#include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
-#include <QJsonDocument>
-#include <QtConcurrent>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,20 +21,54 @@ QUrl filesBase(const QUrl &publicUrl)
     return url;
 }
 
-QHttpServerResponse jsonResponse(const ApiReply &reply)
+// A listening TCP socket that other sockets may share (SO_REUSEPORT); -1 on failure. With
+// `exclusiveCheck`, fails when anything else already listens on the port (another server that
+// also shares ports would otherwise be joined silently).
+int sharedListeningSocket(const QHostAddress &address, quint16 *port, bool exclusiveCheck)
 {
-    return QHttpServerResponse(QByteArrayLiteral("application/json"), reply.body,
-                               static_cast<QHttpServerResponse::StatusCode>(reply.httpStatus));
-}
-
-QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
-{
-    const auto headers = request.headers();
-    for (const auto &header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (!exclusiveCheck)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    sockaddr_storage storage {};
+    socklen_t length = 0;
+    if (v6) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(*port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto *in4 = reinterpret_cast<sockaddr_in *>(&storage);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(*port);
+        in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
     }
-    return {};
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (exclusiveCheck) {   // bound without sharing: the port is free; release it for the real sockets
+        ::close(fd);
+        return 0;
+    }
+    if (::listen(fd, 512) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (*port == 0) {
+        length = sizeof storage;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length);
+        *port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
+                         : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
+    }
+    return fd;
 }
 
 } // namespace
@@ -42,110 +76,56 @@ QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name
 CatalogueServer::CatalogueServer(CatalogueStore &store, const QString &filesFolder, const QUrl &publicUrl,
                                  int workerThreads, QObject *parent)
     : QObject(parent)
-    , m_store(store)
     , m_files(filesFolder)
     , m_api(store, filesBase(publicUrl))
+    , m_workerCount(workerThreads > 0 ? workerThreads : qMax(2, QThread::idealThreadCount()))
 {
-    // Threads are kept for the life of the server, each with its own database connection.
-    m_pool.setExpiryTimeout(-1);
-    m_pool.setMaxThreadCount(workerThreads > 0 ? workerThreads : qMax(2, QThread::idealThreadCount()));
+}
 
-    const QStringList apiPaths = {
-        QStringLiteral("/api/categories"),        QStringLiteral("/api/searchCategory"),
-        QStringLiteral("/api/categories2"),       QStringLiteral("/api/searchCategory2"),
-        QStringLiteral("/api/viewbooks"),         QStringLiteral("/api/searchBooksInCategory"),
-        QStringLiteral("/api/searchbooks"),
-    };
-    for (const QString &path : apiPaths) {
-        m_http.route(path, QHttpServerRequest::Method::Post, [this, path](const QHttpServerRequest &request) {
-            const QByteArray body = request.body();
-            if (body.size() > kMaxBodyBytes) {
-                return QtFuture::makeReadyFuture(jsonResponse(
-                    {413, QByteArrayLiteral("{\"status\":\"failure\",\"message\":\"request body too large\"}")}));
-            }
-            return QtConcurrent::run(&m_pool, [this, path, body] { return jsonResponse(m_api.handle(path, body)); });
-        });
-    }
-    m_http.route(QStringLiteral("/files/<arg>"),
-                 QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head,
-                 [this](const QUrl &, const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-                     serveFile(request, responder);
-                 });
+CatalogueServer::~CatalogueServer()
+{
+    stop();
 }
 
 quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_http.listen(address, port);
+    stop();
+    if (port != 0 && sharedListeningSocket(address, &port, true) < 0)
+        return 0;
+    for (int i = 0; i < m_workerCount; ++i) {
+        const int fd = sharedListeningSocket(address, &port, false);
+        if (fd < 0) {
+            stop();
+            return 0;
+        }
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("catalogue-%1").arg(i));
+        auto *worker = new CatalogueWorker(m_api, m_files);
+        worker->moveToThread(thread);
+        thread->start();
+        bool started = false;
+        QMetaObject::invokeMethod(worker, [worker, fd] { return worker->start(fd); }, Qt::BlockingQueuedConnection,
+                                  &started);
+        m_threads.append(thread);
+        m_workers.append(worker);
+        if (!started) {
+            ::close(fd);
+            stop();
+            return 0;
+        }
+    }
+    return port;
 }
 
-void CatalogueServer::serveFile(const QHttpServerRequest &request, QHttpServerResponder &responder)
+void CatalogueServer::stop()
 {
-    const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
-    const QByteArray prefix = QByteArrayLiteral("/files/");
-    const auto path = encodedPath.startsWith(prefix) ? m_files.resolve(encodedPath.mid(prefix.size()))
-                                                     : std::optional<QString>();
-    if (!path) {
-        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("failure")},
-                                                  {QStringLiteral("message"), QStringLiteral("no such file")}}),
-                        QHttpServerResponder::StatusCode::NotFound);
-        return;
+    for (int i = 0; i < m_threads.size(); ++i) {
+        CatalogueWorker *worker = m_workers.at(i);
+        QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+        m_threads.at(i)->quit();
+        m_threads.at(i)->wait();
+        delete m_threads.at(i);
     }
-    const QFileInfo info(*path);
-    const qint64 size = info.size();
-    const QByteArray etag = entityTag(size, info.lastModified());
-    const QByteArray lastModified = httpDate(info.lastModified());
-    const bool head = request.method() == QHttpServerRequest::Method::Head;
-
-    if (!headerValue(request, "if-none-match").isEmpty() && headerValue(request, "if-none-match").contains(etag)) {
-        responder.write({{"ETag", etag}, {"Last-Modified", lastModified}},
-                        QHttpServerResponder::StatusCode::NotModified);
-        return;
-    }
-
-    ByteRange range{0, size};
-    RangeResult rangeResult = RangeResult::None;
-    const QByteArray rangeHeader = headerValue(request, "range");
-    const QByteArray ifRange = headerValue(request, "if-range");
-    if (!rangeHeader.isEmpty() && (ifRange.isEmpty() || ifRange == etag || ifRange == lastModified))
-        rangeResult = parseRange(rangeHeader, size, &range);
-
-    if (rangeResult == RangeResult::Unsatisfiable) {
-        responder.write({{"Content-Range", "bytes */" + QByteArray::number(size)}},
-                        QHttpServerResponder::StatusCode::RequestRangeNotSatisfiable);
-        return;
-    }
-    const bool partial = rangeResult == RangeResult::Satisfiable;
-    const auto status = partial ? QHttpServerResponder::StatusCode::PartialContent
-                                : QHttpServerResponder::StatusCode::Ok;
-    const QByteArray contentRange = partial
-        ? "bytes " + QByteArray::number(range.start) + '-' + QByteArray::number(range.start + range.length - 1)
-              + '/' + QByteArray::number(size)
-        : QByteArray();
-
-    if (head) {
-        // Headers only; the length announced is the one a GET would send.
-        responder.writeStatusLine(status);
-        responder.writeHeader("Content-Type", "application/pdf");
-        responder.writeHeader("Content-Length", QByteArray::number(range.length));
-        responder.writeHeader("Accept-Ranges", "bytes");
-        responder.writeHeader("ETag", etag);
-        responder.writeHeader("Last-Modified", lastModified);
-        if (partial)
-            responder.writeHeader("Content-Range", contentRange);
-        responder.writeBody(QByteArray());
-        return;
-    }
-    // The responder adds Content-Length from the device's size and streams it as the socket drains.
-    auto *device = new FileSlice(*path, range.start, range.length);
-    if (!device->open(QIODevice::ReadOnly)) {
-        delete device;
-        responder.write(QHttpServerResponder::StatusCode::InternalServerError);
-        return;
-    }
-    if (partial)
-        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
-                                 {"Last-Modified", lastModified}, {"Content-Range", contentRange}}, status);
-    else
-        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
-                                 {"Last-Modified", lastModified}}, status);
+    m_threads.clear();
+    m_workers.clear();
 }

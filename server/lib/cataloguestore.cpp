@@ -478,18 +478,37 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
 {
     const QString normalised = SearchText::normalise(queryText);
     const QString columns = QString::fromLatin1(kBookColumns);
-    // Whole-catalogue searches of three characters or more go through the trigram index in id
-    // order, so they stop after one page whether the words are common or rare.
+    // Whole-catalogue searches: a common word fills a page within the next few thousand ids, so
+    // those are scanned directly; the rest of the catalogue is searched through the trigram
+    // index, which finds rare words without reading every row (but is slower for common ones).
     if (subcategoryId == 0 && normalised.size() >= kMinIndexedQuery && hasSearchIndex()) {
-        QSqlQuery *query = statement(QStringLiteral(
+        const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - m_scanWindow
+            ? std::numeric_limits<qint64>::max() : lastId + m_scanWindow;
+        QSqlQuery *scan = statement(QStringLiteral(
+            "SELECT %1 FROM books WHERE id > ? AND id <= ? AND search_text LIKE ? ESCAPE '\\' ORDER BY id LIMIT ?")
+                                        .arg(columns));
+        if (!scan)
+            return std::nullopt;
+        scan->addBindValue(lastId);
+        scan->addBindValue(windowEnd);
+        scan->addBindValue(SearchText::containsPattern(normalised));
+        scan->addBindValue(limit);
+        auto rows = runBookQuery(scan);
+        if (!rows || rows->size() >= limit || windowEnd == std::numeric_limits<qint64>::max())
+            return rows;
+        QSqlQuery *indexed = statement(QStringLiteral(
             "SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
             " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(columns));
-        if (!query)
+        if (!indexed)
             return std::nullopt;
-        query->addBindValue(ftsPhrase(normalised));
-        query->addBindValue(lastId);
-        query->addBindValue(limit);
-        return runBookQuery(query);
+        indexed->addBindValue(ftsPhrase(normalised));
+        indexed->addBindValue(windowEnd);
+        indexed->addBindValue(limit - rows->size());
+        auto rest = runBookQuery(indexed);
+        if (!rest)
+            return std::nullopt;
+        rows->append(*rest);
+        return rows;
     }
     QString where = QStringLiteral("id > ?");
     if (subcategoryId > 0)

@@ -94,6 +94,10 @@ public:
 
     std::optional<qint64> bookCount();
 
+    // How many ids a whole-catalogue search scans directly before it turns to the trigram
+    // index (SQLite). Set before serving; tests make it small to reach both ways.
+    void setScanWindow(qint64 ids) { m_scanWindow = qMax<qint64>(1, ids); }
+
     // Look-ups for imports: 0 when absent.
     std::optional<qint64> categoryIdByName(const QString &name);
     std::optional<qint64> subcategoryIdByName(qint64 categoryId, const QString &name);
@@ -118,6 +122,7 @@ private:
 
     DatabaseUrl m_url;
     QString m_connectionPrefix;
+    qint64 m_scanWindow = 2000;
     QMutex m_mutex;
     QHash<Qt::HANDLE, ThreadState *> m_threads;
 };

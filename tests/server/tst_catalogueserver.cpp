@@ -190,6 +190,8 @@ void CatalogueServerTest::initTestCase()
     secret.close();
     QVERIFY(QFile::link(secret.fileName(), files + QStringLiteral("/link.pdf")));
 
+    // Whole-catalogue searches scan a few ids, then use the trigram index: both ways are taken.
+    m_store->setScanWindow(7);
     m_server = std::make_unique<CatalogueServer>(*m_store, files, QUrl(kPublicUrl), 2);
     m_port = m_server->listen(QHostAddress::LocalHost, 0);
     QVERIFY(m_port != 0);
