@@ -122,7 +122,7 @@ private:
 
     DatabaseUrl m_url;
     QString m_connectionPrefix;
-    qint64 m_scanWindow = 2000;
+    qint64 m_scanWindow = 500;
     QMutex m_mutex;
     QHash<Qt::HANDLE, ThreadState *> m_threads;
 };
