@@ -31,6 +31,7 @@ fi
 SERVER_PID=$!
 stop_server() { kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; }
 trap stop_server EXIT
+trap 'exit 130' INT TERM HUP   # runs the EXIT trap too
 
 # Wait until the server answers (it exits at once when the port is taken).
 for _ in $(seq 1 100); do

@@ -2,6 +2,8 @@
 # Load test of the catalogue server: /api/viewbooks and /api/searchbooks on a 100 000-book
 # catalogue, 64 concurrent connections on loopback, with wrk. Each run lasts DURATION (15 s).
 # Usage: bench/server/run.sh [sqlite|postgresql|all]      (default: all)
+# Prints requests per second, median and 99th-percentile latency per load; "(1 conn)" lines show
+# the time one request takes when nothing queues.
 # Environment: BOOKS (100000), DURATION (15s), CONNECTIONS (64), THREADS (server threads, default 2).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -41,18 +43,22 @@ bench_backend() {
     curl -s -o /dev/null -d 'limit=1&lastID=0' "http://127.0.0.1:$port/api/categories" && break
     sleep 0.1
   done
-  for load in viewbooks searchbooks searchbooks-rare; do
-    local script="$HERE/${load%-rare}.lua" words=common
-    [ "$load" = searchbooks-rare ] && words=rare
+  # 64 connections for throughput and tail latency; one connection for the service time alone.
+  for load in viewbooks searchbooks searchbooks-rare viewbooks@1 searchbooks@1; do
+    local base="${load%@1}" connections="$CONNECTIONS" threads=2
+    [ "$base" != "$load" ] && connections=1 && threads=1
+    local script="$HERE/${base%-rare}.lua" words=common
+    [ "$base" = searchbooks-rare ] && words=rare
     local out
-    out="$(SUBCATEGORIES="$subcategories" SEARCH_WORDS="$words" wrk -t2 -c"$CONNECTIONS" -d"$DURATION" --latency \
+    out="$(SUBCATEGORIES="$subcategories" SEARCH_WORDS="$words" wrk -t"$threads" -c"$connections" -d"$DURATION" --latency \
       -s "$script" "http://127.0.0.1:$port" 2>&1)"
     local rps p50 p99 errors
     rps="$(echo "$out" | awk '/Requests\/sec/ {print $2}')"
     p50="$(echo "$out" | awk '$1 == "50%" {print $2}')"
     p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
     errors="$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)"
-    printf '%-11s %-17s %10s req/s   p50 %8s   p99 %8s   %s\n' "$name" "$load" "$rps" "$p50" "$p99" "$errors"
+    [ "$base" != "$load" ] && load="$base (1 conn)"
+    printf '%-11s %-24s %10s req/s   p50 %8s   p99 %8s   %s\n' "$name" "$load" "$rps" "$p50" "$p99" "$errors"
   done
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }
