@@ -33,6 +33,12 @@ QString ftsPhrase(const QString &normalised)
     return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
+// A null QString binds as SQL NULL; texts are stored as (possibly empty) text.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 } // namespace
 
 struct CatalogueStore::ThreadState {
@@ -255,10 +261,10 @@ std::optional<qint64> CatalogueStore::addCategory(const QString &name, const QSt
         "INSERT INTO categories (category, category_search, created_at, updated_at) VALUES (?, ?, ?, ?) RETURNING id"));
     if (!query)
         return std::nullopt;
-    query->addBindValue(name);
-    query->addBindValue(SearchText::normalise(name));
-    query->addBindValue(createdAt);
-    query->addBindValue(updatedAt);
+    query->addBindValue(text(name));
+    query->addBindValue(text(SearchText::normalise(name)));
+    query->addBindValue(text(createdAt));
+    query->addBindValue(text(updatedAt));
     return insertReturningId(query);
 }
 
@@ -270,9 +276,9 @@ std::optional<qint64> CatalogueStore::addSubcategory(qint64 categoryId, const QS
     if (!query)
         return std::nullopt;
     query->addBindValue(categoryId);
-    query->addBindValue(name);
-    query->addBindValue(SearchText::normalise(name));
-    query->addBindValue(createdAt);
+    query->addBindValue(text(name));
+    query->addBindValue(text(SearchText::normalise(name)));
+    query->addBindValue(text(createdAt));
     return insertReturningId(query);
 }
 
@@ -287,13 +293,13 @@ std::optional<qint64> CatalogueStore::addBook(const NewBook &book)
         return std::nullopt;
     // Title and author are searched together; the separator keeps a match from spanning both.
     const QString searchText = SearchText::normalise(book.title) + QChar(0x1F) + SearchText::normalise(book.author);
-    query->addBindValue(book.title);
-    query->addBindValue(book.author);
-    query->addBindValue(book.deathDate);
+    query->addBindValue(text(book.title));
+    query->addBindValue(text(book.author));
+    query->addBindValue(text(book.deathDate));
     query->addBindValue(deathOrder(book.deathDate));
-    query->addBindValue(book.filePath);   // the file's identifier within the store
-    query->addBindValue(book.createdAt);
-    query->addBindValue(book.filePath);
+    query->addBindValue(text(book.filePath));   // the file's identifier within the store
+    query->addBindValue(text(book.createdAt));
+    query->addBindValue(text(book.filePath));
     query->addBindValue(searchText);
     query->addBindValue(book.subcategoryId);
     t_lastError.clear();

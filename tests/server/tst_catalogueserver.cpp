@@ -1,6 +1,7 @@
 // The catalogue server over HTTP on loopback, against SQLite or PostgreSQL
 // (QALMOR_SERVER_TEST_BACKEND), with a catalogue built here and a real PDF.
 #include "catalogueserver.h"
+#include "folderimporter.h"
 #include "cataloguestore.h"
 #include "pdfmaker.h"
 
@@ -77,6 +78,7 @@ private slots:
     void filesAreServedWithRangesAndValidators();
     void filePathsCannotLeaveTheFileStore_data();
     void filePathsCannotLeaveTheFileStore();
+    void importAddsAFolderTreeOnce();
     void commandLineBuildsAndServesTheDemoCatalogue();
 
 private:
@@ -657,6 +659,62 @@ void CatalogueServerTest::filePathsCannotLeaveTheFileStore()
     QVERIFY2(answer.startsWith("HTTP/1.1 404") || answer.startsWith("HTTP/1.1 400"), answer.left(200).constData());
     QVERIFY(!answer.contains("TOP-SECRET"));
     QVERIFY(!answer.contains("root:"));
+}
+
+void CatalogueServerTest::importAddsAFolderTreeOnce()
+{
+    // Source tree: one new category with one subcategory and two PDFs, one described by metadata.
+    const QString source = m_dir.filePath(QStringLiteral("import"));
+    const QString subFolder = source + QStringLiteral("/كتب مستوردة/رسائل قصيرة");
+    QVERIFY(QDir().mkpath(subFolder));
+    QString error;
+    QVERIFY(PdfMaker::write(subFolder + QStringLiteral("/first.pdf"), {u"الأول"_qs, QString(), QString(), 1, 0, 2}, &error));
+    QVERIFY(PdfMaker::write(subFolder + QStringLiteral("/ثاني كتاب.pdf"), {u"الثاني"_qs, QString(), QString(), 1, 0, 3}, &error));
+    QFile meta(subFolder + QStringLiteral("/metadata.json"));
+    QVERIFY(meta.open(QIODevice::WriteOnly));
+    meta.write(u"{\"created_at\": \"2020-03-03T00:00:00Z\", \"books\": {\"first.pdf\": {\"title\": \"رسالة في الأدب\","
+               u" \"author\": \"مؤلف مستورد\", \"death_date\": \"معاصر\", \"created_at\": \"2024-04-04T00:00:00Z\"}}}"_qs.toUtf8());
+    meta.close();
+
+    const QString files = m_dir.filePath(QStringLiteral("files"));
+    FolderImporter::Result result;
+    QVERIFY2(FolderImporter::run(*m_store, source, files, &result, &error), qPrintable(error));
+    QCOMPARE(result.categories, 1);
+    QCOMPARE(result.subcategories, 1);
+    QCOMPARE(result.books, 2);
+    FolderImporter::Result again;
+    QVERIFY2(FolderImporter::run(*m_store, source, files, &again, &error), qPrintable(error));
+    QCOMPARE(again.books, 0);
+    QCOMPARE(again.skipped, 2);
+
+    const Reply search = post(u"/api/searchCategory"_qs, {{u"q"_qs, u"مستوردة"_qs}, {u"limit"_qs, u"12"_qs}, {u"lastID"_qs, u"0"_qs}});
+    const QJsonArray categories = search.json.value(u"data"_qs).toArray();
+    QCOMPARE(categories.size(), 1);
+    QCOMPARE(categories.at(0).toObject().value(u"pdf_count"_qs).toInteger(), 2);
+    const Reply subs = post(u"/api/categories2"_qs, {{u"cate"_qs, QString::number(categories.at(0).toObject().value(u"id"_qs).toInteger())},
+                                                     {u"limit"_qs, u"12"_qs}, {u"lastID"_qs, u"0"_qs}});
+    const QJsonObject sub = subs.json.value(u"data"_qs).toArray().at(0).toObject();
+    QCOMPARE(sub.value(u"cate2_name"_qs).toString(), u"رسائل قصيرة"_qs);
+    QCOMPARE(sub.value(u"created_at"_qs).toString(), u"2020-03-03T00:00:00Z"_qs);
+    const Reply books = post(u"/api/viewbooks"_qs, {{u"category_id"_qs, QString::number(sub.value(u"cate2_id"_qs).toInteger())},
+                                                    {u"limit"_qs, u"10"_qs}, {u"lastID"_qs, u"0"_qs}, {u"filter"_qs, u"id"_qs}, {u"modern"_qs, u"1"_qs}});
+    const QJsonArray data = books.json.value(u"data"_qs).toArray();
+    QCOMPARE(data.size(), 1);   // only the described book is contemporary
+    const QJsonObject described = data.at(0).toObject();
+    QCOMPARE(described.value(u"title"_qs).toString(), u"رسالة في الأدب"_qs);
+    QCOMPARE(described.value(u"author"_qs).toString(), u"مؤلف مستورد"_qs);
+    QCOMPARE(described.value(u"created_at"_qs).toString(), u"2024-04-04T00:00:00Z"_qs);
+    const Reply file = get(QUrl(described.value(u"pdf_url"_qs).toString()).path(QUrl::FullyEncoded).mid(4));
+    QCOMPARE(file.status, 200);
+    QFile original(subFolder + QStringLiteral("/first.pdf"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(file.body, original.readAll());
+
+    const Reply plain = post(u"/api/searchBooksInCategory"_qs, {{u"category_id"_qs, QString::number(sub.value(u"cate2_id"_qs).toInteger())},
+                                                                {u"q"_qs, u"ثاني"_qs}, {u"limit"_qs, u"10"_qs}, {u"lastID"_qs, u"0"_qs}});
+    const QJsonObject undescribed = plain.json.value(u"data"_qs).toArray().at(0).toObject();
+    QCOMPARE(undescribed.value(u"title"_qs).toString(), u"ثاني كتاب"_qs);   // the file name
+    QCOMPARE(undescribed.value(u"death_date"_qs).toString(), u"0"_qs);
 }
 
 void CatalogueServerTest::commandLineBuildsAndServesTheDemoCatalogue()
