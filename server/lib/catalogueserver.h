@@ -28,7 +28,6 @@ public:
     // Returns the port, 0 when the address cannot be bound. Port 0 picks a free one.
     quint16 listen(const QHostAddress &address, quint16 port);
 
-
 private:
     void stop();
 
