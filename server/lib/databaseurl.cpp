@@ -1,5 +1,7 @@
 #include "databaseurl.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -53,6 +55,7 @@ QSqlDatabase DatabaseUrl::open(const QString &connectionName, QString *error) co
 {
     QSqlDatabase db;
     if (m_kind == Kind::Sqlite) {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());   // a first run may name a new folder
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(m_path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
