@@ -18,7 +18,7 @@ PACKAGES=(
   fonts-noto-core fonts-noto-ui-core
   dbus-daemon dbus-session-bus-common dbus-bin
   postgresql postgresql-client
-  python3 imagemagick
+  python3 imagemagick wrk
 )
 
 missing=()

@@ -25,4 +25,5 @@ DBUS_INFO="$(dbus-daemon --session --print-address=1 --print-pid=1 --fork)"
 export DBUS_SESSION_BUS_ADDRESS="$(echo "$DBUS_INFO" | sed -n 1p)"
 DBUS_PID="$(echo "$DBUS_INFO" | sed -n 2p)"
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+# A private PostgreSQL for the catalogue server suite, which also runs on SQLite.
+bash scripts/with-postgres.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalogueapi.h"
+#include "filestore.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <memory>
+
+class QThread;
+class CatalogueWorker;
+
+// Publishes the catalogue over HTTP: the seven form-post paths under /api/ and the PDFs under
+// /files/. Several worker threads each run their own HTTP server on one shared listening port
+// (the kernel spreads the connections), and each answers its requests in full, with its own
+// database connection; nothing of a request crosses threads.
+class CatalogueServer : public QObject {
+    Q_OBJECT
+public:
+    // `publicUrl` is the address clients use to reach this server; pdf_url values start with it.
+    // `workerThreads` 0 picks one per core (at least two).
+    CatalogueServer(CatalogueStore &store, const QString &filesFolder, const QUrl &publicUrl,
+                    int workerThreads = 0, QObject *parent = nullptr);
+    ~CatalogueServer() override;
+
+    // Returns the port, 0 when the address cannot be bound. Port 0 picks a free one.
+    quint16 listen(const QHostAddress &address, quint16 port);
+
+private:
+    void stop();
+
+    FileStore m_files;
+    CatalogueApi m_api;
+    int m_workerCount;
+    QList<QThread *> m_threads;
+    QList<CatalogueWorker *> m_workers;
+};

@@ -1,0 +1,139 @@
+#include "catalogueworker.h"
+
+#include "fileslice.h"
+
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QHttpServerResponse jsonResponse(const ApiReply &reply)
+{
+    return QHttpServerResponse(QByteArrayLiteral("application/json"), reply.body,
+                               static_cast<QHttpServerResponse::StatusCode>(reply.httpStatus));
+}
+
+QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    const auto headers = request.headers();
+    for (const auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+constexpr qsizetype kMaxBodyBytes = 64 * 1024;
+
+} // namespace
+
+CatalogueWorker::CatalogueWorker(const CatalogueApi &api, const FileStore &files)
+    : m_api(api)
+    , m_files(files)
+{
+}
+
+bool CatalogueWorker::start(qintptr socketDescriptor)
+{
+    m_tcp = new QTcpServer(this);
+    if (!m_tcp->setSocketDescriptor(socketDescriptor))
+        return false;
+    m_http = new QHttpServer(this);
+    const QStringList apiPaths = {
+        QStringLiteral("/api/categories"),        QStringLiteral("/api/searchCategory"),
+        QStringLiteral("/api/categories2"),       QStringLiteral("/api/searchCategory2"),
+        QStringLiteral("/api/viewbooks"),         QStringLiteral("/api/searchBooksInCategory"),
+        QStringLiteral("/api/searchbooks"),
+    };
+    for (const QString &path : apiPaths) {
+        m_http->route(path, QHttpServerRequest::Method::Post, [this, path](const QHttpServerRequest &request) {
+            const QByteArray body = request.body();
+            if (body.size() > kMaxBodyBytes)
+                return jsonResponse({413, QByteArrayLiteral("{\"status\":\"failure\",\"message\":\"request body too large\"}")});
+            return jsonResponse(m_api.handle(path, body));
+        });
+    }
+    m_http->route(QStringLiteral("/files/<arg>"),
+                  QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head,
+                  [this](const QUrl &, const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                      serveFile(request, responder);
+                  });
+    m_http->bind(m_tcp);
+    return true;
+}
+
+void CatalogueWorker::serveFile(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray prefix = QByteArrayLiteral("/files/");
+    const auto path = encodedPath.startsWith(prefix) ? m_files.resolve(encodedPath.mid(prefix.size()))
+                                                     : std::optional<QString>();
+    if (!path) {
+        responder.write(QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("failure")},
+                                                  {QStringLiteral("message"), QStringLiteral("no such file")}}),
+                        QHttpServerResponder::StatusCode::NotFound);
+        return;
+    }
+    const QFileInfo info(*path);
+    const qint64 size = info.size();
+    const QByteArray etag = entityTag(size, info.lastModified());
+    const QByteArray lastModified = httpDate(info.lastModified());
+    const bool head = request.method() == QHttpServerRequest::Method::Head;
+
+    if (!headerValue(request, "if-none-match").isEmpty() && headerValue(request, "if-none-match").contains(etag)) {
+        responder.write({{"ETag", etag}, {"Last-Modified", lastModified}},
+                        QHttpServerResponder::StatusCode::NotModified);
+        return;
+    }
+
+    ByteRange range{0, size};
+    RangeResult rangeResult = RangeResult::None;
+    const QByteArray rangeHeader = headerValue(request, "range");
+    const QByteArray ifRange = headerValue(request, "if-range");
+    if (!rangeHeader.isEmpty() && (ifRange.isEmpty() || ifRange == etag || ifRange == lastModified))
+        rangeResult = parseRange(rangeHeader, size, &range);
+
+    if (rangeResult == RangeResult::Unsatisfiable) {
+        responder.write({{"Content-Range", "bytes */" + QByteArray::number(size)}},
+                        QHttpServerResponder::StatusCode::RequestRangeNotSatisfiable);
+        return;
+    }
+    const bool partial = rangeResult == RangeResult::Satisfiable;
+    const auto status = partial ? QHttpServerResponder::StatusCode::PartialContent
+                                : QHttpServerResponder::StatusCode::Ok;
+    const QByteArray contentRange = partial
+        ? "bytes " + QByteArray::number(range.start) + '-' + QByteArray::number(range.start + range.length - 1)
+              + '/' + QByteArray::number(size)
+        : QByteArray();
+
+    if (head) {
+        // Headers only; the length announced is the one a GET would send.
+        responder.writeStatusLine(status);
+        responder.writeHeader("Content-Type", "application/pdf");
+        responder.writeHeader("Content-Length", QByteArray::number(range.length));
+        responder.writeHeader("Accept-Ranges", "bytes");
+        responder.writeHeader("ETag", etag);
+        responder.writeHeader("Last-Modified", lastModified);
+        if (partial)
+            responder.writeHeader("Content-Range", contentRange);
+        responder.writeBody(QByteArray());
+        return;
+    }
+    // The responder adds Content-Length from the device's size and streams it as the socket drains.
+    auto *device = new FileSlice(*path, range.start, range.length);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete device;
+        responder.write(QHttpServerResponder::StatusCode::InternalServerError);
+        return;
+    }
+    if (partial)
+        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
+                                 {"Last-Modified", lastModified}, {"Content-Range", contentRange}}, status);
+    else
+        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
+                                 {"Last-Modified", lastModified}}, status);
+}

@@ -1,0 +1,154 @@
+// qalmor-server: the reference catalogue server.
+//   qalmor-server serve --listen HOST:PORT --database URL --files DIR --public-url URL [--threads N]
+//   qalmor-server demo --database URL --files DIR [--small] [--books N] [--large-files N] [--distinct-pdfs N]
+//   qalmor-server import SRC_DIR --database URL --files DIR
+
+#include "catalogueserver.h"
+#include "cataloguestore.h"
+#include "databaseurl.h"
+#include "democatalogue.h"
+#include "folderimporter.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QUrl>
+#include <csignal>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage:\n"
+               "  qalmor-server serve --listen HOST:PORT --database URL --files DIR --public-url URL [--threads N]\n"
+               "  qalmor-server demo --database URL --files DIR [--small] [--books N] [--large-files N]"
+               " [--distinct-pdfs N]\n"
+               "  qalmor-server import SRC_DIR --database URL --files DIR\n"
+               "database URLs: sqlite:PATH or postgresql://[user[:password]@]host[:port]/name\n",
+               stderr);
+    return 2;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "qalmor-server: %s\n", qPrintable(message));
+    return 1;
+}
+
+// The server holds nothing that needs flushing, so a signal ends it at once (and safely).
+void quitOnSignal(int)
+{
+    std::_Exit(0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (command != QLatin1String("serve") && command != QLatin1String("demo") && command != QLatin1String("import"))
+        return usage();
+
+    // PDFs are painted with fonts, which need a GUI application; without a display it runs offscreen.
+    std::unique_ptr<QCoreApplication> app;
+    if (command == QLatin1String("demo")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("qalmor-server"));
+
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, demo or import"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("HOST:PORT"), QStringLiteral("address"));
+    const QCommandLineOption databaseOption(QStringLiteral("database"), QStringLiteral("database URL"), QStringLiteral("url"));
+    const QCommandLineOption filesOption(QStringLiteral("files"), QStringLiteral("PDF folder"), QStringLiteral("dir"));
+    const QCommandLineOption publicOption(QStringLiteral("public-url"), QStringLiteral("URL clients reach"), QStringLiteral("url"));
+    const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("request threads"), QStringLiteral("n"));
+    const QCommandLineOption smallOption(QStringLiteral("small"), QStringLiteral("small, quick demo"));
+    const QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("number of demo books"), QStringLiteral("n"));
+    const QCommandLineOption largeOption(QStringLiteral("large-files"), QStringLiteral("number of large PDFs"), QStringLiteral("n"));
+    const QCommandLineOption distinctOption(QStringLiteral("distinct-pdfs"), QStringLiteral("PDFs generated"), QStringLiteral("n"));
+    parser.addOptions({listenOption, databaseOption, filesOption, publicOption, threadsOption, smallOption,
+                       booksOption, largeOption, distinctOption});
+    parser.addHelpOption();
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        return usage();
+
+    QString error;
+    const DatabaseUrl url = DatabaseUrl::parse(parser.value(databaseOption), &error);
+    if (!url.isValid())
+        return fail(error.isEmpty() ? QStringLiteral("--database is required") : error);
+    const QString files = parser.value(filesOption);
+    if (files.isEmpty())
+        return fail(QStringLiteral("--files is required"));
+    if (!QDir().mkpath(files))
+        return fail(QStringLiteral("cannot create %1").arg(files));
+
+    CatalogueStore store(url);
+    if (!store.check())
+        return fail(store.lastError());
+
+    if (command == QLatin1String("demo")) {
+        DemoCatalogue::Options options;
+        options.small = parser.isSet(smallOption);
+        options.books = parser.value(booksOption).toInt();
+        options.largeFiles = parser.isSet(largeOption) ? parser.value(largeOption).toInt() : -1;
+        options.distinctPdfs = parser.isSet(distinctOption) ? parser.value(distinctOption).toInt() : -1;
+        if (!DemoCatalogue::build(store, files, options, &error, true))
+            return fail(error);
+        std::fprintf(stderr, "demo: catalogue of %lld books in %s, files in %s\n",
+                     static_cast<long long>(store.bookCount().value_or(0)), qPrintable(url.redacted()),
+                     qPrintable(files));
+        return 0;
+    }
+
+    if (command == QLatin1String("import")) {
+        const QStringList positional = parser.positionalArguments();
+        if (positional.size() != 2)
+            return usage();
+        FolderImporter::Result result;
+        if (!FolderImporter::run(store, positional.at(1), files, &result, &error))
+            return fail(error);
+        std::fprintf(stderr, "import: %d categories, %d subcategories, %d books added, %d already known\n",
+                     result.categories, result.subcategories, result.books, result.skipped);
+        return 0;
+    }
+
+    // serve
+    const QString listen = parser.value(listenOption);
+    const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
+    bool portOk = false;
+    const int port = colon > 0 ? listen.mid(colon + 1).toInt(&portOk) : 0;
+    QString hostText = colon > 0 ? listen.left(colon) : QString();
+    if (hostText.startsWith(QLatin1Char('[')) && hostText.endsWith(QLatin1Char(']')))
+        hostText = hostText.mid(1, hostText.size() - 2);
+    QHostAddress host(hostText == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : hostText);
+    if (!portOk || port < 0 || port > 65535 || host.isNull())
+        return fail(QStringLiteral("--listen must be HOST:PORT, e.g. 127.0.0.1:8000"));
+    const QUrl publicUrl(parser.value(publicOption), QUrl::StrictMode);
+    if (!publicUrl.isValid() || (publicUrl.scheme() != QLatin1String("http") && publicUrl.scheme() != QLatin1String("https")))
+        return fail(QStringLiteral("--public-url must be an http(s) URL"));
+    if (!store.hasSchema())
+        return fail(QStringLiteral("%1 holds no catalogue; run `qalmor-server demo` or `import` first").arg(url.redacted()));
+
+    CatalogueServer server(store, files, publicUrl, parser.value(threadsOption).toInt());
+    const quint16 bound = server.listen(host, quint16(port));
+    if (bound == 0)
+        return fail(QStringLiteral("cannot listen on %1").arg(listen));
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+    std::fprintf(stderr, "qalmor-server: serving %s on http://%s:%u\n", qPrintable(url.redacted()),
+                 qPrintable(host.toString()), bound);
+    return app->exec();
+}
