@@ -34,6 +34,7 @@ void printLine(FILE *stream, const QString &text)
 void showFailureWindow(const QString &message)
 {
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("message"), message}});
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/shell/StartupFailureWindow.qml")));
     if (!engine.rootObjects().isEmpty())
@@ -86,6 +87,8 @@ int main(int argc, char *argv[])
     LocaleProvider::instance();
 
     QQmlApplicationEngine engine;
+    // The module "Qalmor" is embedded at qrc:/Qalmor.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     LocaleProvider::instance()->attachEngine(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
