@@ -5,12 +5,10 @@
 
 namespace {
 
-// The store reports a box held by another running program in its error text.
+// The store names a box whose lock another running program holds in its error text.
 bool isHeldElsewhere(const QString &error)
 {
-    return error.contains(QLatin1String("lock"), Qt::CaseInsensitive)
-        || error.contains(QLatin1String("already open"), Qt::CaseInsensitive)
-        || error.contains(QLatin1String("in use"), Qt::CaseInsensitive);
+    return error.contains(QLatin1String("another instance of the program holds it"));
 }
 
 } // namespace
