@@ -177,10 +177,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "--documents-dir";
-        QTest::newRow("version") << QStringList{"--version"} << 0 << "qalmor " QALMOR_VERSION;
-        QTest::newRow("unknown flag") << QStringList{"--nope"} << 2 << "nope";
-        QTest::newRow("bad url") << QStringList{"--api-base-url", "ftp://x"} << 2 << "ftp://x";
+        QTest::addColumn<bool>("withoutDisplay");
+        // Help and version answer even where no window system is reachable.
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--documents-dir" << true;
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "qalmor " QALMOR_VERSION << true;
+        QTest::newRow("unknown flag") << QStringList{"--nope"} << 2 << "nope" << false;
+        QTest::newRow("bad url") << QStringList{"--api-base-url", "ftp://x"} << 2 << "ftp://x" << false;
     }
 
     void commandLine()
@@ -188,7 +190,14 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
+        QFETCH(bool, withoutDisplay);
         QProcess process;
+        if (withoutDisplay) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(name));
+            process.setProcessEnvironment(env);
+        }
         process.start(QStringLiteral(QALMOR_BINARY), arguments);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), exitCode);
