@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -155,10 +156,11 @@ private slots:
         startRoot();
         QCOMPARE(window->title(), u"مكتبة قلمور"_qs);
         QCOMPARE(window->minimumSize(), QSize(800, 600));
-        window->resize(500, 400);
-        QTRY_VERIFY(window->width() >= 800 || window->width() == 500);
-        // At the minimum width the rail stays.
+        // At the minimum size the rail stays and no other navigation appears.
+        window->resize(800, 600);
+        QTRY_COMPARE(window->width(), 800);
         QVERIFY(item(QStringLiteral("navigationRail"))->isVisible());
+        QVERIFY(item(QStringLiteral("navigationRail"))->width() > 0);
     }
 
     void wafeqIsAnArabicFont()
@@ -322,9 +324,38 @@ private slots:
         QCOMPARE(current()->property("routeArgs").toMap().value(QStringLiteral("title")).toString(), QStringLiteral("PDF"));
         QCOMPARE(stack->property("depth").toInt(), 2);
 
-        Router::instance()->pop();
+        // The pushed screen's app bar has a back button that returns to the shell.
+        QQuickItem *back = findIn(current(), QStringLiteral("backButton"));
+        QVERIFY(back && back->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(back, "clicked"));
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QCOMPARE(Router::instance()->depth(), 1);
+        QVERIFY(shell());
+    }
+
+    void emptyStateWrapsAndFollowsTheTheme()
+    {
+        startRoot();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Qalmor\nEmptyState { width: 300; height: 300; title: \"No results\"; "
+                          "subtitle: \"Try another word or change the filters. Try another word or change the filters.\"; "
+                          "icon: \"searchOff\" }", QUrl(QStringLiteral("qrc:/test/EmptyStateTest.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *empty = qobject_cast<QQuickItem *>(object.get());
+        empty->setParentItem(window->contentItem());
+        QQuickItem *title = findIn(empty, QStringLiteral("emptyStateTitle"));
+        QQuickItem *subtitle = findIn(empty, QStringLiteral("emptyStateSubtitle"));
+        QTRY_VERIFY(subtitle->property("lineCount").toInt() > 1);
+        QVERIFY(subtitle->width() <= 300);
+        QCOMPARE(subtitle->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+
+        QVERIFY(settingsBox()->put(QStringLiteral("theme_mode"), QStringLiteral("light")));
+        QCOMPARE(title->property("color").value<QColor>(), QColor(0x11, 0x18, 0x27));
+        QCOMPARE(subtitle->property("color").value<QColor>(), QColor(0x6B, 0x72, 0x80));
+        QVERIFY(settingsBox()->put(QStringLiteral("theme_mode"), QStringLiteral("dark")));
+        QCOMPARE(title->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(subtitle->property("color").value<QColor>(), QColor(255, 255, 255, 0xB3));
     }
 
     void controlsHaveNamesFromTheCatalogue()
