@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// One category or subcategory: its name, a count line and an optional second
+// count line, with a chevron towards the next screen.
+AbstractButton {
+    id: root
+    property string title
+    property string countLabel
+    property int count: 0
+    property var secondLabel: undefined
+    property var secondCount: undefined
+    signal tap()
+
+    readonly property bool dark: Material.theme === Material.Dark
+    readonly property bool hasSecondLine: (secondLabel !== undefined && secondLabel !== null)
+                                          || (secondCount !== undefined && secondCount !== null)
+    readonly property color mutedColor: dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+    readonly property string countText: countLabel + " " + count
+    readonly property string secondText: hasSecondLine
+        ? ((secondLabel ?? "") + " " + (secondCount ?? "")) : ""
+
+    Accessible.role: Accessible.Button
+    Accessible.name: hasSecondLine ? title + ", " + countText + ", " + secondText
+                                   : title + ", " + countText
+    focusPolicy: Qt.StrongFocus
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 14
+    bottomPadding: 14
+    onClicked: tap()
+
+    background: CardBackground {
+        dark: root.dark
+        pressed: root.pressed || root.visualFocus
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: root.title
+                font.weight: Font.Bold
+                font.pixelSize: 12.5
+                lineHeight: 1.2
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                color: root.dark ? "white" : "#0F172A"
+            }
+            Item { Layout.preferredHeight: 10 }
+            RowLayout {
+                spacing: 6
+                Label { text: "\u{1F4DA}"; font.pixelSize: 16; color: root.mutedColor }
+                Label {
+                    text: root.countText
+                    font.pixelSize: 11.5
+                    color: root.mutedColor
+                }
+            }
+            Item { Layout.preferredHeight: 6; visible: root.hasSecondLine }
+            RowLayout {
+                visible: root.hasSecondLine
+                spacing: 6
+                Label { text: "\u{1F56E}"; font.pixelSize: 16; color: root.mutedColor }
+                Label {
+                    text: root.secondText
+                    font.pixelSize: 11.5
+                    color: root.mutedColor
+                }
+            }
+        }
+        // A chevron pointing left, towards the following screen.
+        Label {
+            text: "\u2039"
+            font.pixelSize: 22
+            color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155"
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+}
