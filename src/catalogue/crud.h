@@ -1,0 +1,60 @@
+#pragma once
+
+#include "checkinternet.h"
+#include "statusrequest.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <utility>
+#include <variant>
+
+// Form fields in the order they are sent.
+using FormFields = QList<std::pair<QString, QString>>;
+
+// The two-sided result of Crud::postData: a failure (serverfailure, serverException or
+// offlinefailure) or the decoded reply object.
+class CrudResult {
+public:
+    CrudResult() : m_value(StatusRequest::serverException) {}  // nothing decoded yet
+    CrudResult(StatusRequest::Value failure) : m_value(failure) {}
+    CrudResult(QJsonObject object) : m_value(std::move(object)) {}
+
+    bool isFailure() const { return std::holds_alternative<StatusRequest::Value>(m_value); }
+    StatusRequest::Value failure() const { return std::get<StatusRequest::Value>(m_value); }
+    const QJsonObject &object() const { return std::get<QJsonObject>(m_value); }
+
+private:
+    std::variant<StatusRequest::Value, QJsonObject> m_value;
+};
+
+// Every request of the online catalogue: a connectivity check, then a form post whose JSON object
+// reply is decoded. Never throws and never reports a failure as success; keeps no state between
+// calls. Each call uses a fresh connection, closed when the reply has been read.
+class Crud : public QObject {
+    Q_OBJECT
+public:
+    explicit Crud(QObject *parent = nullptr);
+
+    // The look-up used by the connectivity check (default: QHostInfo).
+    void setHostResolver(HostResolver resolver);
+
+    // Posts `data` form-encoded (UTF-8, fields in the given order) to `url` with the one extra
+    // header "Accept: application/json". Only http and https URLs are posted; TLS certificate
+    // errors are failures. Redirects are not followed (a 3xx is a server failure).
+    QCoro::Task<CrudResult> postData(QString url, FormFields data);
+
+    // AppConfig's API base URL followed by `path` (e.g. "/api/categories").
+    static QString apiUrl(const QString &path);
+    static QByteArray encodeForm(const FormFields &data);
+
+    static Crud *instance();  // the shared instance handed to the catalogue's state holders
+
+private:
+    HostResolver m_resolver;
+};

@@ -1,0 +1,276 @@
+// Crud::postData against a scripted HTTP server on 127.0.0.1: the failure table, the charset
+// rule, the connectivity check, the request's shape and the seven catalogue requests' bodies.
+#include "appconfig.h"
+#include "catalogueapi.h"
+#include "crud.h"
+#include "testhttpserver.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+QString describe(const CrudResult &result)
+{
+    if (result.isFailure())
+        return StatusRequest::toString(result.failure());
+    return QString::fromUtf8(QJsonDocument(result.object()).toJson(QJsonDocument::Compact));
+}
+
+CrudResult post(Crud &crud, const QString &url, const FormFields &fields = {})
+{
+    return QCoro::waitFor(crud.postData(url, fields));
+}
+
+ScriptedReply bytesReply(const QByteArray &body, const QByteArray &contentType)
+{
+    return ScriptedReply::withStatus(200, body, contentType);
+}
+
+HostResolver fixedAnswer(QHostInfo::HostInfoError error, QList<QHostAddress> addresses)
+{
+    return [error, addresses](QString host) -> QCoro::Task<QHostInfo> {
+        QHostInfo info;
+        info.setHostName(host);
+        info.setError(error);
+        info.setAddresses(addresses);
+        co_return info;
+    };
+}
+
+} // namespace
+
+class CrudTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        AppConfig::current().apiBaseUrl = m_server.baseUrl();
+        AppConfig::current().connectivityHost = QStringLiteral("localhost");
+        m_server.clearReplies();
+        m_server.clearRequests();
+    }
+
+    void repliesMapToResultsAsTheFailureTableSays()
+    {
+        const QByteArray object = R"({"status":"success","data":[{"id":1}]})";
+        ScriptedReply cut = ScriptedReply::json(object);
+        cut.cutAfterBodyBytes = 10;
+        ScriptedReply closed;
+        closed.closeWithoutReply = true;
+        ScriptedReply chunked = ScriptedReply::json(object);
+        chunked.framing = ScriptedReply::Framing::Chunked;
+        chunked.chunkSize = 7;
+        ScriptedReply untilClose = ScriptedReply::json(object);
+        untilClose.framing = ScriptedReply::Framing::CloseDelimited;
+
+        const QString compact = R"({"data":[{"id":1}],"status":"success"})";
+        const struct {
+            const char *name;
+            ScriptedReply reply;
+            QString expected;
+        } rows[] = {
+            {"200 with an object", ScriptedReply::json(object), compact},
+            {"201 like 200", ScriptedReply::json(object, 201), compact},
+            {"200 chunked", chunked, compact},
+            {"200 ended by close", untilClose, compact},
+            {"204 no content", ScriptedReply::withStatus(204, {}, {}), "StatusRequest.serverfailure"},
+            {"404", ScriptedReply::withStatus(404, "missing"), "StatusRequest.serverfailure"},
+            {"500 with a JSON object", ScriptedReply::json(object, 500), "StatusRequest.serverfailure"},
+            {"302 not followed", ScriptedReply::redirect(m_server.url("/api/ok").toString()), "StatusRequest.serverfailure"},
+            {"JSON array", ScriptedReply::json("[]"), "StatusRequest.serverException"},
+            {"JSON text", ScriptedReply::json(R"("success")"), "StatusRequest.serverException"},
+            {"JSON number", ScriptedReply::json("12"), "StatusRequest.serverException"},
+            {"not JSON", ScriptedReply::withStatus(200, "<html>oops</html>", "text/html"), "StatusRequest.serverException"},
+            {"empty body", ScriptedReply::json(""), "StatusRequest.serverException"},
+            {"connection cut mid-body", cut, "StatusRequest.serverException"},
+            {"connection closed without reply", closed, "StatusRequest.serverException"},
+        };
+        m_server.setReply("POST", "/api/ok", ScriptedReply::json(object));
+        Crud crud;
+        for (const auto &row : rows) {
+            m_server.setReply("POST", "/api/x", row.reply);
+            const QString got = describe(post(crud, m_server.url("/api/x").toString(), {{"limit", "12"}}));
+            QVERIFY2(got == row.expected, qPrintable(QStringLiteral("%1: got %2").arg(row.name, got)));
+        }
+        QCOMPARE(m_server.requests("/api/ok").size(), 0);  // the redirect was not followed
+    }
+
+    void bodyTextIsDecodedByTheReplysCharset()
+    {
+        const QString arabic = QStringLiteral("\u0643\u062A\u0628");  // كتب
+        const QByteArray json = QStringLiteral(R"({"category":"%1"})").arg(arabic).toUtf8();
+        QStringEncoder toUtf16(QStringConverter::Utf16LE);
+        const QByteArray utf16 = toUtf16.encode(QString::fromUtf8(json));
+        const struct {
+            const char *name;
+            QByteArray body;
+            QByteArray contentType;
+            QString expected;  // decoded `category`, or a failure's text form
+        } rows[] = {
+            {"json without charset is UTF-8", json, "application/json", arabic},
+            {"json with parameters but no charset", json, "Application/JSON; q=1", arabic},
+            {"named charset, quoted", utf16, "application/json; charset=\"utf-16le\"", arabic},
+            {"named charset, other type", json, "text/plain; Charset=UTF-8", arabic},
+            {"other type without charset is Latin-1", json, "text/plain",
+             QString::fromLatin1(arabic.toUtf8())},
+            {"no content type is Latin-1", "{\"category\":\"caf\xE9\"}", "", QStringLiteral("caf\u00E9")},
+            {"named Latin-1", "{\"category\":\"caf\xE9\"}", "application/json; charset=iso-8859-1",
+             QStringLiteral("caf\u00E9")},
+            {"invalid UTF-8", "{\"category\":\"caf\xE9\"}", "application/json", "StatusRequest.serverException"},
+            {"unknown charset", json, "application/json; charset=no-such-charset", "StatusRequest.serverException"},
+        };
+        Crud crud;
+        for (const auto &row : rows) {
+            m_server.setReply("POST", "/api/x", bytesReply(row.body, row.contentType));
+            const CrudResult result = post(crud, m_server.url("/api/x").toString());
+            const QString got = result.isFailure() ? describe(result)
+                                                   : result.object().value("category").toString();
+            QVERIFY2(got == row.expected, qPrintable(QStringLiteral("%1: got %2").arg(row.name, got)));
+        }
+    }
+
+    void transportFailuresAreServerExceptions()
+    {
+        // A port that was just free: nothing listens there any more.
+        quint16 closedPort;
+        {
+            TestHttpServer gone;
+            closedPort = gone.port();
+        }
+        Crud crud;
+        QCOMPARE(describe(post(crud, QStringLiteral("http://127.0.0.1:%1/api/categories").arg(closedPort))),
+                 QStringLiteral("StatusRequest.serverException"));
+        for (const QString &bad : {QStringLiteral("not a url"), QStringLiteral("ftp://127.0.0.1/x"),
+                                   QStringLiteral("/api/categories"), QString()}) {
+            QVERIFY2(describe(post(crud, bad)) == "StatusRequest.serverException", qPrintable(bad));
+        }
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    void connectivityCheckDecidesBeforeAnyPost()
+    {
+        m_server.setReply("POST", "/api/x", ScriptedReply::json(R"({"status":"success"})"));
+        const QString url = m_server.url("/api/x").toString();
+        const struct {
+            const char *name;
+            HostResolver resolver;
+            QString host;
+            QString expected;
+        } rows[] = {
+            {"real look-up of localhost", {}, "localhost", R"({"status":"success"})"},
+            {"real look-up of an unknown name", {}, "no-such-host.invalid", "StatusRequest.offlinefailure"},
+            {"no host configured", {}, "", "StatusRequest.serverException"},
+            {"name not found", fixedAnswer(QHostInfo::HostNotFound, {}), "h", "StatusRequest.offlinefailure"},
+            {"resolver failure (no network)", fixedAnswer(QHostInfo::UnknownError, {}), "h", "StatusRequest.offlinefailure"},
+            {"answer without addresses", fixedAnswer(QHostInfo::NoError, {}), "h", "StatusRequest.serverException"},
+            {"first address null", fixedAnswer(QHostInfo::NoError, {QHostAddress(), QHostAddress::LocalHost}), "h",
+             "StatusRequest.serverException"},
+            {"address found", fixedAnswer(QHostInfo::NoError, {QHostAddress("192.0.2.1")}), "h", R"({"status":"success"})"},
+        };
+        int expectedPosts = 0;
+        for (const auto &row : rows) {
+            AppConfig::current().connectivityHost = row.host;
+            AppConfig::current().apiBaseUrl = row.host.isEmpty() ? QUrl() : m_server.baseUrl();
+            Crud crud;
+            if (row.resolver)
+                crud.setHostResolver(row.resolver);
+            const QString got = describe(post(crud, url));
+            QVERIFY2(got == row.expected, qPrintable(QStringLiteral("%1: got %2").arg(row.name, got)));
+            if (!got.startsWith("StatusRequest"))
+                ++expectedPosts;
+            QCOMPARE(m_server.requestCount(), expectedPosts);
+        }
+    }
+
+    void requestIsAUtf8FormWithOnlyTheAcceptHeaderAdded()
+    {
+        m_server.setReply("POST", "/api/x", ScriptedReply::json("{}"));
+        Crud crud;
+        const FormFields fields{{"q", QStringLiteral(" a+b&c=\u0639 ")}, {"limit", "12"}, {"lastID", "0"}};
+        QVERIFY(!post(crud, m_server.url("/api/x").toString(), fields).isFailure());
+        QVERIFY(!post(crud, m_server.url("/api/x").toString(), fields).isFailure());
+        QCOMPARE(m_server.requestCount(), 2);
+        const RecordedRequest first = m_server.requests()[0];
+        QCOMPARE(first.method, QByteArray("POST"));
+        QCOMPARE(first.body, QByteArray("q=%20a%2Bb%26c%3D%D8%B9%20&limit=12&lastID=0"));
+        QCOMPARE(first.formFields, fields);
+        QCOMPARE(first.headerCount("Accept"), 1);
+        QCOMPARE(first.header("Accept"), QByteArray("application/json"));
+        QVERIFY(first.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+        // Each call opens its own connection.
+        QVERIFY(m_server.requests()[1].connectionId != first.connectionId);
+    }
+
+    void theSevenRequestsSendTheirFieldsInOrder()
+    {
+        using namespace CatalogueApi;
+        using Fields = QList<std::pair<QString, QString>>;
+        const struct {
+            QString path;
+            FormFields form;
+            QByteArray body;
+        } rows[] = {
+            {categoriesPath, categoriesForm(0), "limit=12&lastID=0"},
+            {categoriesPath, categoriesForm(1234567890123), "limit=12&lastID=1234567890123"},
+            {searchCategoryPath, searchCategoryForm(QStringLiteral("  fiqh "), 40), "q=%20%20fiqh%20&limit=12&lastID=40"},
+            {categories2Path, categories2Form("7", 0), "cate=7&limit=12&lastID=0"},
+            {categories2Path, categories2Form("", 3), "cate=&limit=12&lastID=3"},
+            {searchCategory2Path, searchCategory2Form("7", QStringLiteral("\u0641\u0642\u0647 "), 9),
+             "id=7&q=%D9%81%D9%82%D9%87%20&limit=12&lastID=9"},
+            {viewBooksPath, viewBooksForm("15", 20, 0, "id", false, "ignored"),
+             "category_id=15&limit=20&lastID=0&filter=id&modern=0"},
+            {viewBooksPath, viewBooksForm("15", 10, 88, "id", true, ""),
+             "category_id=15&limit=10&lastID=88&filter=id&modern=1"},
+            {viewBooksPath, viewBooksForm("15", 15, 88, "death_date", false, "1420"),
+             "category_id=15&limit=15&lastID=88&filter=death_date&modern=0&cursor_value=1420"},
+            {viewBooksPath, viewBooksForm("15", 15, 0, "created_at", false, ""),
+             "category_id=15&limit=15&lastID=0&filter=created_at&modern=0"},
+            {searchBooksInCategoryPath, searchBooksInCategoryForm("15", " x ", 10, 5),
+             "category_id=15&q=%20x%20&limit=10&lastID=5"},
+            {searchBooksPath, searchBooksForm(QStringLiteral("a b"), 100), "search=a%20b&limit=20&lastID=100"},
+        };
+        Crud crud;
+        for (const auto &row : rows) {
+            m_server.setReply("POST", row.path, ScriptedReply::json(R"({"status":"success","data":[]})"));
+            m_server.clearRequests();
+            QVERIFY(!post(crud, Crud::apiUrl(row.path), row.form).isFailure());
+            QCOMPARE(m_server.requestCount(), 1);
+            QCOMPARE(m_server.lastRequest().path, row.path);
+            QCOMPARE(m_server.lastRequest().body, row.body);
+            QCOMPARE(m_server.lastRequest().formFields, Fields(row.form));
+        }
+    }
+
+    void certificateErrorsAreFailuresNeverIgnored()
+    {
+        QFile certFile(QFINDTESTDATA("fixtures/selfsigned.crt"));
+        QFile keyFile(QFINDTESTDATA("fixtures/selfsigned.key"));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QSignalSpy handshakes(&server, &QSslServer::startedEncryptionHandshake);
+
+        Crud crud;
+        const CrudResult result = post(crud, QStringLiteral("https://127.0.0.1:%1/api/categories").arg(server.serverPort()));
+        QCOMPARE(describe(result), QStringLiteral("StatusRequest.serverException"));
+        QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server and refused its certificate
+    }
+
+private:
+    TestHttpServer m_server;
+};
+
+QTEST_GUILESS_MAIN(CrudTest)
+#include "tst_crud.moc"
