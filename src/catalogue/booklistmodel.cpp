@@ -21,7 +21,7 @@ int BookListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_books.size());
 }
 
-const BookEntry *BookListModel::at(int row) const
+const ViewBooksModel *BookListModel::at(int row) const
 {
     if (row < 0 || row >= m_books.size())
         return nullptr;
@@ -30,7 +30,7 @@ const BookEntry *BookListModel::at(int row) const
 
 QVariant BookListModel::data(const QModelIndex &index, int role) const
 {
-    const BookEntry *book = index.isValid() ? at(index.row()) : nullptr;
+    const ViewBooksModel *book = index.isValid() ? at(index.row()) : nullptr;
     if (!book)
         return {};
     switch (role) {
@@ -47,21 +47,21 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const
     case AuthorRole:
         return optionalText(book->author);
     case DeathDateRole:
-        return optionalText(book->deathDate);
+        return optionalText(book->death_date);
     case CreatedAtRole:
-        return optionalText(book->createdAt);
+        return optionalText(book->created_at);
     case UrlRole:
-        return book->pdfUrl.value_or(QString());
+        return book->pdf_url.value_or(QString());
     case OpenableRole:
-        return BookTexts::isOpenableUrl(book->pdfUrl.value_or(QString()));
+        return BookTexts::isOpenableUrl(book->pdf_url.value_or(QString()));
     case TitleLineRole:
         return BookTexts::titleLine(*book, m_style);
     case SubtitleLineRole:
         return BookTexts::subtitleLine(*book);
     case CategoryIdRole:
-        return optionalNumberText(book->categoryId);
+        return optionalNumberText(book->category_id);
     case Category1IdRole:
-        return optionalNumberText(book->category1Id);
+        return optionalNumberText(book->category1_id);
     default:
         return {};
     }
@@ -87,7 +87,7 @@ QHash<int, QByteArray> BookListModel::roleNames() const
     };
 }
 
-void BookListModel::append(const QList<BookEntry> &books)
+void BookListModel::append(const QList<ViewBooksModel> &books)
 {
     if (books.isEmpty())
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bookentry.h"
+#include "booktexts.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -39,9 +39,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<BookEntry> &books() const { return m_books; }
-    const BookEntry *at(int row) const;
-    void append(const QList<BookEntry> &books);
+    const QList<ViewBooksModel> &books() const { return m_books; }
+    const ViewBooksModel *at(int row) const;
+    void append(const QList<ViewBooksModel> &books);
     void clear();
 
 signals:
@@ -49,5 +49,5 @@ signals:
 
 private:
     YearMarkStyle m_style;
-    QList<BookEntry> m_books;
+    QList<ViewBooksModel> m_books;
 };

@@ -1,5 +1,5 @@
 // How the online lists write a book's lines, read ids and judge PDF URLs.
-#include "bookentry.h"
+#include "booktexts.h"
 
 #include <QtTest>
 
@@ -26,11 +26,11 @@ private slots:
         QFETCH(bool, hasDeathDate);
         QFETCH(QString, bookList);
         QFETCH(QString, searchTab);
-        BookEntry book;
+        ViewBooksModel book;
         book.title = "T";
         book.author = "A";
         if (hasDeathDate)
-            book.deathDate = deathDate;
+            book.death_date = deathDate;
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached), bookList);
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Spaced), searchTab);
         // The year mark is U+06BE, not the look-alike U+0647.
@@ -40,8 +40,8 @@ private slots:
 
     void titleLineWithoutTitleOrAuthor()
     {
-        BookEntry book;
-        book.deathDate = "1300";
+        ViewBooksModel book;
+        book.death_date = "1300";
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached), QString("(1300ھ)"));
         book.title = "Only";
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached), QString("Only(1300ھ)"));
@@ -63,9 +63,9 @@ private slots:
         QFETCH(bool, hasDate);
         QFETCH(QString, createdAt);
         QFETCH(QString, expected);
-        BookEntry book;
+        ViewBooksModel book;
         if (hasDate)
-            book.createdAt = createdAt;
+            book.created_at = createdAt;
         QCOMPARE(BookTexts::subtitleLine(book), expected);
     }
 

@@ -1,4 +1,4 @@
-#include "bookentry.h"
+#include "booktexts.h"
 
 #include <QUrl>
 #include <cmath>
@@ -11,12 +11,12 @@ const QString kYearMark = QStringLiteral("\u06BE");
 const QString kUnspecified = QStringLiteral("غير محدد");
 } // namespace
 
-QString titleLine(const BookEntry &book, YearMarkStyle style)
+QString titleLine(const ViewBooksModel &book, YearMarkStyle style)
 {
     QString line = book.title.value_or(QString());
     if (book.author)
         line += QLatin1Char(':') + *book.author;
-    const QString death = book.deathDate.value_or(QString());
+    const QString death = book.death_date.value_or(QString());
     if (!death.isEmpty() && death != QLatin1String("0")) {
         line += QLatin1Char('(') + death;
         if (death != kContemporary)
@@ -26,11 +26,11 @@ QString titleLine(const BookEntry &book, YearMarkStyle style)
     return line;
 }
 
-QString subtitleLine(const BookEntry &book)
+QString subtitleLine(const ViewBooksModel &book)
 {
-    if (!book.createdAt)
+    if (!book.created_at)
         return QStringLiteral("PDF • ") + kUnspecified;
-    const QString &created = *book.createdAt;
+    const QString &created = *book.created_at;
     const qsizetype t = created.indexOf(QLatin1Char('T'));
     return QStringLiteral("PDF • ") + (t < 0 ? created : created.left(t));
 }
@@ -44,7 +44,7 @@ bool isOpenableUrl(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QString bookKey(const BookEntry &book)
+QString bookKey(const ViewBooksModel &book)
 {
     return book.id ? QString::number(*book.id) : QString();
 }

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "viewbooksmodel.h"
+
 #include <QString>
 #include <QVariantMap>
 
 #include <optional>
 
-// One book as the online lists show it: the catalogue record's fields that
-// the cards use, each absent when the server sent none.
-struct BookEntry {
-    std::optional<qint64> id;
-    std::optional<qint64> categoryId;   // the subcategory
-    std::optional<qint64> category1Id;  // the category
-    std::optional<QString> title;
-    std::optional<QString> author;
-    std::optional<QString> deathDate;
-    std::optional<QString> createdAt;
-    std::optional<QString> pdfUrl;
-};
 
 // How a list writes the year mark after a death date: the book list puts it
 // right after the year, the search tab leaves a blank before it.
@@ -26,14 +16,14 @@ namespace BookTexts {
 // "title:author(1420ھ)": the death part is left out for "0" or no date, and
 // "معاصر" stands without the year mark. An absent title or author leaves its
 // place empty (the view shows the "Untitled" text for a missing title).
-QString titleLine(const BookEntry &book, YearMarkStyle style);
+QString titleLine(const ViewBooksModel &book, YearMarkStyle style);
 // "PDF • " and the date part of created_at, or "غير محدد" without a date.
-QString subtitleLine(const BookEntry &book);
+QString subtitleLine(const ViewBooksModel &book);
 // True only for absolute http and https URLs with a host: nothing else is
 // opened or downloaded.
 bool isOpenableUrl(const QString &url);
 // The book's key in the personal library: its id as decimal text ("" without id).
-QString bookKey(const BookEntry &book);
+QString bookKey(const ViewBooksModel &book);
 // Reads an integer the way routes and replies may carry it: an integer, a
 // whole double, or text holding an integer. Anything else is absent.
 std::optional<qint64> toInteger(const QVariant &value);
