@@ -1,0 +1,47 @@
+// A growable byte buffer that, unlike std::vector, does not zero what it allocates:
+// a box file is read into it whole, so the bytes are overwritten at once anyway.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace vell {
+
+class ByteBuffer {
+public:
+    std::uint8_t *data() { return m_data.get(); }
+    const std::uint8_t *data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+
+    // Sets the size; new bytes are left uninitialised.
+    void resize(std::size_t n)
+    {
+        reserve(n);
+        m_size = n;
+    }
+    void reserve(std::size_t n)
+    {
+        if (n <= m_capacity) return;
+        const std::size_t capacity = n > 2 * m_capacity ? n : 2 * m_capacity;
+        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+        if (m_size) std::memcpy(bigger.get(), m_data.get(), m_size);
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+    // Appends n bytes; reserve() first where the append must not throw.
+    void append(const void *bytes, std::size_t n)
+    {
+        reserve(m_size + n);
+        if (n) std::memcpy(m_data.get() + m_size, bytes, n);
+        m_size += n;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+}  // namespace vell

@@ -1,0 +1,55 @@
+// Encoding and decoding of single frames.
+#pragma once
+
+#include "vellkey.h"
+#include "vellvalue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vell {
+
+struct ParsedFrame {
+    Key key;
+    bool deletion = false;
+    std::uint32_t length = 0;
+    std::uint32_t valueAt = 0;  // offset of the value's type byte from the frame's start
+    Value value;                // filled only when parse() is asked to decode; null for a deletion
+};
+
+enum class ParseOutcome {
+    Frame,        // a frame was decoded into the ParsedFrame
+    End,          // no byte left: the normal end of the file
+    Damaged,      // a short tail, a bad length or a checksum mismatch: recovery cuts here
+    Undecodable,  // checksum good but content not decodable: the open must fail
+};
+
+class FrameCodec {
+public:
+    // CRC-32 (IEEE 802.3 / zlib) of a byte range.
+    static std::uint32_t checksum(const void *data, std::size_t size);
+
+    // Appends one frame (value == nullptr: a deletion frame) to out. Returns false
+    // with a message, appending nothing, when the key or value cannot be stored.
+    static bool append(std::string &out, const Key &key, const Value *value, std::string *error);
+
+    // Checks that a key can be stored: text keys valid UTF-8 of at most 255 bytes.
+    static bool checkKey(const Key &key, std::string *error);
+
+    // Parses the frame at offset of data[0, size). The value is always checked in full;
+    // it is built into frame.value only when decodeValue is set. reason explains
+    // Damaged and Undecodable.
+    static ParseOutcome parse(const std::uint8_t *data, std::size_t size, std::size_t offset,
+                              ParsedFrame &frame, std::string &reason, bool decodeValue = true);
+
+    // Decodes the value of a frame already checked by parse(): frameStart points at the
+    // frame, valueAt and length are those parse() reported.
+    static Value decodeValue(const std::uint8_t *frameStart, std::uint32_t length, std::uint32_t valueAt);
+
+    // Converts a stored integer (a double) back to an integer: truncation toward zero,
+    // saturated at the int64 range, NaN reads as 0.
+    static std::int64_t integerFromDouble(double d);
+};
+
+}  // namespace vell

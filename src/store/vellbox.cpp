@@ -1,0 +1,369 @@
+#include "vellbox.h"
+
+#include "boxformat.h"
+#include "framecodec.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+namespace vell {
+
+namespace {
+
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The root folder without a trailing separator.
+std::filesystem::path normalisedRoot(const std::filesystem::path &root)
+{
+    std::filesystem::path p = root;
+    while (p.has_relative_path() && !p.has_filename()) p = p.parent_path();
+    return p;
+}
+
+std::filesystem::path fileOf(const std::filesystem::path &root, std::string_view name, std::string_view suffix)
+{
+    return normalisedRoot(root) / (lowerAscii(name) + std::string(suffix));
+}
+
+std::string utcStamp()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &now);
+#else
+    gmtime_r(&now, &tm);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
+}
+
+std::string boxLabel(const std::string &name)
+{
+    return "\"" + name + "\"";
+}
+
+}  // namespace
+
+std::filesystem::path Box::boxFilePath(const std::filesystem::path &root, std::string_view name)
+{
+    return fileOf(root, name, format::kBoxFileSuffix);
+}
+
+std::filesystem::path Box::compactionFilePath(const std::filesystem::path &root, std::string_view name)
+{
+    return fileOf(root, name, format::kCompactionFileSuffix);
+}
+
+std::filesystem::path Box::lockFilePath(const std::filesystem::path &root, std::string_view name)
+{
+    return fileOf(root, name, format::kLockFileSuffix);
+}
+
+bool Box::checkName(std::string_view name, std::string *error)
+{
+    const bool bad = name.empty() || name == "." || name == ".." ||
+                     name.find_first_of(std::string_view("/\\\0:", 4)) != std::string_view::npos;
+    if (bad && error) *error = "\"" + std::string(name) + "\" cannot be a box name.";
+    return !bad;
+}
+
+std::unique_ptr<Box> Box::open(const std::filesystem::path &root, std::string_view name, std::string *error,
+                               OpenFailure *failure)
+{
+    if (failure) *failure = OpenFailure::Other;
+    if (!checkName(name, error)) return nullptr;
+    std::unique_ptr<Box> box(new Box);
+    box->m_name = lowerAscii(name);
+    box->m_root = normalisedRoot(root);
+    box->m_boxPath = boxFilePath(root, name);
+    box->m_compactionPath = compactionFilePath(root, name);
+    if (!box->load(error, failure)) return nullptr;  // the destructor closes what was opened
+    if (failure) *failure = OpenFailure::None;
+    return box;
+}
+
+bool Box::load(std::string *error, OpenFailure *failure)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_root, ec);
+    if (ec) {
+        if (error) *error = "Cannot create the folder \"" + m_root.string() + "\": " + ec.message();
+        return false;
+    }
+
+    // The lock comes first: the files of a box that another process holds are left alone,
+    // its compaction file included.
+    const std::filesystem::path lockPath = lockFilePath(m_root, m_name);
+    std::string lockError;
+    switch (m_lock.acquire(lockPath, &lockError)) {
+    case BoxLock::Result::Locked: break;
+    case BoxLock::Result::HeldElsewhere:
+        if (failure) *failure = OpenFailure::HeldElsewhere;
+        if (error)
+            *error = "Cannot open the box " + boxLabel(m_name) +
+                     ": another instance of the program holds it (lock file \"" + lockPath.string() + "\").";
+        return false;
+    case BoxLock::Result::Failed:
+        if (error) *error = "Cannot open the box " + boxLabel(m_name) + ": " + lockError;
+        return false;
+    }
+
+    // A compaction file beside a box file is an unfinished compaction: the box file holds.
+    // Without a box file, the compaction file had already replaced it in all but name.
+    if (fileops::exists(m_boxPath)) {
+        if (fileops::exists(m_compactionPath)) fileops::remove(m_compactionPath, nullptr);
+    } else if (fileops::exists(m_compactionPath)) {
+        if (!fileops::replace(m_compactionPath, m_boxPath, error)) return false;
+        fileops::syncFolder(m_root, nullptr);
+    }
+
+    if (!m_file.open(m_boxPath, PlatformFile::Mode::ReadWrite, error)) return false;
+    std::uint64_t size = 0;
+    if (!m_file.size(size, error)) return false;
+    try {
+        m_buffer.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc &) {
+        if (error) *error = "The box file \"" + m_boxPath.string() + "\" does not fit in memory.";
+        return false;
+    }
+    if (size && !m_file.readAt(0, m_buffer.data(), m_buffer.size(), error)) return false;
+
+    ScanResult scan = BoxScanner::scan(m_buffer.data(), m_buffer.size());
+    if (scan.stop == ScanResult::Stop::Undecodable) {
+        if (error)
+            *error = "The box file \"" + m_boxPath.string() + "\" has a frame at offset " +
+                     std::to_string(scan.stopOffset) + " whose checksum is correct but whose content cannot be read (" +
+                     scan.reason + "). The file was left unchanged.";
+        return false;
+    }
+    if (scan.stop == ScanResult::Stop::Damaged && !recoverTail(scan, error)) return false;
+    m_index = std::move(scan.index);
+    m_deletedEntries = scan.deletedEntries;
+    return true;
+}
+
+// Keeps the bytes from the damage on aside in NAME.vell.damaged-<UTC time>, durably,
+// and only then cuts them off the box file.
+bool Box::recoverTail(const ScanResult &scan, std::string *error)
+{
+    const std::uint64_t cut = scan.stopOffset;
+    const std::uint8_t *tail = m_buffer.data() + cut;
+    const std::size_t tailSize = m_buffer.size() - static_cast<std::size_t>(cut);
+
+    std::filesystem::path aside;
+    PlatformFile sideFile;
+    const std::string base = m_boxPath.filename().string() + std::string(format::kDamagedFileInfix) + utcStamp();
+    std::string openError;
+    for (int n = 1; n <= 1000 && !sideFile.isOpen(); ++n) {
+        aside = m_root / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (fileops::exists(aside)) continue;
+        sideFile.open(aside, PlatformFile::Mode::CreateNew, &openError);
+    }
+    std::string ioError;
+    if (!sideFile.isOpen() || !sideFile.writeAt(0, tail, tailSize, &ioError) || !sideFile.sync(&ioError) ||
+        !fileops::syncFolder(m_root, &ioError)) {
+        if (error)
+            *error = "The box file \"" + m_boxPath.string() + "\" is damaged at offset " + std::to_string(cut) +
+                     ", and its damaged tail could not be kept aside, so it was left unchanged: " +
+                     (ioError.empty() ? openError : ioError);
+        if (sideFile.isOpen()) {
+            sideFile.close();
+            fileops::remove(aside, nullptr);
+        }
+        return false;
+    }
+    if (!m_file.truncate(cut, error) || !m_file.sync(error)) return false;
+
+    m_recovery = Recovery{true, cut, tailSize, aside, scan.reason};
+    m_buffer.resize(static_cast<std::size_t>(cut));
+    return true;
+}
+
+Box::~Box()
+{
+    m_file.close();
+    m_lock.release();
+}
+
+const std::vector<Key> &Box::keys() const
+{
+    if (!m_sortedKeysValid) {
+        m_sortedKeys.clear();
+        m_sortedKeys.reserve(m_index.size());
+        for (const auto &entry : m_index) m_sortedKeys.push_back(entry.first);
+        std::sort(m_sortedKeys.begin(), m_sortedKeys.end(), KeyLess{});
+        m_sortedKeysValid = true;
+    }
+    return m_sortedKeys;
+}
+
+std::optional<Value> Box::get(const Key &key) const
+{
+    const auto it = m_index.find(key);
+    if (it == m_index.end()) return std::nullopt;
+    const FrameSlot &slot = it->second;
+    return FrameCodec::decodeValue(m_buffer.data() + slot.offset, slot.length, slot.valueAt);
+}
+
+bool Box::put(const Key &key, const Value &value, std::string *error)
+{
+    std::string frames;
+    if (!FrameCodec::append(frames, key, &value, error)) return false;
+    return append(frames, {{key, true}}, error);
+}
+
+bool Box::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
+{
+    if (entries.empty()) return true;
+    std::string frames;
+    std::vector<std::pair<Key, bool>> written;
+    written.reserve(entries.size());
+    for (const auto &[key, value] : entries) {
+        if (!FrameCodec::append(frames, key, &value, error)) return false;
+        written.emplace_back(key, true);
+    }
+    return append(frames, written, error);
+}
+
+bool Box::remove(const Key &key, std::string *error, bool *removed)
+{
+    std::vector<Key> gone;
+    const bool ok = removeAll({key}, error, &gone);
+    if (removed) *removed = ok && !gone.empty();
+    return ok;
+}
+
+bool Box::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
+{
+    std::string frames;
+    std::vector<std::pair<Key, bool>> written;
+    FrameIndex seen;
+    for (const Key &key : keys) {
+        if (!contains(key) || !seen.try_emplace(key).second) continue;
+        if (!FrameCodec::append(frames, key, nullptr, error)) return false;
+        written.emplace_back(key, false);
+    }
+    if (removed) {
+        removed->clear();
+        for (const auto &w : written) removed->push_back(w.first);
+    }
+    if (written.empty()) return true;
+    return append(frames, written, error);
+}
+
+// Appends the encoded frames with one write, then applies them to the index.
+// written lists the frames' keys in order, true for a value frame.
+bool Box::append(const std::string &frames, const std::vector<std::pair<Key, bool>> &written, std::string *error)
+{
+    const std::uint64_t start = m_buffer.size();
+    try {
+        m_buffer.reserve(m_buffer.size() + frames.size());  // so nothing can fail after the write
+        m_index.reserve(m_index.size() + written.size());
+    } catch (const std::bad_alloc &) {
+        if (error) *error = "Cannot save to the box " + boxLabel(m_name) + ": out of memory.";
+        return false;
+    }
+    std::string ioError;
+    if (!m_file.writeAt(start, frames.data(), frames.size(), &ioError)) {
+        // Cut off whatever part of the frames reached the file; the index was not touched.
+        m_file.truncate(start, nullptr);
+        if (error) *error = "Cannot save to the box " + boxLabel(m_name) + ": " + ioError;
+        return false;
+    }
+    m_buffer.append(frames.data(), frames.size());
+
+    std::uint64_t offset = start;
+    for (const auto &[key, isValue] : written) {
+        const std::uint8_t *p = m_buffer.data() + offset;
+        const std::uint32_t length = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                     std::uint32_t(p[3]) << 24;
+        if (isValue) {
+            const std::uint32_t valueAt =
+                format::kLengthFieldSize + (key.isInteger() ? 5u : 2u + static_cast<std::uint32_t>(key.asText().size()));
+            auto [it, inserted] = m_index.try_emplace(key);
+            if (inserted)
+                m_sortedKeysValid = false;
+            else
+                ++m_deletedEntries;
+            it->second = FrameSlot{offset, length, valueAt};
+        } else if (m_index.erase(key) > 0) {
+            ++m_deletedEntries;
+            m_sortedKeysValid = false;
+        }
+        offset += length;
+    }
+
+    if (shouldCompact(m_deletedEntries, m_index.size())) {
+        std::string compactionError;
+        if (compact(&compactionError))
+            m_lastCompactionError.clear();
+        else
+            m_lastCompactionError = compactionError;
+    }
+    return true;
+}
+
+bool Box::shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys)
+{
+    return deletedEntries > format::kCompactionMinDeleted &&
+           deletedEntries * format::kCompactionRatioDenominator > keys * format::kCompactionRatioNumerator;
+}
+
+bool Box::compact(std::string *error)
+{
+    if (m_compacting) return true;  // one compaction at a time
+    m_compacting = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_compacting};
+
+    // The current frames in file order, copied byte for byte.
+    std::vector<FrameSlot *> slots;
+    slots.reserve(m_index.size());
+    std::size_t total = 0;
+    for (auto &entry : m_index) {
+        slots.push_back(&entry.second);
+        total += entry.second.length;
+    }
+    std::sort(slots.begin(), slots.end(), [](const FrameSlot *a, const FrameSlot *b) { return a->offset < b->offset; });
+    ByteBuffer compacted;
+    compacted.reserve(total);
+    for (const FrameSlot *slot : slots) compacted.append(m_buffer.data() + slot->offset, slot->length);
+
+    // Durable before it replaces the box file, and the folder durable after: a power cut
+    // leaves either the old box or the whole new one.
+    PlatformFile file;
+    std::string ioError;
+    if (!file.open(m_compactionPath, PlatformFile::Mode::CreateEmpty, &ioError) ||
+        !file.writeAt(0, compacted.data(), compacted.size(), &ioError) || !file.sync(&ioError) ||
+        !fileops::replace(m_compactionPath, m_boxPath, &ioError)) {
+        file.close();
+        fileops::remove(m_compactionPath, nullptr);
+        if (error) *error = "Cannot compact the box " + boxLabel(m_name) + ": " + ioError;
+        return false;
+    }
+    fileops::syncFolder(m_root, nullptr);
+
+    m_file = std::move(file);  // the compaction file's handle now reads and writes the box file
+    std::uint64_t offset = 0;
+    for (FrameSlot *slot : slots) {
+        slot->offset = offset;
+        offset += slot->length;
+    }
+    m_buffer = std::move(compacted);
+    m_deletedEntries = 0;
+    return true;
+}
+
+}  // namespace vell

@@ -1,0 +1,99 @@
+// One open box: its file, its lock and the index of its current frames.
+#pragma once
+
+#include "boxlock.h"
+#include "boxscanner.h"
+#include "bytebuffer.h"
+#include "platformfile.h"
+#include "vellkey.h"
+#include "vellvalue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vell {
+
+// What the open did about a damaged tail.
+struct Recovery {
+    bool happened = false;
+    std::uint64_t offset = 0;            // the file was cut to this length
+    std::uint64_t droppedBytes = 0;
+    std::filesystem::path keptAside;     // the dropped bytes, copied here first
+    std::string reason;
+};
+
+class Box {
+public:
+    enum class OpenFailure { None, HeldElsewhere, Other };
+
+    // Opens (creating when missing) the box `name` in `root`: takes its lock, picks up a
+    // leftover compaction file, reads every frame and recovers a damaged tail.
+    static std::unique_ptr<Box> open(const std::filesystem::path &root, std::string_view name, std::string *error,
+                                     OpenFailure *failure = nullptr);
+    ~Box();  // closes the box and deletes its lock file
+    Box(const Box &) = delete;
+    Box &operator=(const Box &) = delete;
+
+    // File paths of a box; the name is lower-cased as the open does.
+    static std::filesystem::path boxFilePath(const std::filesystem::path &root, std::string_view name);
+    static std::filesystem::path compactionFilePath(const std::filesystem::path &root, std::string_view name);
+    static std::filesystem::path lockFilePath(const std::filesystem::path &root, std::string_view name);
+    // Box names become file names: refuse empty names, separators and "." / "..".
+    static bool checkName(std::string_view name, std::string *error);
+
+    const std::string &name() const { return m_name; }
+    std::size_t count() const { return m_index.size(); }
+    // Integer keys by value, then text keys by UTF-16 code units.
+    const std::vector<Key> &keys() const;
+    bool contains(const Key &key) const { return m_index.count(key) != 0; }
+    std::optional<Value> get(const Key &key) const;
+
+    // One append per call. On failure nothing changes, in memory or in the file.
+    bool put(const Key &key, const Value &value, std::string *error);
+    bool putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error);
+    // Writes deletion frames for the keys present; absent keys write nothing.
+    // removed (optional) receives the keys that were present.
+    bool remove(const Key &key, std::string *error, bool *removed = nullptr);
+    bool removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed = nullptr);
+
+    // Rewrites the box file with only the current frames.
+    bool compact(std::string *error);
+    // The rule applied after every write: counter above 60 and counter / keys above 0.15.
+    static bool shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys);
+
+    std::uint64_t deletedEntries() const { return m_deletedEntries; }
+    std::uint64_t fileSize() const { return m_buffer.size(); }
+    const Recovery &recovery() const { return m_recovery; }
+    // The last compaction that failed after a successful write (the write itself stands).
+    const std::string &lastCompactionError() const { return m_lastCompactionError; }
+    const std::filesystem::path &path() const { return m_boxPath; }
+
+private:
+    Box() = default;
+    bool load(std::string *error, OpenFailure *failure);
+    bool recoverTail(const ScanResult &scan, std::string *error);
+    bool append(const std::string &frames, const std::vector<std::pair<Key, bool>> &written, std::string *error);
+
+    std::string m_name;
+    std::filesystem::path m_root;
+    std::filesystem::path m_boxPath;
+    std::filesystem::path m_compactionPath;
+    BoxLock m_lock;
+    PlatformFile m_file;
+    ByteBuffer m_buffer;  // the box file's bytes, mirrored; its size is the write offset
+    FrameIndex m_index;
+    std::uint64_t m_deletedEntries = 0;
+    bool m_compacting = false;
+    Recovery m_recovery;
+    std::string m_lastCompactionError;
+    mutable std::vector<Key> m_sortedKeys;
+    mutable bool m_sortedKeysValid = false;
+};
+
+}  // namespace vell

@@ -1,0 +1,215 @@
+// qalmor-box: inspect and edit box files from the command line.
+//
+//   qalmor-box dump DIR NAME          one JSON object {"key": K, "value": V} per key, in key order
+//   qalmor-box verify DIR NAME        frame counts and the offset of any damage; exit 0 only when undamaged
+//   qalmor-box get DIR NAME KEY       the value under the text key KEY, as JSON
+//   qalmor-box put DIR NAME KEY JSON  stores JSON under KEY (objects become maps, integers stay integers)
+//   qalmor-box delete DIR NAME KEY    deletes KEY
+//   qalmor-box compact DIR NAME       rewrites the box with its current frames only
+//
+// dump and verify only read the box file; they never take the lock, cut or rewrite anything.
+// get, put, delete and compact open the box as the program does (recovery included) and
+// take its lock, so they refuse a box that a running program holds.
+//
+// Exit status: 0 success, 1 failure or damage, 2 wrong usage, 3 the box is held by another
+// process, 4 the key is not in the box (get).
+#include "boxformat.h"
+#include "boxjson.h"
+#include "boxscanner.h"
+#include "framecodec.h"
+#include "vellbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kHeld = 3, kNoKey = 4 };
+
+using boxtool::BoxJson;
+
+int usage()
+{
+    std::cerr << "usage: qalmor-box dump DIR NAME\n"
+                 "       qalmor-box verify DIR NAME\n"
+                 "       qalmor-box get DIR NAME KEY\n"
+                 "       qalmor-box put DIR NAME KEY JSON\n"
+                 "       qalmor-box delete DIR NAME KEY\n"
+                 "       qalmor-box compact DIR NAME\n";
+    return kUsage;
+}
+
+int fail(const std::string &message, int code = kFailed)
+{
+    std::cerr << "qalmor-box: " << message << "\n";
+    return code;
+}
+
+// ---- read-only commands ----
+
+struct ReadOnlyBox {
+    std::filesystem::path path;
+    std::vector<std::uint8_t> bytes;
+    vell::ScanResult scan;
+};
+
+// Reads the file that an open would use: the box file, or a lone compaction file.
+bool readBox(const std::string &dir, const std::string &name, ReadOnlyBox &out, std::string &error)
+{
+    if (!vell::Box::checkName(name, &error)) return false;
+    out.path = vell::Box::boxFilePath(dir, name);
+    if (!std::filesystem::exists(out.path)) {
+        const auto compaction = vell::Box::compactionFilePath(dir, name);
+        if (!std::filesystem::exists(compaction)) {
+            error = "There is no box \"" + name + "\" in \"" + dir + "\".";
+            return false;
+        }
+        out.path = compaction;
+    }
+    std::ifstream in(out.path, std::ios::binary);
+    if (!in) {
+        error = "Cannot read \"" + out.path.string() + "\".";
+        return false;
+    }
+    out.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    out.scan = vell::BoxScanner::scan(out.bytes.data(), out.bytes.size());
+    return true;
+}
+
+std::string undecodableMessage(const ReadOnlyBox &box)
+{
+    return "The box file \"" + box.path.string() + "\" has a frame at offset " + std::to_string(box.scan.stopOffset) +
+           " whose checksum is correct but whose content cannot be read (" + box.scan.reason + ").";
+}
+
+int dump(const std::string &dir, const std::string &name)
+{
+    ReadOnlyBox box;
+    std::string error;
+    if (!readBox(dir, name, box, error)) return fail(error);
+    if (box.scan.stop == vell::ScanResult::Stop::Undecodable) return fail(undecodableMessage(box));
+    if (box.scan.stop == vell::ScanResult::Stop::Damaged)
+        std::cerr << "qalmor-box: the box file is damaged at offset " << box.scan.stopOffset << " (" << box.scan.reason
+                  << "); showing the frames before it.\n";
+
+    std::vector<vell::Key> keys;
+    keys.reserve(box.scan.index.size());
+    for (const auto &entry : box.scan.index) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end(), vell::KeyLess{});
+    std::string line;
+    for (const vell::Key &key : keys) {
+        const vell::FrameSlot &slot = box.scan.index.at(key);
+        const vell::Value value = vell::FrameCodec::decodeValue(box.bytes.data() + slot.offset, slot.length, slot.valueAt);
+        line = "{\"key\": " + BoxJson::write(key) + ", \"value\": " + BoxJson::write(value) + "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return kOk;
+}
+
+int verify(const std::string &dir, const std::string &name)
+{
+    ReadOnlyBox box;
+    std::string error;
+    if (!readBox(dir, name, box, error)) return fail(error);
+    const bool damaged = box.scan.stop != vell::ScanResult::Stop::End;
+    std::string out = "{\"frames\": " + std::to_string(box.scan.frames) +
+                      ", \"superseded\": " + std::to_string(box.scan.superseded()) +
+                      ", \"keys\": " + std::to_string(box.scan.index.size()) +
+                      ", \"bytes\": " + std::to_string(box.bytes.size()) + ", \"damageOffset\": ";
+    if (damaged) {
+        out += std::to_string(box.scan.stopOffset) + ", \"damage\": " + BoxJson::write(vell::Value::text(box.scan.reason)) +
+               ", \"undecodable\": " + (box.scan.stop == vell::ScanResult::Stop::Undecodable ? "true" : "false");
+    } else {
+        out += "null";
+    }
+    out += "}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return damaged ? kFailed : kOk;
+}
+
+// ---- commands that open the box ----
+
+std::unique_ptr<vell::Box> openLocked(const std::string &dir, const std::string &name, int &code)
+{
+    std::string error;
+    vell::Box::OpenFailure failure = vell::Box::OpenFailure::None;
+    auto box = vell::Box::open(dir, name, &error, &failure);
+    if (!box) {
+        code = fail(error, failure == vell::Box::OpenFailure::HeldElsewhere ? kHeld : kFailed);
+        return nullptr;
+    }
+    if (box->recovery().happened)
+        std::cerr << "qalmor-box: the box file was damaged at offset " << box->recovery().offset << " ("
+                  << box->recovery().reason << "); the " << box->recovery().droppedBytes << " bytes from there on were moved to \""
+                  << box->recovery().keptAside.string() << "\".\n";
+    return box;
+}
+
+int get(const std::string &dir, const std::string &name, const std::string &key)
+{
+    int code = kOk;
+    auto box = openLocked(dir, name, code);
+    if (!box) return code;
+    const auto value = box->get(vell::Key::text(key));
+    if (!value) return fail("The box \"" + box->name() + "\" has no key \"" + key + "\".", kNoKey);
+    std::cout << BoxJson::write(*value) << "\n";
+    return kOk;
+}
+
+int put(const std::string &dir, const std::string &name, const std::string &key, const std::string &json)
+{
+    vell::Value value;
+    std::string error;
+    if (!BoxJson::parse(json, value, &error)) return fail(error);
+    int code = kOk;
+    auto box = openLocked(dir, name, code);
+    if (!box) return code;
+    if (!box->put(vell::Key::text(key), value, &error)) return fail(error);
+    return kOk;
+}
+
+int remove(const std::string &dir, const std::string &name, const std::string &key)
+{
+    int code = kOk;
+    auto box = openLocked(dir, name, code);
+    if (!box) return code;
+    std::string error;
+    if (!box->remove(vell::Key::text(key), &error)) return fail(error);
+    return kOk;
+}
+
+int compact(const std::string &dir, const std::string &name)
+{
+    int code = kOk;
+    auto box = openLocked(dir, name, code);
+    if (!box) return code;
+    const auto before = box->fileSize();
+    std::string error;
+    if (!box->compact(&error)) return fail(error);
+    std::cout << "{\"bytesBefore\": " << before << ", \"bytesAfter\": " << box->fileSize() << "}\n";
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 3) return usage();
+    const std::string &command = args[0];
+    const std::string &dir = args[1];
+    const std::string &name = args[2];
+    if (command == "dump" && args.size() == 3) return dump(dir, name);
+    if (command == "verify" && args.size() == 3) return verify(dir, name);
+    if (command == "get" && args.size() == 4) return get(dir, name, args[3]);
+    if (command == "put" && args.size() == 5) return put(dir, name, args[3], args[4]);
+    if (command == "delete" && args.size() == 4) return remove(dir, name, args[3]);
+    if (command == "compact" && args.size() == 3) return compact(dir, name);
+    return usage();
+}
