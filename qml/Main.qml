@@ -1,11 +1,57 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Qalmor
 
+// The application root: themes, language and direction, the navigation stack of the router,
+// all under the splash gate.
 ApplicationWindow {
+    id: root
+    objectName: "appWindow"
     visible: true
     width: 1100
     height: 720
     minimumWidth: 800
     minimumHeight: 600
     title: "مكتبة قلمور"
+
+    // The language gives the direction; views use anchors and layouts, which follow it.
+    LayoutMirroring.enabled: LocaleProvider.rightToLeft
+    LayoutMirroring.childrenInherit: true
+    locale: Qt.locale(LocaleProvider.locale)
+
+    Material.theme: ThemeProviderVell.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.accent
+    Material.primary: Theme.accent
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.bodyMediumSize
+
+    color: Theme.background
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    Binding { target: Theme; property: "dark"; value: ThemeProviderVell.dark }
+    Binding { target: Theme; property: "windowWidth"; value: root.width }
+
+    WindowsSplashGate {
+        id: gate
+        objectName: "splashGate"
+        anchors.fill: parent
+
+        StackView {
+            id: stack
+            objectName: "routerStack"
+            anchors.fill: parent
+            Component.onCompleted: {
+                Router.resetToHome()
+                const home = Router.resolve("/")
+                push(home.url, home.properties, StackView.Immediate)
+            }
+        }
+    }
+
+    Connections {
+        target: Router
+        function onPushed(url, properties) { stack.push(url, properties) }
+        function onPopped() { stack.pop() }
+    }
 }

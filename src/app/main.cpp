@@ -1,17 +1,95 @@
+#include "appconfig.h"
+#include "appconfigparser.h"
+#include "boxstore.h"
+#include "firstframeprobe.h"
+#include "localeprovider.h"
+#include "pushmessaging.h"
+#include "startupsequence.h"
+#include "themeprovidervell.h"
+#include "wafeqfont.h"
+
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
+namespace {
+
+enum ExitCode { ExitOk = 0, ExitBadConfiguration = 2, ExitLibraryUnavailable = 3, ExitAlreadyOpen = 4 };
+
+void printLine(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// A message window for a start-up that cannot go on; returns once it is closed.
+void showFailureWindow(const QString &message)
+{
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("message"), message}});
+    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/shell/StartupFailureWindow.qml")));
+    if (!engine.rootObjects().isEmpty())
+        QGuiApplication::exec();
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // 1. The toolkit.
     QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("qalmor"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QALMOR_VERSION));
+
+    const AppConfigParser::Result parsed = AppConfigParser::parse(
+        QGuiApplication::arguments(), QProcessEnvironment::systemEnvironment(),
+        AppConfigParser::standardConfigFile());
+    switch (parsed.action) {
+    case AppConfigParser::Action::ShowHelp:
+    case AppConfigParser::Action::ShowVersion:
+        printLine(stdout, parsed.message);
+        return ExitOk;
+    case AppConfigParser::Action::Fail:
+        printLine(stderr, QStringLiteral("qalmor: ") + parsed.message);
+        return ExitBadConfiguration;
+    case AppConfigParser::Action::Run:
+        break;
+    }
+    AppConfig::current() = parsed.config;
+    WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // 2.-6. The box store on the documents folder, the five boxes, the push-messaging client.
+    const QString documents = AppConfig::current().effectiveDocumentsDir();
+    InactivePushMessaging messaging;
+    StartupSequence startup(BoxStore::instance(), messaging);
+    const StartupSequence::Result started = startup.run(documents, AppConfig::current().messaging);
+    if (!started.ok) {
+        const QString message = StartupSequence::describe(started.failure, documents);
+        printLine(stderr, QStringLiteral("qalmor: ") + message);
+        showFailureWindow(message);
+        return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
+    }
+
+    // 7.-8. The holders read the settings box before the root is built: the language's
+    // catalogue is in force for the first frame. The root window carries the title
+    // "مكتبة قلمور" and the minimum size 800 x 600.
+    ThemeProviderVell::instance();
+    LocaleProvider::instance();
+
     QQmlApplicationEngine engine;
+    LocaleProvider::instance()->attachEngine(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    return app.exec();
+    FirstFrameProbe::attach(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
+    return QGuiApplication::exec();
 }

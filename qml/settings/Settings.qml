@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The Settings tab: one card with the theme row and the language row.
+Page {
+    id: settingsPage
+    objectName: "settingsScreen"
+    property var routeArgs: ({})
+    background: null
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 0
+
+        SettingCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                width: parent.width
+                spacing: 0
+                CustomTheme { Layout.fillWidth: true }
+                Rectangle {
+                    // A horizontal divider 20 logical pixels high.
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 20
+                    color: "transparent"
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: Theme.divider
+                    }
+                }
+                LanguageTile { Layout.fillWidth: true }
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

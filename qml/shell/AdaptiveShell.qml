@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The desktop frame around the four tabs: app bar, navigation rail at the start side, divider,
+// the current tab's screen. Control+1..4, Control+F and Control+comma switch tabs.
+FocusScope {
+    id: shell
+    objectName: "adaptiveShell"
+    property int index: 0
+
+    readonly property var labels: [qsTrId("myLibrary"), qsTrId("books"), qsTrId("search"), qsTrId("settings")]
+    readonly property var icons: ["library", "book", "search", "settings"]
+
+    // Shows tab i; choosing the tab already shown does nothing.
+    function go(i) {
+        if (i === index || i < 0 || i > 3)
+            return
+        index = i
+    }
+
+    focus: true
+    Component.onCompleted: forceActiveFocus()
+
+    Shortcut { sequences: ["Ctrl+1"]; onActivated: shell.go(0) }
+    Shortcut { sequences: ["Ctrl+2"]; onActivated: shell.go(1) }
+    Shortcut { sequences: ["Ctrl+3"]; onActivated: shell.go(2) }
+    Shortcut { sequences: ["Ctrl+4"]; onActivated: shell.go(3) }
+    Shortcut { sequences: ["Ctrl+F"]; onActivated: shell.go(2) }
+    Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.go(3) }
+
+    DesktopAppBar {
+        id: appBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: shell.labels[shell.index]
+        onSearchRequested: shell.go(2)
+        onSettingsRequested: shell.go(3)
+    }
+
+    RowLayout {
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        spacing: 0
+
+        Column {
+            id: rail
+            objectName: "navigationRail"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 96
+            topPadding: 8
+            spacing: 4
+            Accessible.role: Accessible.PageTabList
+
+            Repeater {
+                model: 4
+                RailDestination {
+                    required property int index
+                    objectName: "railDestination" + index
+                    width: rail.width
+                    label: shell.labels[index]
+                    iconName: shell.icons[index]
+                    selected: shell.index === index
+                    onClicked: shell.go(index)
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: Theme.divider
+        }
+
+        // One tab screen at a time: a tab's screen is built afresh each time it is shown.
+        Loader {
+            id: page
+            objectName: "tabPage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            function load() {
+                const target = Router.tab(shell.index)
+                setSource(target.url, target.properties)
+            }
+            Component.onCompleted: load()
+            Connections {
+                target: shell
+                function onIndexChanged() { page.load() }
+            }
+        }
+    }
+}

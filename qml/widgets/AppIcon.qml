@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Shapes
+
+// Outlined line icons of the program, drawn on a 24 x 24 grid.
+// name: library, book, search, settings, back, cloudOff, searchOff, folderOpen, error.
+Item {
+    id: icon
+    property string name
+    property color color: "black"
+    property real size: 24
+    // Arrows point the other way in right-to-left layouts.
+    property bool mirrorInRtl: name === "back"
+
+    implicitWidth: size
+    implicitHeight: size
+
+    readonly property var paths: ({
+        library: "M4 6 V20 H18 M8 2 H20 V16 H8 Z M13 2 V9 L15 7.5 L17 9 V2",
+        book: "M2 5 C5 4 9 4 12 6 C15 4 19 4 22 5 V19 C19 18 15 18 12 20 C9 18 5 18 2 19 Z M12 6 V20",
+        search: "M10 3 A7 7 0 1 1 10 17 A7 7 0 1 1 10 3 Z M15 15 L21 21",
+        settings: "M12 5.5 A6.5 6.5 0 1 1 12 18.5 A6.5 6.5 0 1 1 12 5.5 Z M12 9.5 A2.5 2.5 0 1 1 12 14.5 A2.5 2.5 0 1 1 12 9.5 Z M12 2 V5.5 M12 18.5 V22 M2 12 H5.5 M18.5 12 H22 M4.9 4.9 L7.4 7.4 M16.6 16.6 L19.1 19.1 M4.9 19.1 L7.4 16.6 M16.6 7.4 L19.1 4.9",
+        back: "M20 12 H4 M10 6 L4 12 L10 18",
+        cloudOff: "M7 18 H17 A4 4 0 0 0 17.5 10 A6 6 0 0 0 6 9 A4.5 4.5 0 0 0 7 18 Z M3 3 L21 21",
+        searchOff: "M10 3 A7 7 0 1 1 10 17 A7 7 0 1 1 10 3 Z M15 15 L21 21 M7 7 L13 13",
+        folderOpen: "M3 19 V5 H9 L11 7 H19 V10 M3 19 L6 10 H22 L19 19 Z",
+        error: "M12 2 A10 10 0 1 1 12 22 A10 10 0 1 1 12 2 Z M12 7 V13 M12 16 V17"
+    })
+
+    Shape {
+        anchors.centerIn: parent
+        width: 24
+        height: 24
+        scale: icon.size / 24
+        transform: Scale {
+            origin.x: 12
+            xScale: icon.mirrorInRtl && icon.LayoutMirroring.enabled ? -1 : 1
+        }
+        ShapePath {
+            strokeColor: icon.color
+            strokeWidth: 1.8
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: icon.paths[icon.name] || "" }
+        }
+    }
+}

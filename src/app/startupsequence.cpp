@@ -1,0 +1,63 @@
+#include "startupsequence.h"
+
+#include "boxstore.h"
+#include "pushmessaging.h"
+
+namespace {
+
+// The store reports a box held by another running program in its error text.
+bool isHeldElsewhere(const QString &error)
+{
+    return error.contains(QLatin1String("lock"), Qt::CaseInsensitive)
+        || error.contains(QLatin1String("already open"), Qt::CaseInsensitive)
+        || error.contains(QLatin1String("in use"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QStringList StartupSequence::boxNames()
+{
+    return {QStringLiteral("settings"), QStringLiteral("mybooks"), QStringLiteral("favorites"),
+            QStringLiteral("mycategory"), QStringLiteral("mycategory2")};
+}
+
+StartupSequence::StartupSequence(BoxStore &store, PushMessaging &messaging)
+    : m_store(store)
+    , m_messaging(messaging)
+{
+}
+
+StartupSequence::Result StartupSequence::run(const QString &documentsFolder, const PushMessagingOptions &options)
+{
+    Result result;
+    QString error;
+    if (!m_store.initialise(documentsFolder, &error)) {
+        result.ok = false;
+        result.failure = {QString(), error, isHeldElsewhere(error)};
+        return result;
+    }
+    for (const QString &name : boxNames()) {
+        error.clear();
+        if (!m_store.openBox(name, &error)) {
+            result.ok = false;
+            result.failure = {name, error, isHeldElsewhere(error)};
+            return result;
+        }
+        result.openedBoxes.append(name);
+    }
+    m_messaging.initialise(options);
+    m_messaging.requestPermission();
+    m_messaging.startListening();
+    return result;
+}
+
+QString StartupSequence::describe(const Failure &failure, const QString &documentsFolder)
+{
+    if (failure.alreadyOpen)
+        return QStringLiteral("The library in %1 is already open in another Qalmor window (%2).")
+            .arg(documentsFolder, failure.reason);
+    if (failure.box.isEmpty())
+        return QStringLiteral("Cannot use the library folder %1: %2").arg(documentsFolder, failure.reason);
+    return QStringLiteral("Cannot open the box \"%1\" in %2: %3. No file was changed.")
+        .arg(failure.box, documentsFolder, failure.reason);
+}

@@ -1,0 +1,121 @@
+#include "applocalizations.h"
+
+#include <QCoreApplication>
+#include <QJSEngine>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+struct Catalogue {
+    QTranslator translator;
+    QString language;
+    bool installed = false;
+};
+
+Catalogue &catalogue()
+{
+    static Catalogue c;
+    return c;
+}
+
+} // namespace
+
+AppLocalizations *AppLocalizations::instance()
+{
+    static AppLocalizations *one = new AppLocalizations;
+    return one;
+}
+
+AppLocalizations *AppLocalizations::create(QQmlEngine *, QJSEngine *)
+{
+    AppLocalizations *one = instance();
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
+}
+
+QStringList AppLocalizations::supportedLanguages()
+{
+    return {QStringLiteral("ar"), QStringLiteral("en"), QStringLiteral("ur")};
+}
+
+QString AppLocalizations::canonicalLanguageCode(const QString &localeName)
+{
+    const QString trimmed = localeName.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QLocale locale(trimmed);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return {};
+    return QLocale::languageToCode(locale.language());
+}
+
+bool AppLocalizations::isSupported(const QString &localeName)
+{
+    return supportedLanguages().contains(canonicalLanguageCode(localeName));
+}
+
+bool AppLocalizations::isRightToLeft(const QString &languageCode)
+{
+    return languageCode != QLatin1String("en");
+}
+
+bool AppLocalizations::load(const QString &localeName, QString *error)
+{
+    const QString code = canonicalLanguageCode(localeName);
+    if (!supportedLanguages().contains(code)) {
+        if (error)
+            *error = QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"%1\". "
+                                    "Please report this problem together with the configuration of the "
+                                    "catalogue generator.").arg(localeName);
+        return false;
+    }
+    Catalogue &c = catalogue();
+    if (c.installed && c.language == code)
+        return true;
+    if (!c.translator.load(QStringLiteral(":/i18n/qalmor_") + code + QStringLiteral(".qm"))) {
+        if (error)
+            *error = QStringLiteral("The text catalogue for \"%1\" is missing from the program.").arg(code);
+        return false;
+    }
+    if (!c.installed)
+        c.installed = QCoreApplication::installTranslator(&c.translator);
+    else
+        // Re-installing makes QCoreApplication send LanguageChange for the reloaded catalogue.
+        QCoreApplication::installTranslator(&c.translator);
+    c.language = code;
+    return c.installed;
+}
+
+QString AppLocalizations::currentLanguage()
+{
+    const Catalogue &c = catalogue();
+    return c.installed ? c.language : QStringLiteral("ar");
+}
+
+QString AppLocalizations::text(const QString &key)
+{
+    return qtTrId(key.toUtf8().constData());
+}
+
+// Numbers are written with Western digits in every language (QString::number, not QLocale).
+// The multi-argument arg() keeps an inserted value from being read as a further placeholder.
+QString AppLocalizations::pageOf(int n, int m)
+{
+    return text(QStringLiteral("pageOf")).arg(QString::number(n), QString::number(m));
+}
+
+QString AppLocalizations::pageRangeHint(int n)
+{
+    return text(QStringLiteral("pageRangeHint")).arg(QString::number(n));
+}
+
+QString AppLocalizations::savedIn(const QString &path)
+{
+    return text(QStringLiteral("savedIn")).arg(path);
+}
+
+QString AppLocalizations::fileDownloadFailed(const QString &error)
+{
+    return text(QStringLiteral("fileDownloadFailed")).arg(error);
+}

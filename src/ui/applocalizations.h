@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The text catalogue: every language-dependent text by its key, in Arabic ("ar", the default),
+// English ("en") or Kurdish Sorani ("ur"). The texts live in translations/qalmor_<code>.ts and are
+// looked up by ID (qsTrId in QML, text() here); load() installs the catalogue of one language.
+class AppLocalizations : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static AppLocalizations *instance();
+    static AppLocalizations *create(QQmlEngine *, QJSEngine *);
+
+    // "ar", "en", "ur", in this order.
+    static QStringList supportedLanguages();
+    // The language part of a locale name in its canonical form: "ar_EG" -> "ar", "iw" -> "he",
+    // "ur" -> "ur". Empty for a name that names no language.
+    static QString canonicalLanguageCode(const QString &localeName);
+    static bool isSupported(const QString &localeName);
+    static bool isRightToLeft(const QString &languageCode);
+
+    // Installs the catalogue for the locale's language. An unsupported locale installs nothing,
+    // leaves the current catalogue in force and returns false with the reason in *error.
+    static bool load(const QString &localeName, QString *error = nullptr);
+    // The language whose catalogue is in force ("ar" before any load).
+    static QString currentLanguage();
+
+    Q_INVOKABLE static QString text(const QString &key);
+    Q_INVOKABLE static QString pageOf(int n, int m);
+    Q_INVOKABLE static QString pageRangeHint(int n);
+    Q_INVOKABLE static QString savedIn(const QString &path);
+    Q_INVOKABLE static QString fileDownloadFailed(const QString &error);
+
+private:
+    AppLocalizations() = default;
+};

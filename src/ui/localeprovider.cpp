@@ -1,0 +1,100 @@
+#include "localeprovider.h"
+
+#include "applocalizations.h"
+#include "box.h"
+#include "boxstore.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace {
+
+const QString kKey = QStringLiteral("locale");
+LocaleProvider *g_instance = nullptr;
+
+} // namespace
+
+LocaleProvider::LocaleProvider(Box *settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    apply(fromCode(m_settings ? m_settings->get(kKey) : QVariant()));
+}
+
+LocaleProvider *LocaleProvider::instance()
+{
+    if (!g_instance)
+        g_instance = new LocaleProvider(BoxStore::instance().box(QStringLiteral("settings")));
+    return g_instance;
+}
+
+LocaleProvider *LocaleProvider::create(QQmlEngine *engine, QJSEngine *)
+{
+    LocaleProvider *one = instance();
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    one->attachEngine(engine);
+    return one;
+}
+
+void LocaleProvider::resetInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+QString LocaleProvider::fromCode(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QString) {
+        const QString code = stored.toString();
+        if (code == QLatin1String("en") || code == QLatin1String("ur"))
+            return code;
+    }
+    return QStringLiteral("ar");
+}
+
+bool LocaleProvider::isRightToLeft() const
+{
+    return AppLocalizations::isRightToLeft(m_locale);
+}
+
+void LocaleProvider::attachEngine(QQmlEngine *engine)
+{
+    if (!engine)
+        return;
+    for (const auto &known : std::as_const(m_engines)) {
+        if (known == engine)
+            return;
+    }
+    m_engines.append(engine);
+}
+
+void LocaleProvider::apply(const QString &code)
+{
+    AppLocalizations::load(code);
+    const bool changed = code != m_locale;
+    m_locale = code;
+    if (changed) {
+        emit localeChanged();
+        for (const auto &engine : std::as_const(m_engines)) {
+            if (engine)
+                engine->retranslate();
+        }
+    }
+}
+
+bool LocaleProvider::setLocale(const QString &code, QString *error)
+{
+    const QString language = AppLocalizations::canonicalLanguageCode(code);
+    if (!AppLocalizations::supportedLanguages().contains(language)) {
+        if (error)
+            *error = QStringLiteral("Unsupported language: ") + code;
+        return false;
+    }
+    apply(language);
+    if (!m_settings) {
+        if (error)
+            *error = QStringLiteral("The settings box is not open.");
+        return false;
+    }
+    return m_settings->put(kKey, language, error);
+}

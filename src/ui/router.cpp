@@ -1,0 +1,186 @@
+#include "router.h"
+
+#include <QJSEngine>
+
+namespace {
+
+const QString kPlaceholderQml = QStringLiteral("qml/shell/PlaceholderScreen.qml");
+const QString kErrorQml = QStringLiteral("qml/shell/RouteErrorScreen.qml");
+
+QUrl qmlUrl(const QString &file)
+{
+    return QUrl(QStringLiteral("qrc:/Qalmor/") + file);
+}
+
+bool isAbsent(const QVariantMap &args, const QString &key)
+{
+    return !args.contains(key) || args.value(key).isNull();
+}
+
+// "as text": any value in its text form; the default only when absent or none.
+void asText(QVariantMap &args, const QString &key, const QString &defaultValue)
+{
+    if (isAbsent(args, key))
+        args.insert(key, defaultValue);
+    else
+        args.insert(key, args.value(key).toString());
+}
+
+bool isText(const QVariantMap &args, const QString &key)
+{
+    return args.contains(key) && args.value(key).typeId() == QMetaType::QString;
+}
+
+QVariantMap screenProperties(const Router::Screen &screen, const QString &path, const QVariantMap &args)
+{
+    QVariantMap properties{{QStringLiteral("routeArgs"), args}};
+    if (screen.placeholder) {
+        properties.insert(QStringLiteral("screenName"), screen.name);
+        properties.insert(QStringLiteral("routePath"), path);
+    }
+    return properties;
+}
+
+} // namespace
+
+const QList<Router::Route> &Router::routes()
+{
+    static const QList<Route> table{
+        {QStringLiteral("/"), {QStringLiteral("Pages"), QStringLiteral("qml/shell/Pages.qml"), false}},
+        {QStringLiteral("/books"), {QStringLiteral("BooksView"), kPlaceholderQml, true}},
+        {QStringLiteral("/booksByCategory"), {QStringLiteral("BooksByCategoryView"), kPlaceholderQml, true}},
+        {QStringLiteral("/pdf"), {QStringLiteral("PdfViewerFromUrl"), kPlaceholderQml, true}},
+        {QStringLiteral("/Category2Page"), {QStringLiteral("Category2Page"), kPlaceholderQml, true}},
+        {QStringLiteral("/Category2PageLocal"), {QStringLiteral("Category2PageLocal"), kPlaceholderQml, true}},
+        {QStringLiteral("/pdf_local"), {QStringLiteral("PdfViewerLocal"), kPlaceholderQml, true}},
+    };
+    return table;
+}
+
+const QList<Router::Screen> &Router::tabScreens()
+{
+    static const QList<Screen> tabs{
+        {QStringLiteral("Mylibrary"), kPlaceholderQml, true},
+        {QStringLiteral("CategoryPage"), kPlaceholderQml, true},
+        {QStringLiteral("SearchBook"), kPlaceholderQml, true},
+        {QStringLiteral("Settings"), QStringLiteral("qml/settings/Settings.qml"), false},
+    };
+    return tabs;
+}
+
+bool Router::normaliseArgs(const QString &path, const QVariantMap &args, QVariantMap *out, QString *error)
+{
+    QVariantMap result = args;
+    auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+
+    if (path == QLatin1String("/pdf")) {
+        asText(result, QStringLiteral("url"), QString());
+        asText(result, QStringLiteral("title"), QStringLiteral("PDF"));
+        asText(result, QStringLiteral("id"), QString());
+    } else if (path == QLatin1String("/Category2Page")) {
+        asText(result, QStringLiteral("id"), QString());
+        asText(result, QStringLiteral("category"), QString());
+    } else if (path == QLatin1String("/Category2PageLocal")) {
+        asText(result, QStringLiteral("category"), QString());
+    } else if (path == QLatin1String("/pdf_local")) {
+        // A saved book always has both; a caller that leaves one out gets the error screen
+        // rather than a reader with nothing to open.
+        for (const QString key : {QStringLiteral("path"), QStringLiteral("url")}) {
+            if (!isText(result, key))
+                return fail(QStringLiteral("The route /pdf_local needs the text \"%1\".").arg(key));
+        }
+        if (!isText(result, QStringLiteral("title")))
+            result.insert(QStringLiteral("title"), QStringLiteral("PDF"));
+    } else {
+        bool known = false;
+        for (const Route &route : routes())
+            known = known || route.path == path;
+        if (!known)
+            return fail(QStringLiteral("no routes for location: ") + path);
+        // "/", "/books" and "/booksByCategory" read their arguments in the screen itself.
+    }
+    if (out)
+        *out = result;
+    return true;
+}
+
+Router::Router(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Router *Router::instance()
+{
+    static Router *one = new Router;
+    return one;
+}
+
+Router *Router::create(QQmlEngine *, QJSEngine *)
+{
+    Router *one = instance();
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
+}
+
+QVariantMap Router::resolve(const QString &path, const QVariantMap &args) const
+{
+    QVariantMap normalised;
+    QString error;
+    if (!normaliseArgs(path, args, &normalised, &error)) {
+        return {{QStringLiteral("url"), qmlUrl(kErrorQml)},
+                {QStringLiteral("path"), path},
+                {QStringLiteral("known"), false},
+                {QStringLiteral("properties"),
+                 QVariantMap{{QStringLiteral("routeArgs"), args},
+                             {QStringLiteral("routePath"), path},
+                             {QStringLiteral("errorText"), error}}}};
+    }
+    for (const Route &route : routes()) {
+        if (route.path == path) {
+            return {{QStringLiteral("url"), qmlUrl(route.screen.qml)},
+                    {QStringLiteral("path"), path},
+                    {QStringLiteral("known"), true},
+                    {QStringLiteral("properties"), screenProperties(route.screen, path, normalised)}};
+        }
+    }
+    return {};
+}
+
+QVariantMap Router::tab(int index) const
+{
+    if (index < 0 || index >= tabScreens().size())
+        return {};
+    const Screen &screen = tabScreens().at(index);
+    return {{QStringLiteral("url"), qmlUrl(screen.qml)},
+            {QStringLiteral("properties"), screenProperties(screen, QString(), {})}};
+}
+
+void Router::push(const QString &path, const QVariantMap &args)
+{
+    const QVariantMap target = resolve(path, args);
+    m_stack.append(path);
+    emit pushed(target.value(QStringLiteral("url")).toUrl(),
+                target.value(QStringLiteral("properties")).toMap());
+    emit depthChanged();
+}
+
+void Router::pop()
+{
+    if (m_stack.size() <= 1)
+        return;
+    m_stack.removeLast();
+    emit popped();
+    emit depthChanged();
+}
+
+void Router::resetToHome()
+{
+    if (m_stack.size() == 1)
+        return;
+    m_stack = QStringList{QStringLiteral("/")};
+    emit depthChanged();
+}

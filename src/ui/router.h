@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The program's single router: seven flat routes from a path to a screen, each push carrying an
+// argument map. Screens get the map, normalised by their route's defaults, as `routeArgs`.
+//
+// QML: Router.push("/pdf", {url: u, title: t, id: i}); Router.pop().
+// The view (Main.qml) follows the pushed/popped signals with a StackView.
+class Router : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+    Q_PROPERTY(QString currentPath READ currentPath NOTIFY depthChanged)
+
+public:
+    // One screen of the table. A placeholder stands in for a screen that is not built yet: it
+    // shows its screen name, path and arguments. To put a real screen in place, set `qml` to its
+    // file and `placeholder` to false.
+    struct Screen {
+        QString name;      // e.g. "PdfViewerFromUrl"
+        QString qml;       // resource path under qrc:/Qalmor/
+        bool placeholder;
+    };
+    struct Route {
+        QString path;
+        Screen screen;
+    };
+
+    // The routes in registration order. THE table: edit entries here.
+    static const QList<Route> &routes();
+    // The four tab screens of the shell, in tab order (My Library, Books, Search, Settings).
+    static const QList<Screen> &tabScreens();
+
+    // The argument map a route hands its screen. Returns false (with *error) where the map
+    // cannot open the route: an unknown path, or "/pdf_local" without its "path" and "url" texts.
+    static bool normaliseArgs(const QString &path, const QVariantMap &args, QVariantMap *out,
+                              QString *error);
+
+    explicit Router(QObject *parent = nullptr);
+    static Router *instance();
+    static Router *create(QQmlEngine *, QJSEngine *);
+
+    int depth() const { return int(m_stack.size()); }
+    QString currentPath() const { return m_stack.isEmpty() ? QString() : m_stack.last(); }
+
+    Q_INVOKABLE void push(const QString &path, const QVariantMap &args = {});
+    Q_INVOKABLE void pop();
+    // Forgets every pushed screen (a new root starts at "/").
+    Q_INVOKABLE void resetToHome();
+
+    // What the view builds for a path: {url, properties, path}. An unknown path gives the
+    // standard error screen with the path and the reason in its properties.
+    Q_INVOKABLE QVariantMap resolve(const QString &path, const QVariantMap &args = {}) const;
+    // What the shell builds for a tab: {url, properties}.
+    Q_INVOKABLE QVariantMap tab(int index) const;
+
+signals:
+    void pushed(const QUrl &url, const QVariantMap &properties);
+    void popped();
+    void depthChanged();
+
+private:
+    QStringList m_stack{QStringLiteral("/")};
+};

@@ -1,0 +1,263 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ar">
+<context>
+    <name></name>
+    <message id="myLibrary">
+        <source>My Library</source>
+        <translation>مكتبتي</translation>
+    </message>
+    <message id="books">
+        <source>Books</source>
+        <translation>الكتب</translation>
+    </message>
+    <message id="search">
+        <source>Search</source>
+        <translation>بحث</translation>
+    </message>
+    <message id="settings">
+        <source>Settings</source>
+        <translation>الإعدادات</translation>
+    </message>
+    <message id="appStatus">
+        <source>App status</source>
+        <translation>حالة التطبيق</translation>
+    </message>
+    <message id="themeSystem">
+        <source>System</source>
+        <translation>نظام</translation>
+    </message>
+    <message id="themeDark">
+        <source>Dark</source>
+        <translation>داكن</translation>
+    </message>
+    <message id="themeLight">
+        <source>Light</source>
+        <translation>فاتح</translation>
+    </message>
+    <message id="language">
+        <source>Language</source>
+        <translation>اللغة</translation>
+    </message>
+    <message id="noData">
+        <source>No Data</source>
+        <translation>لا توجد بيانات</translation>
+    </message>
+    <message id="serverError">
+        <source>Server error</source>
+        <translation>مشكلة في الخادم</translation>
+    </message>
+    <message id="tryAgain">
+        <source>Try Again</source>
+        <translation>حاول مجدادا</translation>
+    </message>
+    <message id="noResults">
+        <source>No results</source>
+        <translation>لا توجد نتائج</translation>
+    </message>
+    <message id="noResultsHint">
+        <source>Try another word or change the filters.</source>
+        <translation>جرّب كلمة أخرى أو غيّر الفلاتر.</translation>
+    </message>
+    <message id="failedToLoadCategories">
+        <source>Failed to load categories</source>
+        <translation>تعذّر تحميل الأقسام</translation>
+    </message>
+    <message id="checkConnectionHint">
+        <source>Check your connection and try again.</source>
+        <translation>تحقق من الاتصال وأعد المحاولة.</translation>
+    </message>
+    <message id="searchInBooksHint">
+        <source>Search in books…</source>
+        <translation>ابحث في الكتب…</translation>
+    </message>
+    <message id="searchInCategoryHint">
+        <source>Search In Category…</source>
+        <translation>ابحث في الأقسام…</translation>
+    </message>
+    <message id="sortNewest">
+        <source>Newest</source>
+        <translation>الأحدث</translation>
+    </message>
+    <message id="sortAlphabetically">
+        <source>Alphabetically</source>
+        <translation>أبجديًا</translation>
+    </message>
+    <message id="sortMostBooks">
+        <source>Most Books</source>
+        <translation>الأكثر كتبًا</translation>
+    </message>
+    <message id="sortLeast">
+        <source>Least</source>
+        <translation>الأقل</translation>
+    </message>
+    <message id="favorite">
+        <source>Favorite</source>
+        <translation>المفضلة</translation>
+    </message>
+    <message id="category">
+        <source>Category</source>
+        <translation>قسم</translation>
+    </message>
+    <message id="untitled">
+        <source>Untitled</source>
+        <translation>بدون عنوان</translation>
+    </message>
+    <message id="numberOfBooks">
+        <source>Number of Book:</source>
+        <translation>عدد الكتب:</translation>
+    </message>
+    <message id="numberOfCategories">
+        <source>Number of Category:</source>
+        <translation>عدد الاقسام:</translation>
+    </message>
+    <message id="noBooksInCategory">
+        <source>No books in this category</source>
+        <translation>لا توجد كتب في هذا القسم</translation>
+    </message>
+    <message id="noBooksInCategoryHint">
+        <source>Any PDF you add later will appear here.</source>
+        <translation>سيظهر هنا أي ملف PDF تضيفه لاحقًا.</translation>
+    </message>
+    <message id="savedPrefix">
+        <source>Saved • </source>
+        <translation>محفوظ • </translation>
+    </message>
+    <message id="bookDeleted">
+        <source>Book deleted</source>
+        <translation>تم حذف الكتاب</translation>
+    </message>
+    <message id="fileMissingRecordRemoved">
+        <source>File not found; the record will be removed.</source>
+        <translation>الملف غير موجود، سيتم حذف السجل.</translation>
+    </message>
+    <message id="deleteConfirmationTitle">
+        <source>Delete Confirmation</source>
+        <translation>تأكيد الحذف</translation>
+    </message>
+    <message id="deleteBookQuestion">
+        <source>Do you want to permanently delete this book?</source>
+        <translation>هل تريد حذف هذا الكتاب نهائيًا؟</translation>
+    </message>
+    <message id="cancel">
+        <source>Cancel</source>
+        <translation>إلغاء</translation>
+    </message>
+    <message id="delete">
+        <source>Delete</source>
+        <translation>حذف</translation>
+    </message>
+    <message id="pageOf">
+        <source>Page %1 / %2</source>
+        <translation>الصفحة %1 / %2</translation>
+    </message>
+    <message id="goToPageHint">
+        <source>Go to page…</source>
+        <translation>اذهب إلى صفحة…</translation>
+    </message>
+    <message id="savePage">
+        <source>Save page</source>
+        <translation>حفظ الصفحة</translation>
+    </message>
+    <message id="openInBrowser">
+        <source>Open in browser</source>
+        <translation>فتح في المتصفح</translation>
+    </message>
+    <message id="share">
+        <source>Share</source>
+        <translation>مشاركة</translation>
+    </message>
+    <message id="addToMyLibrary">
+        <source>Add to my library</source>
+        <translation>أضف إلى مكتبتي</translation>
+    </message>
+    <message id="downloadPdf">
+        <source>Download PDF</source>
+        <translation>تنزيل PDF</translation>
+    </message>
+    <message id="tapForVerticalScroll">
+        <source>Tap for vertical scroll</source>
+        <translation>انقر للتمرير العمودي</translation>
+    </message>
+    <message id="tapForHorizontalScroll">
+        <source>Tap for horizontal scroll</source>
+        <translation>انقر للتمرير الأفقي</translation>
+    </message>
+    <message id="tapToEnableRtl">
+        <source>Tap to enable RTL</source>
+        <translation>انقر لتفعيل الاتجاه العربي</translation>
+    </message>
+    <message id="tapToDisableRtl">
+        <source>Tap to disable RTL</source>
+        <translation>انقر لتعطيل الاتجاه العربي</translation>
+    </message>
+    <message id="landscapeSwipeHint">
+        <source>In landscape mode: swipe right = next page</source>
+        <translation>في الوضع الأفقي: السحب يمين = الصفحة التالية</translation>
+    </message>
+    <message id="tapForLightMode">
+        <source>Tap for light mode</source>
+        <translation>انقر للوضع الفاتح</translation>
+    </message>
+    <message id="tapForDarkMode">
+        <source>Tap for dark mode</source>
+        <translation>انقر للوضع الداكن</translation>
+    </message>
+    <message id="goToPageTitle">
+        <source>Go to page</source>
+        <translation>اذهب إلى صفحة</translation>
+    </message>
+    <message id="pageRangeHint">
+        <source>1 - %1</source>
+        <translation>1 - %1</translation>
+    </message>
+    <message id="cancelGoTo">
+        <source>Cancel</source>
+        <translation>إلغاء</translation>
+    </message>
+    <message id="go">
+        <source>Go</source>
+        <translation>اذهب</translation>
+    </message>
+    <message id="cancelled">
+        <source>Cancelled</source>
+        <translation>تم الإلغاء</translation>
+    </message>
+    <message id="savedIn">
+        <source>Saved in %1</source>
+        <translation>%1تم الحفظ في</translation>
+    </message>
+    <message id="failedToSave">
+        <source>Failed to save:</source>
+        <translation>تعذّر الحفظ:</translation>
+    </message>
+    <message id="bookAddedToLibrary">
+        <source>The book has been added to my library</source>
+        <translation>تمت إضافة الكتاب إلى مكتبتي</translation>
+    </message>
+    <message id="failedToAdd">
+        <source>Failed to add</source>
+        <translation>تعذّر الإضافة</translation>
+    </message>
+    <message id="failedToOpenLink">
+        <source>Failed to open the link in the browser</source>
+        <translation>تعذّر فتح الرابط في المتصفح</translation>
+    </message>
+    <message id="pageSaved">
+        <source>Page saved</source>
+        <translation>تم حفظ الصفحة</translation>
+    </message>
+    <message id="failedToOpenFile">
+        <source>Failed to open file</source>
+        <translation>تعذّر فتح الملف</translation>
+    </message>
+    <message id="fileDownloadFailed">
+        <source>File download failed: %1</source>
+        <translation>فشل تنزيل الملف: %1</translation>
+    </message>
+    <message id="fileNotFound">
+        <source>File not found</source>
+        <translation>الملف غير موجود</translation>
+    </message>
+</context>
+</TS>

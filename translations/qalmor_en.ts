@@ -1,0 +1,263 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name></name>
+    <message id="myLibrary">
+        <source>My Library</source>
+        <translation>My Library</translation>
+    </message>
+    <message id="books">
+        <source>Books</source>
+        <translation>Books</translation>
+    </message>
+    <message id="search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="settings">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="appStatus">
+        <source>App status</source>
+        <translation>App status</translation>
+    </message>
+    <message id="themeSystem">
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message id="themeDark">
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message id="themeLight">
+        <source>Light</source>
+        <translation>Light</translation>
+    </message>
+    <message id="language">
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message id="noData">
+        <source>No Data</source>
+        <translation>No Data</translation>
+    </message>
+    <message id="serverError">
+        <source>Server error</source>
+        <translation>Server error</translation>
+    </message>
+    <message id="tryAgain">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="noResults">
+        <source>No results</source>
+        <translation>No results</translation>
+    </message>
+    <message id="noResultsHint">
+        <source>Try another word or change the filters.</source>
+        <translation>Try another word or change the filters.</translation>
+    </message>
+    <message id="failedToLoadCategories">
+        <source>Failed to load categories</source>
+        <translation>Failed to load categories</translation>
+    </message>
+    <message id="checkConnectionHint">
+        <source>Check your connection and try again.</source>
+        <translation>Check your connection and try again.</translation>
+    </message>
+    <message id="searchInBooksHint">
+        <source>Search in books…</source>
+        <translation>Search in books…</translation>
+    </message>
+    <message id="searchInCategoryHint">
+        <source>Search In Category…</source>
+        <translation>Search In Category…</translation>
+    </message>
+    <message id="sortNewest">
+        <source>Newest</source>
+        <translation>Newest</translation>
+    </message>
+    <message id="sortAlphabetically">
+        <source>Alphabetically</source>
+        <translation>Alphabetically</translation>
+    </message>
+    <message id="sortMostBooks">
+        <source>Most Books</source>
+        <translation>Most Books</translation>
+    </message>
+    <message id="sortLeast">
+        <source>Least</source>
+        <translation>Least</translation>
+    </message>
+    <message id="favorite">
+        <source>Favorite</source>
+        <translation>Favorite</translation>
+    </message>
+    <message id="category">
+        <source>Category</source>
+        <translation>Category</translation>
+    </message>
+    <message id="untitled">
+        <source>Untitled</source>
+        <translation>Untitled</translation>
+    </message>
+    <message id="numberOfBooks">
+        <source>Number of Book:</source>
+        <translation>Number of Book:</translation>
+    </message>
+    <message id="numberOfCategories">
+        <source>Number of Category:</source>
+        <translation>Number of Category:</translation>
+    </message>
+    <message id="noBooksInCategory">
+        <source>No books in this category</source>
+        <translation>No books in this category</translation>
+    </message>
+    <message id="noBooksInCategoryHint">
+        <source>Any PDF you add later will appear here.</source>
+        <translation>Any PDF you add later will appear here.</translation>
+    </message>
+    <message id="savedPrefix">
+        <source>Saved • </source>
+        <translation>Saved • </translation>
+    </message>
+    <message id="bookDeleted">
+        <source>Book deleted</source>
+        <translation>Book deleted</translation>
+    </message>
+    <message id="fileMissingRecordRemoved">
+        <source>File not found; the record will be removed.</source>
+        <translation>File not found; the record will be removed.</translation>
+    </message>
+    <message id="deleteConfirmationTitle">
+        <source>Delete Confirmation</source>
+        <translation>Delete Confirmation</translation>
+    </message>
+    <message id="deleteBookQuestion">
+        <source>Do you want to permanently delete this book?</source>
+        <translation>Do you want to permanently delete this book?</translation>
+    </message>
+    <message id="cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="pageOf">
+        <source>Page %1 / %2</source>
+        <translation>Page %1 / %2</translation>
+    </message>
+    <message id="goToPageHint">
+        <source>Go to page…</source>
+        <translation>Go to page…</translation>
+    </message>
+    <message id="savePage">
+        <source>Save page</source>
+        <translation>Save page</translation>
+    </message>
+    <message id="openInBrowser">
+        <source>Open in browser</source>
+        <translation>Open in browser</translation>
+    </message>
+    <message id="share">
+        <source>Share</source>
+        <translation>Share</translation>
+    </message>
+    <message id="addToMyLibrary">
+        <source>Add to my library</source>
+        <translation>Add to my library</translation>
+    </message>
+    <message id="downloadPdf">
+        <source>Download PDF</source>
+        <translation>Download PDF</translation>
+    </message>
+    <message id="tapForVerticalScroll">
+        <source>Tap for vertical scroll</source>
+        <translation>Tap for vertical scroll</translation>
+    </message>
+    <message id="tapForHorizontalScroll">
+        <source>Tap for horizontal scroll</source>
+        <translation>Tap for horizontal scroll</translation>
+    </message>
+    <message id="tapToEnableRtl">
+        <source>Tap to enable RTL</source>
+        <translation>Tap to enable RTL</translation>
+    </message>
+    <message id="tapToDisableRtl">
+        <source>Tap to disable RTL</source>
+        <translation>Tap to disable RTL</translation>
+    </message>
+    <message id="landscapeSwipeHint">
+        <source>In landscape mode: swipe right = next page</source>
+        <translation>In landscape mode: swipe right = next page</translation>
+    </message>
+    <message id="tapForLightMode">
+        <source>Tap for light mode</source>
+        <translation>Tap for light mode</translation>
+    </message>
+    <message id="tapForDarkMode">
+        <source>Tap for dark mode</source>
+        <translation>Tap for dark mode</translation>
+    </message>
+    <message id="goToPageTitle">
+        <source>Go to page</source>
+        <translation>Go to page</translation>
+    </message>
+    <message id="pageRangeHint">
+        <source>1 - %1</source>
+        <translation>1 - %1</translation>
+    </message>
+    <message id="cancelGoTo">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="go">
+        <source>Go</source>
+        <translation>Go</translation>
+    </message>
+    <message id="cancelled">
+        <source>Cancelled</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message id="savedIn">
+        <source>Saved in %1</source>
+        <translation>Saved in %1</translation>
+    </message>
+    <message id="failedToSave">
+        <source>Failed to save:</source>
+        <translation>Failed to save:</translation>
+    </message>
+    <message id="bookAddedToLibrary">
+        <source>The book has been added to my library</source>
+        <translation>The book has been added to my library</translation>
+    </message>
+    <message id="failedToAdd">
+        <source>Failed to add</source>
+        <translation>Failed to add</translation>
+    </message>
+    <message id="failedToOpenLink">
+        <source>Failed to open the link in the browser</source>
+        <translation>Failed to open the link in the browser</translation>
+    </message>
+    <message id="pageSaved">
+        <source>Page saved</source>
+        <translation>Page saved</translation>
+    </message>
+    <message id="failedToOpenFile">
+        <source>Failed to open file</source>
+        <translation>Failed to open file</translation>
+    </message>
+    <message id="fileDownloadFailed">
+        <source>File download failed: %1</source>
+        <translation>File download failed: %1</translation>
+    </message>
+    <message id="fileNotFound">
+        <source>File not found</source>
+        <translation>File not found</translation>
+    </message>
+</context>
+</TS>

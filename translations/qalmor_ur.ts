@@ -1,0 +1,263 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ur">
+<context>
+    <name></name>
+    <message id="myLibrary">
+        <source>My Library</source>
+        <translation>کتێبخانەی من</translation>
+    </message>
+    <message id="books">
+        <source>Books</source>
+        <translation>پەرتووکەکان</translation>
+    </message>
+    <message id="search">
+        <source>Search</source>
+        <translation>گه‌ران</translation>
+    </message>
+    <message id="settings">
+        <source>Settings</source>
+        <translation>ڕێکخستن</translation>
+    </message>
+    <message id="appStatus">
+        <source>App status</source>
+        <translation>باراستنی ئەپ</translation>
+    </message>
+    <message id="themeSystem">
+        <source>System</source>
+        <translation>سیسته‌م</translation>
+    </message>
+    <message id="themeDark">
+        <source>Dark</source>
+        <translation>تاریك</translation>
+    </message>
+    <message id="themeLight">
+        <source>Light</source>
+        <translation>روناك</translation>
+    </message>
+    <message id="language">
+        <source>Language</source>
+        <translation>زمان</translation>
+    </message>
+    <message id="noData">
+        <source>No Data</source>
+        <translation>هیچ داتایەک نیە</translation>
+    </message>
+    <message id="serverError">
+        <source>Server error</source>
+        <translation>کێشە لە سيرفه‌ر</translation>
+    </message>
+    <message id="tryAgain">
+        <source>Try Again</source>
+        <translation>دووبارە هەوڵبدە</translation>
+    </message>
+    <message id="noResults">
+        <source>No results</source>
+        <translation>هیچ ئەنجامێک نییە</translation>
+    </message>
+    <message id="noResultsHint">
+        <source>Try another word or change the filters.</source>
+        <translation>وشەیەکی تر تاقیبکە یان فلتەرەکان بگۆڕە.</translation>
+    </message>
+    <message id="failedToLoadCategories">
+        <source>Failed to load categories</source>
+        <translation>نەتوانرا بەشەکان باربکرێت</translation>
+    </message>
+    <message id="checkConnectionHint">
+        <source>Check your connection and try again.</source>
+        <translation>تکایە پەیوەندیەکەت بپشکنە و دووبارە هەوڵ بدە.</translation>
+    </message>
+    <message id="searchInBooksHint">
+        <source>Search in books…</source>
+        <translation>لە کتێبەکاندا بگەڕێ…</translation>
+    </message>
+    <message id="searchInCategoryHint">
+        <source>Search In Category…</source>
+        <translation>لە بەشەکاندا بگەڕێ…</translation>
+    </message>
+    <message id="sortNewest">
+        <source>Newest</source>
+        <translation>نوێترین</translation>
+    </message>
+    <message id="sortAlphabetically">
+        <source>Alphabetically</source>
+        <translation>بەپێی پیتی</translation>
+    </message>
+    <message id="sortMostBooks">
+        <source>Most Books</source>
+        <translation>زۆرترین کتێب</translation>
+    </message>
+    <message id="sortLeast">
+        <source>Least</source>
+        <translation>کەمترین</translation>
+    </message>
+    <message id="favorite">
+        <source>Favorite</source>
+        <translation>دڵخواز</translation>
+    </message>
+    <message id="category">
+        <source>Category</source>
+        <translation>بەش</translation>
+    </message>
+    <message id="untitled">
+        <source>Untitled</source>
+        <translation>بێ ناو</translation>
+    </message>
+    <message id="numberOfBooks">
+        <source>Number of Book:</source>
+        <translation>ژمارەی كتێبه‌كان:</translation>
+    </message>
+    <message id="numberOfCategories">
+        <source>Number of Category:</source>
+        <translation>ژمارەی به‌شه‌كان:</translation>
+    </message>
+    <message id="noBooksInCategory">
+        <source>No books in this category</source>
+        <translation>هیچ کتێبێک لەم بەشەدا نییە</translation>
+    </message>
+    <message id="noBooksInCategoryHint">
+        <source>Any PDF you add later will appear here.</source>
+        <translation>هەموو PDFیەک کە دواتر زیاد بکەیت لێرە دەردەکەوێت.</translation>
+    </message>
+    <message id="savedPrefix">
+        <source>Saved • </source>
+        <translation>پاشەکەوت کراوە • </translation>
+    </message>
+    <message id="bookDeleted">
+        <source>Book deleted</source>
+        <translation>کتێبەکە سڕایەوە</translation>
+    </message>
+    <message id="fileMissingRecordRemoved">
+        <source>File not found; the record will be removed.</source>
+        <translation>پەڕگەکە نەدۆزرایەوە؛ تۆمارەکە دەسڕدرێت.</translation>
+    </message>
+    <message id="deleteConfirmationTitle">
+        <source>Delete Confirmation</source>
+        <translation>دڵنیابوون لە سڕینەوە</translation>
+    </message>
+    <message id="deleteBookQuestion">
+        <source>Do you want to permanently delete this book?</source>
+        <translation>دەتەوێت ئەم کتێبە بە هەموو شێوەیەک بسڕیتەوە؟</translation>
+    </message>
+    <message id="cancel">
+        <source>Cancel</source>
+        <translation>پاشگەزبوونەوە</translation>
+    </message>
+    <message id="delete">
+        <source>Delete</source>
+        <translation>سڕینەوە</translation>
+    </message>
+    <message id="pageOf">
+        <source>Page %1 / %2</source>
+        <translation>پەڕە %1 / %2</translation>
+    </message>
+    <message id="goToPageHint">
+        <source>Go to page…</source>
+        <translation>چوونە پەڕە…</translation>
+    </message>
+    <message id="savePage">
+        <source>Save page</source>
+        <translation>پەڕە پاشەکەوت بکە</translation>
+    </message>
+    <message id="openInBrowser">
+        <source>Open in browser</source>
+        <translation>لە وێبگەڕدا بکەرەوە</translation>
+    </message>
+    <message id="share">
+        <source>Share</source>
+        <translation>هاوبەشی بکە</translation>
+    </message>
+    <message id="addToMyLibrary">
+        <source>Add to my library</source>
+        <translation>زیاد بکە بۆ کتێبخانەم</translation>
+    </message>
+    <message id="downloadPdf">
+        <source>Download PDF</source>
+        <translation>داگرتنی PDF</translation>
+    </message>
+    <message id="tapForVerticalScroll">
+        <source>Tap for vertical scroll</source>
+        <translation>کرتە بکە بۆ سەرپەڕاندنی ستوونی</translation>
+    </message>
+    <message id="tapForHorizontalScroll">
+        <source>Tap for horizontal scroll</source>
+        <translation>کرتە بکە بۆ سەرپەڕاندنی ئاسۆیی</translation>
+    </message>
+    <message id="tapToEnableRtl">
+        <source>Tap to enable RTL</source>
+        <translation>کرتە بکە بۆ چالاککردنی ڕوونکردنەوەی ئارەبی</translation>
+    </message>
+    <message id="tapToDisableRtl">
+        <source>Tap to disable RTL</source>
+        <translation>کرتە بکە بۆ ناچالاککردنی ڕوونکردنەوەی ئارەبی</translation>
+    </message>
+    <message id="landscapeSwipeHint">
+        <source>In landscape mode: swipe right = next page</source>
+        <translation>لە دۆخی ئاسۆییدا: کشاندنەوە بۆ ڕاست = لاپەڕەی داهاتوو</translation>
+    </message>
+    <message id="tapForLightMode">
+        <source>Tap for light mode</source>
+        <translation>کرتە بکە بۆ دۆخی ڕوون</translation>
+    </message>
+    <message id="tapForDarkMode">
+        <source>Tap for dark mode</source>
+        <translation>کرتە بکە بۆ دۆخی تاریک</translation>
+    </message>
+    <message id="goToPageTitle">
+        <source>Go to page</source>
+        <translation>چوونە پەڕە</translation>
+    </message>
+    <message id="pageRangeHint">
+        <source>1 - %1</source>
+        <translation>١ - %1</translation>
+    </message>
+    <message id="cancelGoTo">
+        <source>Cancel</source>
+        <translation>پاشگەزبونەوە</translation>
+    </message>
+    <message id="go">
+        <source>Go</source>
+        <translation>بڕۆ</translation>
+    </message>
+    <message id="cancelled">
+        <source>Cancelled</source>
+        <translation>هەڵوەشایەوە</translation>
+    </message>
+    <message id="savedIn">
+        <source>Saved in %1</source>
+        <translation>لە%1 پاشەکەوت کرا</translation>
+    </message>
+    <message id="failedToSave">
+        <source>Failed to save:</source>
+        <translation>نەتوانرا پاشەکەوت بکرێت:</translation>
+    </message>
+    <message id="bookAddedToLibrary">
+        <source>The book has been added to my library</source>
+        <translation>کتاب زیادکرا بۆ کتێبخانەی من</translation>
+    </message>
+    <message id="failedToAdd">
+        <source>Failed to add</source>
+        <translation>نەتوانرا زیاد بکرێت</translation>
+    </message>
+    <message id="failedToOpenLink">
+        <source>Failed to open the link in the browser</source>
+        <translation>نەتوانرا بەستەر لە وێبگەڕ بکرێت</translation>
+    </message>
+    <message id="pageSaved">
+        <source>Page saved</source>
+        <translation>لاپەڕە پاشەکەوت کرا</translation>
+    </message>
+    <message id="failedToOpenFile">
+        <source>Failed to open file</source>
+        <translation>نەتوانرا پەڕگە بکرێت</translation>
+    </message>
+    <message id="fileDownloadFailed">
+        <source>File download failed: %1</source>
+        <translation>داگرتنی پەڕگە شکستی هێنا: %1</translation>
+    </message>
+    <message id="fileNotFound">
+        <source>File not found</source>
+        <translation>كێبه‌كه نه‌دۆزراوه</translation>
+    </message>
+</context>
+</TS>
