@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qalmor
 
 // One book in any book list: two lines of text, an optional favourite star
 // and a trailing button. The list decides what the texts, the star and the
@@ -21,7 +22,7 @@ AbstractButton {
     signal toggleFavorite()
     signal action()
 
-    readonly property bool dark: Material.theme === Material.Dark
+    readonly property bool dark: Theme.dark
     readonly property alias confirmDialog: confirm
 
     Accessible.role: Accessible.Button
@@ -88,12 +89,11 @@ AbstractButton {
                 color: root.isFavorite ? (root.dark ? "#2F3646" : "#EFF4FF") : "transparent"
                 Behavior on color { ColorAnimation { duration: 180 } }
             }
-            contentItem: Label {
+            contentItem: AppIcon {
                 visible: root.showFavorite
-                text: root.isFavorite ? "\u2605" : "\u2606"
-                font.pixelSize: 22
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                name: "star"
+                size: 22
+                filled: root.isFavorite
                 color: root.isFavorite ? (root.dark ? "#FFD740" : "#FFA000")
                                        : (root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155")
             }
@@ -124,12 +124,12 @@ AbstractButton {
                     active: root.actionWidget !== null
                     sourceComponent: root.actionWidget
                 }
-                Label {
+                AppIcon {
                     id: iconLabel
                     anchors.centerIn: parent
                     visible: !widgetLoader.active && root.actionIcon !== ""
-                    text: root.actionIcon
-                    font.pixelSize: 22
+                    name: root.actionIcon
+                    size: 22
                     color: root.dark ? "white" : "#B91C1C"
                 }
             }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qalmor
 
 // One category or subcategory: its name, a count line and an optional second
 // count line, with a chevron towards the next screen.
@@ -14,7 +15,7 @@ AbstractButton {
     property var secondCount: undefined
     signal tap()
 
-    readonly property bool dark: Material.theme === Material.Dark
+    readonly property bool dark: Theme.dark
     readonly property bool hasSecondLine: (secondLabel !== undefined && secondLabel !== null)
                                           || (secondCount !== undefined && secondCount !== null)
     readonly property color mutedColor: dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
@@ -56,7 +57,7 @@ AbstractButton {
             Item { Layout.preferredHeight: 10 }
             RowLayout {
                 spacing: 6
-                Label { text: "\u{1F4DA}"; font.pixelSize: 16; color: root.mutedColor }
+                AppIcon { name: "books"; size: 16; color: root.mutedColor }
                 Label {
                     text: root.countText
                     font.pixelSize: 11.5
@@ -67,7 +68,7 @@ AbstractButton {
             RowLayout {
                 visible: root.hasSecondLine
                 spacing: 6
-                Label { text: "\u{1F56E}"; font.pixelSize: 16; color: root.mutedColor }
+                AppIcon { name: "book"; size: 16; color: root.mutedColor }
                 Label {
                     text: root.secondText
                     font.pixelSize: 11.5
@@ -76,9 +77,9 @@ AbstractButton {
             }
         }
         // A chevron pointing left, towards the following screen.
-        Label {
-            text: "\u2039"
-            font.pixelSize: 22
+        AppIcon {
+            name: "chevronLeft"
+            size: 22
             color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155"
             Layout.alignment: Qt.AlignVCenter
         }

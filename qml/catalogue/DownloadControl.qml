@@ -18,7 +18,7 @@ Item {
     property string bookTitle
     signal downloadRequested()
 
-    readonly property bool dark: Material.theme === Material.Dark
+    readonly property bool dark: Theme.dark
     // Reading the progress map ties these bindings to the manager's changes.
     readonly property var progressMap: DownloadManager.progress
     readonly property bool saved: { progressMap; return DownloadManager.isSaved(bookKey) }
@@ -37,11 +37,10 @@ Item {
 
     Component {
         id: savedMark
-        Label {
+        AppIcon {
             objectName: "savedMark"
-            text: "\u2713"
-            font.pixelSize: 24
-            font.bold: true
+            name: "downloadDone"
+            size: 24
             color: "#0A8510"
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTrId("savedPrefix") + " " + root.bookTitle
@@ -74,9 +73,9 @@ Item {
                     color: root.dark ? "white" : "#0F172A"
                 }
                 Item { Layout.preferredWidth: 6 }
-                Label {
-                    text: "\u2715"
-                    font.pixelSize: 14
+                AppIcon {
+                    name: "close"
+                    size: 18
                     color: root.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
                 }
             }
@@ -95,9 +94,9 @@ Item {
             opacity: enabled ? 1 : 0.4
             onClicked: root.downloadRequested()
             background: null
-            contentItem: Label {
-                text: "\u2B73"
-                font.pixelSize: 22
+            contentItem: AppIcon {
+                name: "download"
+                size: 24
                 color: root.dark ? "white" : "#0F172A"
             }
         }

@@ -16,9 +16,8 @@ ColumnLayout {
     signal chipSelected(var label)
     signal clear()
 
-    readonly property bool dark: Material.theme === Material.Dark
-    readonly property alias text: field.text
-    readonly property alias field: field
+    readonly property alias text: box.text
+    readonly property alias field: box.field
 
     spacing: 0
 
@@ -27,68 +26,17 @@ ColumnLayout {
         debounceMs: root.debounceMs
         onReported: text => root.changed(text)
         onCleared: root.clear()
+        onChipSelected: label => root.chipSelected(label)
     }
 
-    function clearField() {
-        field.clear()
-        debounce.clear()
-    }
-
-    Rectangle {
+    SearchFieldBox {
+        id: box
         Layout.fillWidth: true
-        implicitHeight: 48
-        radius: 14
-        color: root.dark ? "#171A22" : "white"
-        border.color: root.dark ? "#2A2F3A" : "#E3E7F3"
-        border.width: 1
-        // A soft shadow below the box.
-        Rectangle {
-            z: -1
-            anchors.fill: parent
-            anchors.topMargin: 4
-            anchors.bottomMargin: -4
-            radius: parent.radius
-            color: "black"
-            opacity: root.dark ? 0.25 : 0.06
-        }
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            Item { Layout.preferredWidth: 10 }
-            Label {
-                text: "\u{1F50D}"
-                font.pixelSize: 18
-                Layout.preferredWidth: 22
-                horizontalAlignment: Text.AlignHCenter
-                color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
-            }
-            Item { Layout.preferredWidth: 8 }
-            TextField {
-                id: field
-                objectName: "searchField"
-                Layout.fillWidth: true
-                placeholderText: root.hint
-                Accessible.name: root.hint
-                background: null
-                topPadding: 6
-                bottomPadding: 6
-                leftPadding: 0
-                rightPadding: 0
-                font.pixelSize: 14
-                inputMethodHints: Qt.ImhNoPredictiveText
-                EnterKey.type: Qt.EnterKeySearch
-                onTextEdited: debounce.textEdited(text)
-            }
-            ToolButton {
-                objectName: "clearButton"
-                visible: field.text.length > 0
-                text: "\u2715"
-                font.pixelSize: 18
-                ToolTip.visible: hovered
-                ToolTip.text: "مسح"
-                Accessible.name: "مسح"
-                onClicked: root.clearField()
-            }
+        hint: root.hint
+        onEdited: text => debounce.textEdited(text)
+        onClearRequested: {
+            box.clear()
+            debounce.clear()
         }
     }
 
@@ -113,13 +61,13 @@ ColumnLayout {
                 model: root.chips
                 Button {
                     required property string modelData
+                    readonly property bool selected: debounce.selectedChip === modelData
                     objectName: "chip_" + modelData
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData
-                    readonly property bool selected: debounce.selectedChip === modelData
                     flat: !selected
                     highlighted: selected
-                    Material.accent: "#0A8510"
+                    Material.accent: Theme.accent
                     font.weight: selected ? Font.Bold : Font.Medium
                     font.pixelSize: 13
                     topInset: 0
@@ -134,10 +82,5 @@ ColumnLayout {
                 }
             }
         }
-    }
-
-    Connections {
-        target: debounce
-        function onChipSelected(label) { root.chipSelected(label) }
     }
 }
