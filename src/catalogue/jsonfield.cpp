@@ -7,7 +7,7 @@ std::optional<qint64> JsonField::integer(const QJsonObject &object, const QStrin
     const QJsonValue value = object.value(key);
     if (!value.isDouble())
         return std::nullopt;
-    // The JSON parser keeps numbers written without fraction or exponent as integers.
+    // The JSON reader stores integral numbers as integers and all others as doubles.
     const QVariant variant = value.toVariant();
     if (variant.typeId() != QMetaType::LongLong && variant.typeId() != QMetaType::Int)
         return std::nullopt;

@@ -8,8 +8,9 @@
 #include <optional>
 
 // Reading optional record fields from a catalogue reply. A missing key, JSON null or a value of
-// another JSON type than the field's leaves the field empty (an id sent as text, 5.0 for an
+// another JSON type than the field's leaves the field empty (an id sent as text, 2.5 for an
 // integer, a number for a text): such values are outside the protocol and are not guessed at.
+// Qt's JSON reader keeps no difference between 5 and 5.0, so an integral number reads as integer.
 namespace JsonField {
 
 std::optional<qint64> integer(const QJsonObject &object, const QString &key);

@@ -2,7 +2,7 @@
 
 #include <QMetaEnum>
 
-QString StatusRequest::toString(Value value)
+QString StatusRequest::text(Value value)
 {
     const char *key = QMetaEnum::fromType<Value>().valueToKey(value);
     return QStringLiteral("StatusRequest.") + QString::fromLatin1(key ? key : "unknown");

@@ -34,6 +34,6 @@ enum QmlValue {
 Q_ENUM_NS(QmlValue)
 
 // "StatusRequest." followed by the member name, e.g. "StatusRequest.offlinefailure".
-QString toString(Value value);
+QString text(Value value);
 
 } // namespace StatusRequest

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -20,7 +21,7 @@ namespace {
 QString describe(const CrudResult &result)
 {
     if (result.isFailure())
-        return StatusRequest::toString(result.failure());
+        return StatusRequest::text(result.failure());
     return QString::fromUtf8(QJsonDocument(result.object()).toJson(QJsonDocument::Compact));
 }
 
@@ -109,6 +110,8 @@ private slots:
         const QByteArray json = QStringLiteral(R"({"category":"%1"})").arg(arabic).toUtf8();
         QStringEncoder toUtf16(QStringConverter::Utf16LE);
         const QByteArray utf16 = toUtf16.encode(QString::fromUtf8(json));
+        QStringEncoder toArabicWindows("windows-1256");
+        const QByteArray cp1256 = toArabicWindows.encode(QString::fromUtf8(json));
         const struct {
             const char *name;
             QByteArray body;
@@ -118,6 +121,7 @@ private slots:
             {"json without charset is UTF-8", json, "application/json", arabic},
             {"json with parameters but no charset", json, "Application/JSON; q=1", arabic},
             {"named charset, quoted", utf16, "application/json; charset=\"utf-16le\"", arabic},
+            {"named single-byte Arabic charset", cp1256, "application/json;charset=windows-1256", arabic},
             {"named charset, other type", json, "text/plain; Charset=UTF-8", arabic},
             {"other type without charset is Latin-1", json, "text/plain",
              QString::fromLatin1(arabic.toUtf8())},
@@ -249,23 +253,51 @@ private slots:
         }
     }
 
-    void certificateErrorsAreFailuresNeverIgnored()
+    void httpsWorksAndCertificateErrorsAreFailures()
     {
         QFile certFile(QFINDTESTDATA("fixtures/selfsigned.crt"));
         QFile keyFile(QFINDTESTDATA("fixtures/selfsigned.key"));
         QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(certFile.readAll());
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+        tls.setLocalCertificate(certificate);
         tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
         QSslServer server;
         server.setSslConfiguration(tls);
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         QSignalSpy handshakes(&server, &QSslServer::startedEncryptionHandshake);
+        // A minimal HTTPS peer: answers each complete request with a JSON object.
+        connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server] {
+            while (auto *socket = qobject_cast<QSslSocket *>(server.nextPendingConnection())) {
+                connect(socket, &QSslSocket::readyRead, socket, [socket] {
+                    socket->setProperty("buffer", socket->property("buffer").toByteArray() + socket->readAll());
+                    const QByteArray buffer = socket->property("buffer").toByteArray();
+                    const int end = buffer.indexOf("\r\n\r\n");
+                    const int length = buffer.mid(buffer.toLower().indexOf("content-length:") + 15).split('\r').value(0).trimmed().toInt();
+                    if (end < 0 || buffer.size() < end + 4 + length)
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
+                                  "Connection: close\r\n\r\n{\"status\":\"ok\"}");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        const QString url = QStringLiteral("https://127.0.0.1:%1/api/categories").arg(server.serverPort());
 
         Crud crud;
-        const CrudResult result = post(crud, QStringLiteral("https://127.0.0.1:%1/api/categories").arg(server.serverPort()));
-        QCOMPARE(describe(result), QStringLiteral("StatusRequest.serverException"));
-        QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server and refused its certificate
+        // The certificate is self-signed and not trusted: the request fails, it is not ignored.
+        QCOMPARE(describe(post(crud, url)), QStringLiteral("StatusRequest.serverException"));
+        QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server
+
+        // Once the certificate is trusted, the same https request goes through.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const QString trusted = describe(post(crud, url, {{"limit", "12"}}));
+        QSslConfiguration::setDefaultConfiguration(original);
+        QCOMPARE(trusted, QStringLiteral(R"({"status":"ok"})"));
     }
 
 private:

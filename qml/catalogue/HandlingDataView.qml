@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Qt.labs.lottieqt
+import Qalmor
+
+// The status view around an online list. Shows its child for StatusRequest.None and Success, the
+// loading animation while loading, and a state box (animation, message, optional retry button)
+// after a failure. The shown view cross-fades into the next one over 250 ms.
+//
+//   HandlingDataView {
+//       statusRequest: CategoryProvider.statusRequest
+//       showRetry: true                                  // a retry button in the state boxes
+//       onRetry: CategoryProvider.loadInitial(true)
+//       ListView { anchors.fill: parent; ... }           // the child
+//   }
+Item {
+    id: root
+
+    property int statusRequest: StatusRequest.None
+    property bool showRetry: false
+    signal retry()
+    default property alias child: childLayer.data
+
+    // "child", "loading", "noData", "server" or "offline"
+    readonly property string shownView: {
+        switch (statusRequest) {
+        case StatusRequest.Loading: return "loading"
+        case StatusRequest.Failure: return "noData"
+        case StatusRequest.Serverfailure:
+        case StatusRequest.ServerException: return "server"
+        case StatusRequest.Offlinefailure: return "offline"
+        default: return "child"
+        }
+    }
+
+    readonly property int fadeDuration: 250
+
+    component FadingLayer: Loader {
+        required property string viewName
+        readonly property bool shown: root.shownView === viewName
+        anchors.fill: parent
+        opacity: shown ? 1 : 0
+        active: shown || opacity > 0
+        visible: active
+        enabled: shown
+        Behavior on opacity { NumberAnimation { duration: root.fadeDuration } }
+    }
+
+    // A looping status animation shown `displayWidth` wide; its height follows the animation's
+    // aspect ratio. The player paints at the animation's own size, so it is scaled to fit.
+    component StatusAnimation: Item {
+        id: frame
+        property real displayWidth: 220
+        property alias source: player.source
+        readonly property alias status: player.status
+        property real aspectRatio: 1
+        width: displayWidth
+        height: displayWidth * aspectRatio
+
+        LottieAnimation {
+            id: player
+            loops: LottieAnimation.Infinite
+            autoPlay: true
+            transformOrigin: Item.TopLeft
+            scale: width > 0 ? frame.displayWidth / width : 1
+            onStatusChanged: {
+                if (status === LottieAnimation.Ready && width > 0)
+                    frame.aspectRatio = height / width
+            }
+        }
+    }
+
+    component RefreshIcon: Shape {
+        property color color: "white"
+        implicitWidth: 18
+        implicitHeight: 18
+        ShapePath {
+            strokeColor: color
+            strokeWidth: 2
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            PathAngleArc { centerX: 9; centerY: 9; radiusX: 6; radiusY: 6; startAngle: -60; sweepAngle: 300 }
+        }
+        ShapePath {
+            strokeColor: "transparent"
+            fillColor: color
+            startX: 12; startY: 1
+            PathLine { x: 17; y: 5 }
+            PathLine { x: 11; y: 7.5 }
+            PathLine { x: 12; y: 1 }
+        }
+    }
+
+    // The private state box: an animation 220 wide, a gap of 8, the message, and, when asked
+    // for, a gap of 12 and a filled retry button; centred in a scroll area that always accepts
+    // drags, so that a pull-to-refresh around it still starts.
+    component StateBox: Flickable {
+        id: box
+        required property url animationAsset
+        required property string message
+        property bool showRetry: false
+        signal retryPressed()
+
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight)
+
+        Column {
+            id: column
+            width: box.width
+            y: Math.max(0, (box.height - implicitHeight) / 2)
+
+            StatusAnimation {
+                objectName: "stateAnimation"
+                anchors.horizontalCenter: parent.horizontalCenter
+                displayWidth: 220
+                source: box.animationAsset
+            }
+            Item { width: 1; height: 8 }
+            Label {
+                objectName: "stateMessage"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: box.message
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Item { width: 1; height: 12; visible: box.showRetry }
+            Button {
+                id: retryButton
+                objectName: "retryButton"
+                visible: box.showRetry
+                anchors.horizontalCenter: parent.horizontalCenter
+                highlighted: true
+                text: qsTrId("tryAgain")
+                contentItem: Row {
+                    spacing: 8
+                    RefreshIcon { anchors.verticalCenter: parent.verticalCenter; color: retryButton.palette.highlightedText }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTrId("tryAgain")
+                        color: retryButton.palette.highlightedText
+                        font: retryButton.font
+                    }
+                }
+                onClicked: box.retryPressed()
+            }
+        }
+    }
+
+    Item {
+        id: childLayer
+        objectName: "childLayer"
+        anchors.fill: parent
+        opacity: root.shownView === "child" ? 1 : 0
+        visible: opacity > 0
+        enabled: root.shownView === "child"
+        Behavior on opacity { NumberAnimation { duration: root.fadeDuration } }
+    }
+
+    FadingLayer {
+        objectName: "loadingView"
+        viewName: "loading"
+        sourceComponent: Item {
+            StatusAnimation {
+                objectName: "loadingAnimation"
+                anchors.centerIn: parent
+                displayWidth: 120
+                source: AppImageAsset.loading
+            }
+        }
+    }
+
+    FadingLayer {
+        objectName: "noDataView"
+        viewName: "noData"
+        sourceComponent: StateBox {
+            animationAsset: AppImageAsset.noData
+            message: qsTrId("noData")
+            showRetry: root.showRetry
+            onRetryPressed: root.retry()
+        }
+    }
+
+    FadingLayer {
+        objectName: "serverView"
+        viewName: "server"
+        sourceComponent: StateBox {
+            animationAsset: AppImageAsset.server
+            message: qsTrId("serverError")
+            showRetry: root.showRetry
+            onRetryPressed: root.retry()
+        }
+    }
+
+    FadingLayer {
+        objectName: "offlineView"
+        viewName: "offline"
+        sourceComponent: StateBox {
+            animationAsset: AppImageAsset.offline
+            message: qsTrId("noData")
+            showRetry: root.showRetry
+            onRetryPressed: root.retry()
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "category2model.h"
+#include "crud.h"
+#include "pagedlist.h"
+#include "recordlistmodel.h"
+#include "statusrequest.h"
+#include "timesource.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The subcategories of one category: a browse list ("/api/categories2") and a search list
+// ("/api/searchCategory2"), switched by whether a query is set. No cache: every first page is
+// requested. Every operation takes the category id as the screen received it (text).
+//
+// The query and the search list outlive a subcategory screen, but a list never mixes two
+// categories: a later page is only fetched for the category its list was loaded for (paging the
+// search list under another category starts that category's search from its first page), and
+// replies whose list was reset after they were sent are dropped, as in CategoryProvider.
+//
+// QML: the singleton Category2Provider with statusRequest, inSearchMode, isLoadingVisible,
+// hasMoreVisible, `categories` (list model, roles = JSON keys plus `record`), and
+// loadInitial(cateId), refresh(cateId), loadMore(cateId), search(cateId), onQueryChanged(text, cateId).
+class Category2Provider : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(StatusRequest::Value statusRequest READ statusRequest NOTIFY changed)
+    Q_PROPERTY(bool inSearchMode READ inSearchMode NOTIFY changed)
+    Q_PROPERTY(bool isLoadingVisible READ isLoadingVisible NOTIFY changed)
+    Q_PROPERTY(bool hasMoreVisible READ hasMoreVisible NOTIFY changed)
+    Q_PROPERTY(RecordListModel *categories READ categoriesModel CONSTANT)
+public:
+    static constexpr int pageSize = 12;
+    static constexpr int debounceMs = 350;
+
+    explicit Category2Provider(Crud *crud, TimeSource *time = TimeSource::system(), QObject *parent = nullptr);
+
+    static Category2Provider *instance();
+    static Category2Provider *create(QQmlEngine *, QJSEngine *);
+
+    StatusRequest::Value statusRequest() const { return m_statusRequest; }
+    bool inSearchMode() const;
+    bool isLoadingVisible() const;
+    bool hasMoreVisible() const;
+    QList<Category2Model> categories() const;
+    RecordListModel *categoriesModel() const { return m_model; }
+    QString query() const { return m_query; }
+
+    QCoro::Task<> loadInitialAsync(QString cateId);
+    QCoro::Task<> refreshAsync(QString cateId);
+    QCoro::Task<> loadMoreAsync(QString cateId);
+    QCoro::Task<> searchAsync(QString cateId);
+
+    Q_INVOKABLE void loadInitial(const QString &cateId);
+    Q_INVOKABLE void refresh(const QString &cateId);
+    Q_INVOKABLE void loadMore(const QString &cateId);
+    Q_INVOKABLE void search(const QString &cateId);
+    Q_INVOKABLE void onQueryChanged(const QString &text, const QString &cateId);
+
+signals:
+    void changed();
+    void refreshFinished();
+
+private:
+    QCoro::Task<> _search(QString cateId, bool silent, bool reset = false);
+    QCoro::Task<CrudResult> _postCategories(QString cateId, qint64 lastId);
+    QCoro::Task<CrudResult> _postCategoriesSearch(QString cateId, qint64 lastId, QString query);
+    void notify();
+
+    Crud *m_crud;
+    TimeSource *m_time;
+    StatusRequest::Value m_statusRequest = StatusRequest::none;
+    PagedList<Category2Model> m_browse;
+    PagedList<Category2Model> m_searchList;
+    QString m_browseCateId;  // the category the browse list was loaded for
+    QString m_searchCateId;  // the category the search list was loaded for
+    QString m_query;
+    int m_debounce = 0;
+    bool m_searchPending = false;
+    bool m_pendingSilent = false;
+    RecordListModel *m_model;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "categorymodel.h"
+#include "crud.h"
+#include "pagedlist.h"
+#include "recordlistmodel.h"
+#include "statusrequest.h"
+#include "timesource.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The online category list behind the catalogue tab: a browse list ("/api/categories") and a
+// search list ("/api/searchCategory"), switched by whether a query is set. The browse list's first
+// page counts as fresh for 300 s; query changes are debounced by 350 ms.
+//
+// Replies that no longer belong to their list are dropped: a first page replaced by a newer
+// first-page load, a later page of a list reset since, a search page of an older query. When a
+// search reply is dropped because a newer query is waiting, the newer query's page is sent.
+//
+// QML: the singleton CategoryProvider with the properties below, `categories` a list model whose
+// roles are the record's JSON keys (plus `record`), and the methods loadInitial(forceRefresh),
+// refresh(), loadMore(), search(), onQueryChanged(text), which start the work and return at once.
+class CategoryProvider : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(StatusRequest::Value statusRequest READ statusRequest NOTIFY changed)
+    Q_PROPERTY(bool inSearchMode READ inSearchMode NOTIFY changed)
+    Q_PROPERTY(bool isLoadingVisible READ isLoadingVisible NOTIFY changed)
+    Q_PROPERTY(bool hasMoreVisible READ hasMoreVisible NOTIFY changed)
+    Q_PROPERTY(RecordListModel *categories READ categoriesModel CONSTANT)
+public:
+    static constexpr int pageSize = 12;
+    static constexpr qint64 cacheLifetimeMs = 300'000;
+    static constexpr int debounceMs = 350;
+
+    explicit CategoryProvider(Crud *crud, TimeSource *time = TimeSource::system(), QObject *parent = nullptr);
+
+    static CategoryProvider *instance();
+    static CategoryProvider *create(QQmlEngine *, QJSEngine *);
+
+    StatusRequest::Value statusRequest() const { return m_statusRequest; }
+    bool inSearchMode() const;
+    bool isLoadingVisible() const;
+    bool hasMoreVisible() const;
+    QList<CategoryModel> categories() const;  // a copy of the list of the current mode
+    RecordListModel *categoriesModel() const { return m_model; }
+    QString query() const { return m_query; }
+
+    // Awaitable forms of the operations.
+    QCoro::Task<> loadInitialAsync(bool forceRefresh = false);
+    QCoro::Task<> refreshAsync();
+    QCoro::Task<> loadMoreAsync();
+    QCoro::Task<> searchAsync();
+
+    Q_INVOKABLE void loadInitial(bool forceRefresh = false);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void search();
+    Q_INVOKABLE void onQueryChanged(const QString &text);
+
+signals:
+    void changed();
+    void refreshFinished();  // after each refresh() has settled (ends a pull-to-refresh)
+
+private:
+    QCoro::Task<> _search(bool silent, bool reset = false);
+    bool _hasFreshCache() const;
+    QCoro::Task<CrudResult> _postCategories(qint64 lastId);
+    QCoro::Task<CrudResult> _postCategoriesSearch(qint64 lastId, QString query);
+    void notify();
+
+    Crud *m_crud;
+    TimeSource *m_time;
+    StatusRequest::Value m_statusRequest = StatusRequest::none;
+    PagedList<CategoryModel> m_browse;
+    PagedList<CategoryModel> m_searchList;
+    std::optional<qint64> m_lastFetch;
+    QString m_query;
+    int m_debounce = 0;  // pending timer handle, 0 when none
+    bool m_searchPending = false;
+    bool m_pendingSilent = false;
+    RecordListModel *m_model;
+};

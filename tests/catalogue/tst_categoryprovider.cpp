@@ -1,0 +1,351 @@
+// CategoryProvider against a scripted server on 127.0.0.1, with a manual clock for the cache and
+// the debounce: paging, de-duplication, cache lifetime, failures, search and stale replies.
+#include "appconfig.h"
+#include "cataloguepages.h"
+#include "categoryprovider.h"
+#include "manualtimesource.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace CataloguePages;
+
+namespace {
+
+const QString kBrowse = QStringLiteral("/api/categories");
+const QString kSearch = QStringLiteral("/api/searchCategory");
+
+QList<qint64> ids(const QList<CategoryModel> &records)
+{
+    QList<qint64> out;
+    for (const CategoryModel &r : records)
+        out.append(r.id.value_or(kNoId));
+    return out;
+}
+
+HostResolver offline()
+{
+    return [](QString host) -> QCoro::Task<QHostInfo> {
+        QHostInfo info;
+        info.setHostName(host);
+        info.setError(QHostInfo::HostNotFound);
+        co_return info;
+    };
+}
+
+} // namespace
+
+class CategoryProviderTest : public QObject {
+    Q_OBJECT
+private:
+    TestHttpServer m_server;
+    Crud m_crud;
+    ManualTimeSource m_clock;
+
+    QString lastId(const QString &path, int index = -1)
+    {
+        const QList<RecordedRequest> requests = m_server.requests(path);
+        if (requests.isEmpty())
+            return QStringLiteral("<none>");
+        return requests[index < 0 ? requests.size() - 1 : index].formValue("lastID");
+    }
+
+    void typeQuery(CategoryProvider &p, const QString &text)
+    {
+        p.onQueryChanged(text);
+        m_clock.advance(CategoryProvider::debounceMs);
+    }
+
+private slots:
+    void init()
+    {
+        AppConfig::current().apiBaseUrl = m_server.baseUrl();
+        AppConfig::current().connectivityHost = QStringLiteral("localhost");
+        m_crud.setHostResolver({});
+        m_server.clearReplies();
+        m_server.clearRequests();
+    }
+
+    void pageSizeDecidesWhetherMoreFollow_data()
+    {
+        QTest::addColumn<int>("firstPageSize");
+        QTest::addColumn<bool>("hasMore");
+        QTest::newRow("12 records: more may follow") << 12 << true;
+        QTest::newRow("11 records: the end") << 11 << false;
+    }
+    void pageSizeDecidesWhetherMoreFollow()
+    {
+        QFETCH(int, firstPageSize);
+        QFETCH(bool, hasMore);
+        CategoryProvider p(&m_crud, &m_clock);
+        QCOMPARE(p.statusRequest(), StatusRequest::none);
+        m_server.enqueueReply("POST", kBrowse, page(range(101, 100 + firstPageSize)));
+        m_server.enqueueReply("POST", kBrowse, page(range(201, 205)));
+        QCoro::waitFor(p.loadInitialAsync());
+        QCOMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(p.categories().size(), firstPageSize);
+        QCOMPARE(p.hasMoreVisible(), hasMore);
+        QCOMPARE(lastId(kBrowse), QStringLiteral("0"));
+
+        QSignalSpy inserted(p.categoriesModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(p.categoriesModel(), &QAbstractItemModel::modelReset);
+        QCoro::waitFor(p.loadMoreAsync());
+        if (hasMore) {
+            QCOMPARE(m_server.requests(kBrowse).size(), 2);
+            QCOMPARE(lastId(kBrowse), QString::number(100 + firstPageSize));  // id of the 12th record
+            QCOMPARE(p.categories().size(), firstPageSize + 5);
+            QCOMPARE(p.hasMoreVisible(), false);
+            // The QML list grows in place, so a view keeps its position.
+            QCOMPARE(inserted.size(), 1);
+            QCOMPARE(reset.size(), 0);
+            QCOMPARE(p.categoriesModel()->count(), firstPageSize + 5);
+            QCOMPARE(p.categoriesModel()->get(firstPageSize).value("category").toString(), QStringLiteral("c-201"));
+        } else {
+            QCOMPARE(m_server.requests(kBrowse).size(), 1);
+        }
+    }
+
+    void repeatedAndIdlessRecordsAreDeduplicated()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        // Two records without an id: the first counts as id 0, the second is dropped.
+        m_server.enqueueReply("POST", kBrowse, page(QList<qint64>{kNoId, 1, kNoId, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        // A page that only repeats known records adds nothing and leaves the cursor alone.
+        m_server.enqueueReply("POST", kBrowse, page(QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 2}));
+        m_server.enqueueReply("POST", kBrowse, page(QList<qint64>{10, 11}));
+        QCoro::waitFor(p.loadInitialAsync());
+        QCOMPARE(ids(p.categories()), (QList<qint64>{kNoId, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCoro::waitFor(p.loadMoreAsync());
+        QCOMPARE(lastId(kBrowse), QStringLiteral("10"));
+        QCOMPARE(p.categories().size(), 11);
+        QVERIFY(p.hasMoreVisible());  // that page still held 12 items
+        QCoro::waitFor(p.loadMoreAsync());
+        QCOMPARE(lastId(kBrowse), QStringLiteral("10"));  // the same cursor again
+        QCOMPARE(ids(p.categories()).last(), 11);
+        QVERIFY(!p.hasMoreVisible());
+    }
+
+    void firstPageIsCachedForLessThan300Seconds()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.setReply("POST", kBrowse, page(range(1, 12)));
+        QCoro::waitFor(p.loadInitialAsync());
+        QCoro::waitFor(p.loadMoreAsync());  // a second page, kept by the cache
+        QCOMPARE(m_server.requestCount(), 2);
+        QCOMPARE(p.categories().size(), 12);  // the server repeated itself; nothing new
+
+        m_clock.advance(CategoryProvider::cacheLifetimeMs - 1);
+        QSignalSpy changed(&p, &CategoryProvider::changed);
+        QCoro::waitFor(p.loadInitialAsync());
+        QCOMPARE(m_server.requestCount(), 2);
+        QCOMPARE(changed.size(), 0);  // nothing changes and nothing is notified
+
+        m_clock.advance(1);  // exactly 300 s: stale
+        QCoro::waitFor(p.loadInitialAsync());
+        QCOMPARE(m_server.requestCount(), 3);
+        QCOMPARE(lastId(kBrowse), QStringLiteral("0"));
+
+        QCoro::waitFor(p.loadInitialAsync(true));  // forced
+        QCOMPARE(m_server.requestCount(), 4);
+
+        // An empty first page is never served from the cache.
+        m_server.setReply("POST", kBrowse, page({}));
+        QCoro::waitFor(p.loadInitialAsync(true));
+        QCoro::waitFor(p.loadInitialAsync());
+        QCOMPARE(m_server.requestCount(), 6);
+    }
+
+    void firstPageFailuresKeepTheirKindAndSkipTheCache()
+    {
+        const struct {
+            const char *name;
+            ScriptedReply reply;
+            bool offline;
+            StatusRequest::Value expected;
+        } rows[] = {
+            {"offline", page({1}), true, StatusRequest::offlinefailure},
+            {"server error", ScriptedReply::json(R"({"status":"success","data":[]})", 500), false, StatusRequest::serverfailure},
+            {"broken reply", ScriptedReply::json("[1]"), false, StatusRequest::serverException},
+            {"status not success", ScriptedReply::json(R"({"status":"Success","data":[{"id":1}]})"), false, StatusRequest::failure},
+            {"status missing", ScriptedReply::json(R"({"data":[{"id":1}]})"), false, StatusRequest::failure},
+            {"data not a list", ScriptedReply::json(R"({"status":"success","data":{"id":1}})"), false, StatusRequest::failure},
+        };
+        for (const auto &row : rows) {
+            CategoryProvider p(&m_crud, &m_clock);
+            m_crud.setHostResolver(row.offline ? offline() : HostResolver{});
+            m_server.setReply("POST", kBrowse, row.reply);
+            QCoro::waitFor(p.loadInitialAsync());
+            QVERIFY2(p.statusRequest() == row.expected, row.name);
+            QVERIFY2(p.categories().isEmpty() && !p.isLoadingVisible(), row.name);
+            // No fresh cache after a failure: the next load asks again and succeeds.
+            m_crud.setHostResolver({});
+            m_server.setReply("POST", kBrowse, page({1, 2}));
+            QCoro::waitFor(p.loadInitialAsync());
+            QVERIFY2(p.statusRequest() == StatusRequest::success && p.categories().size() == 2, row.name);
+        }
+    }
+
+    void failedLaterPageKeepsListAndStatus()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.enqueueReply("POST", kBrowse, page(range(1, 12)));
+        m_server.enqueueReply("POST", kBrowse, ScriptedReply::withStatus(500));
+        QCoro::waitFor(p.loadInitialAsync());
+        QCoro::waitFor(p.loadMoreAsync());
+        QCOMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(p.categories().size(), 12);
+        QVERIFY(!p.hasMoreVisible());
+        QVERIFY(!p.isLoadingVisible());
+        QCoro::waitFor(p.loadMoreAsync());  // paging has stopped
+        QCOMPARE(m_server.requestCount(), 2);
+    }
+
+    void queryClearedWithinTheDebounceNeverSearches()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.setReply("POST", kSearch, page({1}));
+        p.onQueryChanged(QStringLiteral("fiqh"));
+        m_clock.advance(CategoryProvider::debounceMs - 1);
+        QVERIFY(!p.inSearchMode());  // the query changes only when the timer fires
+        p.onQueryChanged(QString());
+        m_clock.advance(CategoryProvider::debounceMs);
+        QVERIFY(!p.inSearchMode());
+        QTest::qWait(20);
+        QCOMPARE(m_server.requests(kSearch).size(), 0);
+        QCOMPARE(m_clock.pendingTimers(), 0);
+    }
+
+    void searchSendsTheQueryUntrimmedAndPages()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.enqueueReply("POST", kSearch, page(range(30, 41)));
+        m_server.enqueueReply("POST", kSearch, ScriptedReply::withStatus(404));
+        m_server.setReply("POST", kBrowse, page({1, 2}));
+        QCoro::waitFor(p.loadInitialAsync());
+        typeQuery(p, QStringLiteral("  fiqh "));
+        QVERIFY(p.inSearchMode());
+        QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(m_server.requests(kSearch).at(0).formValue("q"), QStringLiteral("  fiqh "));
+        QCOMPARE(ids(p.categories()), range(30, 41));
+        QVERIFY(p.hasMoreVisible());
+
+        // A failed later search page is `failure`, keeps the records and stops search paging.
+        QCoro::waitFor(p.loadMoreAsync());
+        QCOMPARE(lastId(kSearch), QStringLiteral("41"));
+        QCOMPARE(p.statusRequest(), StatusRequest::failure);
+        QCOMPARE(p.categories().size(), 12);
+        QVERIFY(!p.hasMoreVisible());
+
+        // Clearing the query shows the browse list again; the search list is kept.
+        typeQuery(p, QStringLiteral("   "));
+        QVERIFY(!p.inSearchMode());
+        QCOMPARE(ids(p.categories()), (QList<qint64>{1, 2}));
+        QCOMPARE(m_server.requests(kSearch).size(), 2);
+    }
+
+    void offlineSearchPageIsFailureWhileOfflineBrowsePageIsOffline()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_crud.setHostResolver(offline());
+        QCoro::waitFor(p.loadInitialAsync());
+        QCOMPARE(p.statusRequest(), StatusRequest::offlinefailure);
+        typeQuery(p, QStringLiteral("x"));
+        QTRY_VERIFY(!p.isLoadingVisible());
+        QCOMPARE(p.statusRequest(), StatusRequest::failure);
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    void reloadInSearchModeRefreshesBrowseListUnderneath()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.setReply("POST", kBrowse, page(range(1, 12)));
+        m_server.setReply("POST", kSearch, page({50}));
+        QCoro::waitFor(p.loadInitialAsync());
+        typeQuery(p, QStringLiteral("q"));
+        QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QCoro::waitFor(p.loadInitialAsync());  // fresh cache, but search mode: reload
+        QCOMPARE(m_server.requests(kBrowse).size(), 2);
+        QCOMPARE(ids(p.categories()), QList<qint64>{50});
+    }
+
+    void staleBrowseRepliesAreDropped()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        // Two overlapping first-page loads: the older reply arrives last and is dropped.
+        m_server.enqueueReply("POST", kBrowse, held(page(range(1, 12), "id", "category", "old")));
+        m_server.enqueueReply("POST", kBrowse, held(page(range(20, 22), "id", "category", "new")));
+        p.loadInitial(true);
+        QTRY_COMPARE(m_server.heldCount(), 1);
+        p.loadInitial(true);
+        QTRY_COMPARE(m_server.heldCount(), 2);
+        m_server.releaseHeld(1);
+        QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(ids(p.categories()), range(20, 22));
+        m_server.releaseHeld(0);
+        QTest::qWait(50);
+        QCOMPARE(ids(p.categories()), range(20, 22));
+        QVERIFY(!p.hasMoreVisible());
+
+        // A later page in flight when the list is reloaded does not land in the new list.
+        m_server.enqueueReply("POST", kBrowse, page(range(1, 12)));
+        QCoro::waitFor(p.loadInitialAsync(true));
+        m_server.enqueueReply("POST", kBrowse, held(page(range(13, 24))));
+        m_server.enqueueReply("POST", kBrowse, page(range(100, 101)));
+        p.loadMore();
+        QTRY_COMPARE(m_server.heldCount(), 1);
+        QCoro::waitFor(p.loadInitialAsync(true));
+        m_server.releaseAllHeld();
+        QTest::qWait(50);
+        QCOMPARE(ids(p.categories()), (QList<qint64>{100, 101}));
+        QVERIFY(!p.isLoadingVisible());
+    }
+
+    void staleSearchReplyIsDroppedAndTheNewerQuerySent()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.setHandler("POST", kSearch, [](const RecordedRequest &r) {
+            const bool first = r.formValue("q") == "old";
+            return held(page(first ? range(1, 12) : QList<qint64>{7, 8}, "id", "category", r.formValue("q")));
+        });
+        typeQuery(p, QStringLiteral("old"));
+        QTRY_COMPARE(m_server.heldCount(), 1);
+        typeQuery(p, QStringLiteral("new"));
+        QCOMPARE(p.statusRequest(), StatusRequest::loading);
+        QVERIFY(p.categories().isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(m_server.requests(kSearch).size(), 1);  // one search request at a time
+
+        m_server.releaseHeld(0);  // the old query's reply: dropped, then the new query goes out
+        QTRY_COMPARE(m_server.requests(kSearch).size(), 2);
+        QCOMPARE(m_server.requests(kSearch).at(1).formValue("q"), QStringLiteral("new"));
+        QCOMPARE(m_server.requests(kSearch).at(1).formValue("lastID"), QStringLiteral("0"));
+        QVERIFY(p.categories().isEmpty());
+        QTRY_COMPARE(m_server.heldCount(), 1);
+        m_server.releaseHeld(0);
+        QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(ids(p.categories()), (QList<qint64>{7, 8}));
+        QCOMPARE(p.categoriesModel()->get(0).value("category").toString(), QStringLiteral("new-7"));
+    }
+
+    void droppedSearchReplyWithTheQueryClearedDoesNotLeaveTheListLoading()
+    {
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.setReply("POST", kBrowse, page({1, 2, 3}));
+        m_server.setReply("POST", kSearch, held(page({9})));
+        QCoro::waitFor(p.loadInitialAsync());
+        typeQuery(p, QStringLiteral("old"));
+        QTRY_COMPARE(m_server.heldCount(), 1);
+        typeQuery(p, QStringLiteral("new"));  // waits behind the old request
+        typeQuery(p, QString());              // and is given up
+        QCOMPARE(p.statusRequest(), StatusRequest::loading);
+        m_server.releaseHeld(0);
+        QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QTest::qWait(20);
+        QCOMPARE(m_server.requests(kSearch).size(), 1);
+        QCOMPARE(ids(p.categories()), (QList<qint64>{1, 2, 3}));
+        QVERIFY(!p.isLoadingVisible());
+    }
+};
+
+QTEST_GUILESS_MAIN(CategoryProviderTest)
+#include "tst_categoryprovider.moc"
