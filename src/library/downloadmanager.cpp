@@ -1,0 +1,139 @@
+#include "downloadmanager.h"
+
+#include "appconfig.h"
+#include "box.h"
+#include "boxstore.h"
+
+#include <QDir>
+#include <QJSEngine>
+#include <QQmlEngine>
+
+DownloadManager::DownloadManager(LibraryRecords &records, BoxStore &store, QObject *parent)
+    : QObject(parent)
+    , m_records(records)
+    , m_store(store)
+{
+    watchBooksBox();
+}
+
+DownloadManager *DownloadManager::instance()
+{
+    static DownloadManager *manager =
+        new DownloadManager(*LibraryRecords::instance(), BoxStore::instance());
+    return manager;
+}
+
+DownloadManager *DownloadManager::create(QQmlEngine *, QJSEngine *)
+{
+    DownloadManager *manager = instance();
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
+}
+
+QString DownloadManager::documentsFolder() const
+{
+    const QString folder = m_documentsFolder.isEmpty() ? AppConfig::current().effectiveDocumentsDir()
+                                                       : m_documentsFolder;
+    // Saved paths always use "/" before the file name, whatever the platform.
+    return QDir::fromNativeSeparators(folder);
+}
+
+bool DownloadManager::isDownloading(const QString &url) const
+{
+    return m_running.contains(url);
+}
+
+bool DownloadManager::isSaved(const QString &id)
+{
+    watchBooksBox();
+    return m_records.isSaved(id);
+}
+
+void DownloadManager::cancel(const QString &url)
+{
+    const auto it = m_running.constFind(url);
+    if (it == m_running.constEnd())
+        return;
+    const std::shared_ptr<DownloadCancelToken> token = it->token;
+    m_running.remove(url);
+    m_progress.remove(url);
+    token->cancel();
+    emit changed();
+}
+
+void DownloadManager::downloadAndSave(const QVariantMap &book)
+{
+    downloadAndSave(BookDownload::fromVariantMap(book));
+}
+
+QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
+{
+    const QString url = book.url;
+    if (m_running.contains(url))
+        co_return;
+    auto token = std::make_shared<DownloadCancelToken>();
+    m_running.insert(url, Running{token, book.id, QString()});
+    m_progress.insert(url, 0.0);
+    emit changed();
+
+    QPointer<DownloadManager> self(this);
+    const QString folder = documentsFolder();
+    const QString path = folder.isEmpty()
+        ? QString()
+        : m_records.pathForBook(folder, book.id, book.title, pathsReservedByOthers(book.id));
+    if (!path.isEmpty()) {
+        m_running[url].path = path;
+        auto onProgress = [this, self, url, token](qint64 received, qint64 total) {
+            if (!self || total <= 0)
+                return;
+            const auto it = m_running.constFind(url);
+            if (it == m_running.constEnd() || it->token != token)
+                return;
+            m_progress.insert(url, qBound(0.0, double(received) / double(total), 1.0));
+            emit changed();
+        };
+        const FileDownloader::Result result =
+            co_await m_downloader.download(QUrl(url), path, token, onProgress);
+        if (!self)
+            co_return;
+        if (result.ok()) {
+            m_records.saveDownloadedBook(book, path);
+            watchBooksBox();
+        }
+    }
+    finish(url, token);
+    emit changed();
+}
+
+bool DownloadManager::finish(const QString &url, const std::shared_ptr<DownloadCancelToken> &token)
+{
+    // After a cancel the same URL may already be downloading again; that run
+    // is not this one's to end.
+    const auto it = m_running.constFind(url);
+    if (it == m_running.constEnd() || it->token != token)
+        return false;
+    m_running.remove(url);
+    m_progress.remove(url);
+    return true;
+}
+
+QSet<QString> DownloadManager::pathsReservedByOthers(const QString &key) const
+{
+    QSet<QString> paths;
+    for (const Running &running : m_running) {
+        if (running.key != key && !running.path.isEmpty())
+            paths.insert(running.path);
+    }
+    return paths;
+}
+
+void DownloadManager::watchBooksBox()
+{
+    Box *books = m_store.box(LibraryRecords::booksBox);
+    if (!books || books == m_watchedBooksBox)
+        return;
+    if (m_watchedBooksBox)
+        disconnect(m_watchedBooksBox, nullptr, this, nullptr);
+    m_watchedBooksBox = books;
+    connect(books, &Box::changed, this, &DownloadManager::changed);
+}

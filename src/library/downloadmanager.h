@@ -1,0 +1,80 @@
+#pragma once
+
+#include "filedownloader.h"
+#include "libraryrecords.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class Box;
+class BoxStore;
+class QQmlEngine;
+class QJSEngine;
+
+// Downloads books' PDFs into the documents folder and files them in the
+// personal library once complete. Running downloads are keyed by URL, saved
+// books by the book key. Failures are never reported: a failed or cancelled
+// download simply disappears from `progress`, and the cards fall back to
+// their download control.
+class DownloadManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // URL -> fraction received (0.0 to 1.0) of every running download. The
+    // fraction stays 0.0 while the server has sent no length.
+    Q_PROPERTY(QVariantMap progress READ progress NOTIFY changed)
+public:
+    // `records` writes the library's records; `documentsFolder` empty means the
+    // configured documents folder (AppConfig).
+    explicit DownloadManager(LibraryRecords &records, BoxStore &store, QObject *parent = nullptr);
+
+    static DownloadManager *instance();
+    static DownloadManager *create(QQmlEngine *, QJSEngine *);
+
+    void setDocumentsFolder(const QString &folder) { m_documentsFolder = folder; }
+    QString documentsFolder() const;
+    FileDownloader &downloader() { return m_downloader; }
+
+    QVariantMap progress() const { return m_progress; }
+    Q_INVOKABLE bool isDownloading(const QString &url) const;
+    Q_INVOKABLE bool isSaved(const QString &id);
+    Q_INVOKABLE void cancel(const QString &url);
+
+    // Downloads `book.url` and, once the whole file is on disk, writes the
+    // book, subcategory and category records. Completes when all is over;
+    // returns at once when the URL is already downloading.
+    QCoro::Task<> downloadAndSave(BookDownload book);
+    // For the book cards: a map with the keys author, category, category2,
+    // deathDate, id, title and url.
+    Q_INVOKABLE void downloadAndSave(const QVariantMap &book);
+
+signals:
+    // A download started, progressed, ended or was cancelled, or the saved
+    // books changed.
+    void changed();
+
+private:
+    struct Running {
+        std::shared_ptr<DownloadCancelToken> token;
+        QString key;
+        QString path;
+    };
+    void watchBooksBox();
+    bool finish(const QString &url, const std::shared_ptr<DownloadCancelToken> &token);
+    QSet<QString> pathsReservedByOthers(const QString &key) const;
+
+    LibraryRecords &m_records;
+    BoxStore &m_store;
+    FileDownloader m_downloader;
+    QString m_documentsFolder;
+    QHash<QString, Running> m_running; // the cancel tokens, by URL
+    QVariantMap m_progress;
+    QPointer<Box> m_watchedBooksBox;
+};

@@ -1,0 +1,302 @@
+#include "libraryrecords.h"
+
+#include "bookfilename.h"
+#include "box.h"
+#include "boxmap.h"
+#include "boxstore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QQmlEngine>
+
+#include <chrono>
+
+namespace {
+
+const QString titleField = QStringLiteral("title");
+const QString urlField = QStringLiteral("url");
+const QString categoryField = QStringLiteral("category");
+const QString category2Field = QStringLiteral("category2");
+const QString pathField = QStringLiteral("path");
+const QString authorField = QStringLiteral("author");
+const QString deathDateField = QStringLiteral("deathDate");
+const QString savedAtField = QStringLiteral("savedAt");
+const QString favoriteField = QStringLiteral("favorite");
+const QString countField = QStringLiteral("count");
+
+qint64 systemMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Paths name the same file when equal; Windows and macOS ignore letter case.
+bool samePath(const QString &a, const QString &b)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+bool containsPath(const QSet<QString> &paths, const QString &path)
+{
+    for (const QString &p : paths) {
+        if (samePath(p, path))
+            return true;
+    }
+    return false;
+}
+
+// The number of subcategory records filed under a category: the text keys of
+// `mycategory2` that begin with the label and the separator.
+qint64 countSubcategories(const Box &subcategories, const QString &category)
+{
+    const QString prefix = LibraryRecords::subcategoryKey(category, QString());
+    qint64 count = 0;
+    for (const QVariant &k : subcategories.keys()) {
+        if (k.typeId() == QMetaType::QString && k.toString().startsWith(prefix))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+BookDownload BookDownload::fromVariantMap(const QVariantMap &map)
+{
+    auto text = [&map](const char *key) { return map.value(QLatin1String(key)).toString(); };
+    return BookDownload{text("author"), text("category"), text("category2"), text("deathDate"),
+                        text("id"),     text("title"),    text("url")};
+}
+
+LibraryRecords::LibraryRecords(BoxStore &store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_clock(systemMicroseconds)
+{
+}
+
+LibraryRecords *LibraryRecords::instance()
+{
+    static LibraryRecords *records = new LibraryRecords(BoxStore::instance());
+    return records;
+}
+
+LibraryRecords *LibraryRecords::create(QQmlEngine *, QJSEngine *)
+{
+    LibraryRecords *records = instance();
+    QJSEngine::setObjectOwnership(records, QJSEngine::CppOwnership);
+    return records;
+}
+
+QString LibraryRecords::savedAtText(qint64 usecsSinceEpoch)
+{
+    // Floor division, so that times before 1970 split correctly too.
+    qint64 msecs = usecsSinceEpoch / 1000;
+    qint64 micros = usecsSinceEpoch % 1000;
+    if (micros < 0) {
+        micros += 1000;
+        msecs -= 1;
+    }
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
+    QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (micros != 0)
+        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString LibraryRecords::subcategoryKey(const QString &category, const QString &category2)
+{
+    return category + subcategorySeparator + category2;
+}
+
+QString LibraryRecords::pathForBook(const QString &folder, const QString &key, const QString &title,
+                                    const QSet<QString> &reservedByOthers) const
+{
+    QSet<QString> taken = reservedByOthers;
+    QString ownPath;
+    if (Box *books = m_store.box(booksBox)) {
+        for (const QVariant &k : books->keys()) {
+            const QString path = BoxMap::fromVariant(books->get(k)).value(pathField).toString();
+            if (path.isEmpty())
+                continue;
+            if (k.toString() == key && k.typeId() == QMetaType::QString)
+                ownPath = path;
+            else
+                taken.insert(path);
+        }
+    }
+    const QString dir = folder + QLatin1Char('/');
+    QStringList candidates{dir + BookFileName::fromTitle(title), dir + BookFileName::withKey(title, key)};
+    // The same book downloaded again keeps the name it got before.
+    for (const QString &candidate : candidates) {
+        if (!ownPath.isEmpty() && samePath(candidate, ownPath) && !containsPath(taken, candidate))
+            return ownPath;
+    }
+    for (int n = 2; n < 100; ++n)
+        candidates << dir + BookFileName::withKey(title, key + QStringLiteral("_%1").arg(n));
+    for (const QString &candidate : candidates) {
+        if (!containsPath(taken, candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString &path)
+{
+    Box *books = m_store.openBox(booksBox);
+    if (!books)
+        return false;
+    const BoxMap record{{titleField, book.title},   {urlField, book.url},
+                        {categoryField, book.category}, {category2Field, book.category2},
+                        {pathField, path},          {authorField, book.author},
+                        {deathDateField, book.deathDate}, {savedAtField, savedAtText(m_clock())}};
+    if (!books->put(book.id, QVariant::fromValue(record)))
+        return false;
+
+    Box *subcategories = m_store.openBox(subcategoriesBox);
+    if (!subcategories)
+        return false;
+    const QString subKey = subcategoryKey(book.category, book.category2);
+    const QVariant previous = subcategories->get(subKey);
+    const qint64 previousCount =
+        BoxMap::isMap(previous) ? BoxMap::fromVariant(previous).value(countField).toLongLong() : 0;
+    const BoxMap subRecord{{categoryField, book.category},
+                           {category2Field, book.category2},
+                           {countField, previousCount + 1}};
+    if (!subcategories->put(subKey, QVariant::fromValue(subRecord)))
+        return false;
+
+    Box *categories = m_store.openBox(categoriesBox);
+    if (!categories)
+        return false;
+    const BoxMap categoryRecord{{categoryField, book.category},
+                                {countField, countSubcategories(*subcategories, book.category)}};
+    return categories->put(book.category, QVariant::fromValue(categoryRecord));
+}
+
+bool LibraryRecords::isSaved(const QString &key) const
+{
+    Box *books = m_store.box(booksBox);
+    return books && books->containsKey(key);
+}
+
+bool LibraryRecords::toggleFavorite(const QString &key, bool shownFavorite)
+{
+    Box *books = m_store.openBox(booksBox);
+    if (!books)
+        return false;
+    const QVariant value = books->get(key);
+    if (!BoxMap::isMap(value))
+        return false;
+    BoxMap record = BoxMap::fromVariant(value);
+    record.insert(favoriteField, !shownFavorite);
+    return books->put(key, QVariant::fromValue(record));
+}
+
+bool LibraryRecords::deleteBook(const QString &key)
+{
+    Box *books = m_store.openBox(booksBox);
+    if (!books)
+        return false;
+    const QVariant record = books->get(key);
+    const QString path = BoxMap::fromVariant(record).value(pathField).toString();
+    // Two records may point at one file (books saved before names were kept
+    // apart); the file goes only with the last of them.
+    if (!path.isEmpty() && QFileInfo(path).isFile() && !otherBookUsesPath(key, path))
+        QFile::remove(path);
+    return removeRecordAndCounts(key, record);
+}
+
+QVariantMap LibraryRecords::openSavedBook(const QString &key)
+{
+    Box *books = m_store.openBox(booksBox);
+    if (!books)
+        return {};
+    const QVariant record = books->get(key);
+    const BoxMap book = BoxMap::fromVariant(record);
+    const QString path = book.value(pathField).toString();
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        return QVariantMap{{pathField, path},
+                           {titleField, book.value(titleField).toString()},
+                           {urlField, book.value(urlField).toString()}};
+    }
+    removeRecordAndCounts(key, record);
+    return {};
+}
+
+bool LibraryRecords::removeRecordAndCounts(const QString &key, const QVariant &record)
+{
+    Box *books = m_store.openBox(booksBox);
+    if (!books || !books->remove(key))
+        return false;
+    const BoxMap book = BoxMap::fromVariant(record);
+    // Books added from the reader carry no category and were never counted.
+    if (!book.contains(categoryField))
+        return true;
+    lowerCounts(book.value(categoryField).toString(), book.value(category2Field).toString());
+    return true;
+}
+
+bool LibraryRecords::lowerCounts(const QString &category, const QString &category2)
+{
+    Box *books = m_store.openBox(booksBox);
+    Box *subcategories = m_store.openBox(subcategoriesBox);
+    Box *categories = m_store.openBox(categoriesBox);
+    if (!books || !subcategories || !categories)
+        return false;
+
+    const QString subKey = subcategoryKey(category, category2);
+    const QVariant previous = subcategories->get(subKey);
+    if (BoxMap::isMap(previous)) {
+        const qint64 count = BoxMap::fromVariant(previous).value(countField).toLongLong() - 1;
+        // The count also grows when a book is downloaded again, so it can stay
+        // above zero after the last book of the pair is gone.
+        bool pairStillHasBooks = false;
+        for (const QVariant &k : books->keys()) {
+            const BoxMap other = BoxMap::fromVariant(books->get(k));
+            if (other.contains(categoryField) && other.value(categoryField).toString() == category
+                && other.value(category2Field).toString() == category2) {
+                pairStillHasBooks = true;
+                break;
+            }
+        }
+        bool ok = true;
+        if (count <= 0 || !pairStillHasBooks) {
+            ok = subcategories->remove(subKey);
+        } else {
+            const BoxMap subRecord{{categoryField, category}, {category2Field, category2}, {countField, count}};
+            ok = subcategories->put(subKey, QVariant::fromValue(subRecord));
+        }
+        if (!ok)
+            return false;
+    }
+
+    const qint64 subcategoryCount = countSubcategories(*subcategories, category);
+    if (subcategoryCount == 0)
+        return categories->remove(category);
+    const QVariant existing = categories->get(category);
+    if (BoxMap::isMap(existing)
+        && BoxMap::fromVariant(existing).value(countField).toLongLong() == subcategoryCount)
+        return true;
+    const BoxMap categoryRecord{{categoryField, category}, {countField, subcategoryCount}};
+    return categories->put(category, QVariant::fromValue(categoryRecord));
+}
+
+bool LibraryRecords::otherBookUsesPath(const QString &key, const QString &path) const
+{
+    Box *books = m_store.box(booksBox);
+    if (!books)
+        return false;
+    for (const QVariant &k : books->keys()) {
+        if (k.typeId() == QMetaType::QString && k.toString() == key)
+            continue;
+        if (samePath(BoxMap::fromVariant(books->get(k)).value(pathField).toString(), path))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class BoxStore;
+class QQmlEngine;
+class QJSEngine;
+
+// What a book card hands over when the reader downloads a book. `id` is the
+// book key (the server id as text); `category` and `category2` are the labels
+// the personal library files the book under.
+struct BookDownload {
+    QString author;
+    QString category;
+    QString category2;
+    QString deathDate;
+    QString id;
+    QString title;
+    QString url;
+
+    // Reads the keys above from a map; absent keys give "".
+    static BookDownload fromVariantMap(const QVariantMap &map);
+};
+
+// The personal library's records in the boxes `mybooks` (book records under the
+// book key), `mycategory2` (one record per category and subcategory pair, with
+// the number of downloads filed there) and `mycategory` (one record per
+// category, with the number of its subcategory records), and the operations the
+// download manager and the personal-library screens run on them.
+class LibraryRecords : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static inline const QString booksBox = QStringLiteral("mybooks");
+    static inline const QString categoriesBox = QStringLiteral("mycategory");
+    static inline const QString subcategoriesBox = QStringLiteral("mycategory2");
+    static inline const QString subcategorySeparator = QStringLiteral("|||");
+
+    explicit LibraryRecords(BoxStore &store, QObject *parent = nullptr);
+
+    static LibraryRecords *instance();
+    static LibraryRecords *create(QQmlEngine *, QJSEngine *);
+
+    // Microseconds since the epoch; tests replace the system clock.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // Local time as ISO 8601 without a zone: YYYY-MM-DDTHH:MM:SS.mmm, followed by
+    // three more digits only when the microseconds within the millisecond are
+    // not zero.
+    static QString savedAtText(qint64 usecsSinceEpoch);
+
+    static QString subcategoryKey(const QString &category, const QString &category2);
+
+    // Where a book's PDF goes in `folder`: the file name made from its title,
+    // unless another book's record (or `reservedByOthers`, paths of transfers
+    // still running for other books) already has that path; then the book key
+    // is added to the name. A book downloaded again keeps its own path.
+    QString pathForBook(const QString &folder, const QString &key, const QString &title,
+                        const QSet<QString> &reservedByOthers = {}) const;
+
+    // The records written after a completed download, in this order: the book
+    // record, the subcategory record (its count plus one), the category record
+    // (its count recomputed). Stops at the first failing put; nothing is
+    // rolled back.
+    bool saveDownloadedBook(const BookDownload &book, const QString &path);
+
+    // True when `mybooks` is open and holds `key`. Never opens the box.
+    Q_INVOKABLE bool isSaved(const QString &key) const;
+
+    // Rewrites the book record with `favorite` set to the opposite of the mark
+    // the card showed. False when there is no such record.
+    Q_INVOKABLE bool toggleFavorite(const QString &key, bool shownFavorite);
+
+    // Deletes the book's file (unless another book record still uses it; a
+    // failure to delete is ignored), then its record, then brings the counts of
+    // its subcategory and category records down with it. False when the
+    // record could not be deleted.
+    Q_INVOKABLE bool deleteBook(const QString &key);
+
+    // The check made when a saved book is tapped: when its file exists, the
+    // arguments for the local reader ({path, title, url}); otherwise the
+    // record is removed (counts kept as in deleteBook) and the map is empty.
+    Q_INVOKABLE QVariantMap openSavedBook(const QString &key);
+
+private:
+    bool removeRecordAndCounts(const QString &key, const QVariant &record);
+    bool lowerCounts(const QString &category, const QString &category2);
+    bool otherBookUsesPath(const QString &key, const QString &path) const;
+
+    BoxStore &m_store;
+    Clock m_clock;
+};

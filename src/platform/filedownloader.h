@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Lets the owner of a running download stop it from outside the task.
+class DownloadCancelToken : public QObject {
+    Q_OBJECT
+public:
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+signals:
+    void cancelled();
+private:
+    bool m_cancelled = false;
+};
+
+// Downloads one URL into a file with a plain GET. The body is streamed to a
+// temporary file in the target's folder and renamed to the target path only
+// once the transfer has completed, so the target never holds a cut file and a
+// failed or cancelled transfer leaves no file behind.
+class FileDownloader : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Completed,
+        Cancelled,
+        UnsupportedScheme, // only http and https are fetched
+        HttpStatus,        // a final status outside 200-299
+        NetworkError,      // includes cut connections and refused redirects
+        SendTimeout,
+        ReceiveTimeout,
+        FileError,         // temporary file not writable or rename failed
+    };
+    Q_ENUM(Outcome)
+
+    struct Result {
+        Outcome outcome = Outcome::NetworkError;
+        int httpStatus = 0;
+        qint64 bytesWritten = 0;
+        bool ok() const { return outcome == Outcome::Completed; }
+    };
+
+    // (bytes received, total bytes); total is -1 when the server sent no length.
+    using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
+
+    explicit FileDownloader(QObject *parent = nullptr);
+
+    // Limits: the request must be on the wire within sendTimeout of the start,
+    // and after that no silence between two pieces of the reply may last
+    // longer than receiveTimeout.
+    void setTimeouts(std::chrono::milliseconds sendTimeout, std::chrono::milliseconds receiveTimeout);
+    std::chrono::milliseconds sendTimeout() const { return m_sendTimeout; }
+    std::chrono::milliseconds receiveTimeout() const { return m_receiveTimeout; }
+
+    QCoro::Task<Result> download(QUrl url, QString targetPath,
+                                 std::shared_ptr<DownloadCancelToken> cancelToken = {},
+                                 ProgressCallback onProgress = {});
+
+private:
+    // One request without following redirects: the body of a 2xx reply is
+    // appended to `part`; a redirect's target is put in `redirectTarget`.
+    QCoro::Task<Outcome> fetchOnce(const QUrl &url, QFile &part, DownloadCancelToken *cancelToken,
+                                   const ProgressCallback &onProgress, Result &result,
+                                   QUrl &redirectTarget);
+
+    QNetworkAccessManager *m_network;
+    std::chrono::milliseconds m_sendTimeout{std::chrono::seconds(120)};
+    std::chrono::milliseconds m_receiveTimeout{std::chrono::seconds(300)};
+};

@@ -1,0 +1,229 @@
+// The downloader against a scripted HTTP server on 127.0.0.1, writing into a
+// temporary folder.
+#include "filedownloader.h"
+#include "testhttpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroTask>
+
+using Outcome = FileDownloader::Outcome;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Every entry of the folder, hidden ones included.
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+struct ProgressLog {
+    QList<std::pair<qint64, qint64>> calls;
+    FileDownloader::ProgressCallback callback()
+    {
+        return [this](qint64 received, qint64 total) { calls.append({received, total}); };
+    }
+};
+
+} // namespace
+
+class TestFileDownloader : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void storesTheWholeBody_data();
+    void storesTheWholeBody();
+    void followsRedirects();
+    void failuresLeaveNoFile_data();
+    void failuresLeaveNoFile();
+    void cancelMidwayLeavesNoFile();
+    void receiveTimeoutCountsSilenceNotTotalTime();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString target() const { return m_dir->filePath(QStringLiteral("book.pdf")); }
+};
+
+void TestFileDownloader::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestFileDownloader::storesTheWholeBody_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<bool>("knownTotal");
+    QTest::newRow("content-length") << int(ScriptedReply::Framing::ContentLength) << true;
+    QTest::newRow("no length, close-delimited") << int(ScriptedReply::Framing::CloseDelimited) << false;
+    QTest::newRow("no length, chunked") << int(ScriptedReply::Framing::Chunked) << false;
+}
+
+void TestFileDownloader::storesTheWholeBody()
+{
+    QFETCH(int, framing);
+    QFETCH(bool, knownTotal);
+    const qint64 size = 3'000'001;
+    TestHttpServer server;
+    ScriptedReply reply = ScriptedReply::generated(size);
+    reply.framing = ScriptedReply::Framing(framing);
+    server.setReply("GET", "/book.pdf", reply);
+    // An older copy of the book is replaced whole.
+    writeFile(target(), "old copy");
+
+    FileDownloader downloader;
+    ProgressLog progress;
+    const auto result = QCoro::waitFor(
+        downloader.download(server.url("/book.pdf"), target(), {}, progress.callback()));
+
+    QCOMPARE(result.outcome, Outcome::Completed);
+    QCOMPARE(result.bytesWritten, size);
+    QVERIFY(readFile(target()) == TestHttpServer::patternBody(size));
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{"book.pdf"});
+    QVERIFY(!progress.calls.isEmpty());
+    for (const auto &[received, total] : progress.calls)
+        QCOMPARE(total, knownTotal ? size : qint64(-1));
+    QCOMPARE(progress.calls.last().first, size);
+}
+
+void TestFileDownloader::followsRedirects()
+{
+    TestHttpServer server;
+    server.setReply("GET", "/old", ScriptedReply::redirect(server.url("/moved").toString(), 301));
+    server.setReply("GET", "/moved", ScriptedReply::redirect("/book.pdf", 302));
+    server.setReply("GET", "/book.pdf", ScriptedReply::generated(70'000));
+
+    FileDownloader downloader;
+    const auto result = QCoro::waitFor(downloader.download(server.url("/old"), target()));
+    QCOMPARE(result.outcome, Outcome::Completed);
+    QCOMPARE(result.httpStatus, 200);
+    QVERIFY(readFile(target()) == TestHttpServer::patternBody(70'000));
+    QCOMPARE(server.requests("/book.pdf").size(), 1);
+}
+
+void TestFileDownloader::failuresLeaveNoFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<int>("outcome");
+
+    ScriptedReply cut = ScriptedReply::generated(500'000);
+    cut.cutAfterBodyBytes = 100'000;
+    ScriptedReply silent;
+    silent.closeWithoutReply = true;
+
+    QTest::newRow("404 with a page") << "/book.pdf" << ScriptedReply::withStatus(404, "<h1>Not found</h1>")
+                                     << int(Outcome::HttpStatus);
+    QTest::newRow("500") << "/book.pdf" << ScriptedReply::withStatus(500, "oops") << int(Outcome::HttpStatus);
+    QTest::newRow("304 not followed") << "/book.pdf" << ScriptedReply::withStatus(304) << int(Outcome::HttpStatus);
+    QTest::newRow("cut connection") << "/book.pdf" << cut << int(Outcome::NetworkError);
+    QTest::newRow("closed without reply") << "/book.pdf" << silent << int(Outcome::NetworkError);
+    QTest::newRow("redirect to another scheme") << "/book.pdf" << ScriptedReply::redirect("ftp://127.0.0.1/x.pdf")
+                                                << int(Outcome::NetworkError);
+    QTest::newRow("file url") << "file:///etc/hostname" << ScriptedReply() << int(Outcome::UnsupportedScheme);
+    QTest::newRow("ftp url") << "ftp://127.0.0.1/book.pdf" << ScriptedReply() << int(Outcome::UnsupportedScheme);
+    QTest::newRow("no host") << "http:///book.pdf" << ScriptedReply() << int(Outcome::UnsupportedScheme);
+}
+
+void TestFileDownloader::failuresLeaveNoFile()
+{
+    QFETCH(QString, path);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(int, outcome);
+    TestHttpServer server;
+    server.setReply("GET", "/book.pdf", reply);
+    const QUrl url = path.startsWith('/') ? server.url(path) : QUrl(path);
+    // A copy from an earlier download must survive a failed one.
+    writeFile(target(), "earlier copy");
+
+    // Some failures (a cut body) race with the network layer: try them often.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        FileDownloader downloader;
+        const auto result = QCoro::waitFor(downloader.download(url, target()));
+
+        QCOMPARE(int(result.outcome), outcome);
+        if (result.ok())
+            return;
+        QCOMPARE(readFile(target()), QByteArray("earlier copy"));
+        QCOMPARE(folderEntries(m_dir->path()), QStringList{"book.pdf"});
+    }
+}
+
+void TestFileDownloader::cancelMidwayLeavesNoFile()
+{
+    TestHttpServer server;
+    ScriptedReply slow = ScriptedReply::generated(2'000'000);
+    slow.chunkIntervalMs = 20;
+    server.setReply("GET", "/book.pdf", slow);
+
+    FileDownloader downloader;
+    auto token = std::make_shared<DownloadCancelToken>();
+    qint64 receivedAtCancel = 0;
+    auto onProgress = [&](qint64 received, qint64) {
+        if (received > 100'000 && !token->isCancelled()) {
+            receivedAtCancel = received;
+            token->cancel();
+        }
+    };
+    const auto result = QCoro::waitFor(downloader.download(server.url("/book.pdf"), target(), token, onProgress));
+    QCOMPARE(result.outcome, Outcome::Cancelled);
+    QVERIFY(receivedAtCancel > 0);
+    QVERIFY(result.bytesWritten < 2'000'000);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList());
+
+    // A token cancelled before the start stops the download before any request.
+    const auto again = QCoro::waitFor(downloader.download(server.url("/book.pdf"), target(), token));
+    QCOMPARE(again.outcome, Outcome::Cancelled);
+    QCOMPARE(server.requestCount(), 1);
+}
+
+void TestFileDownloader::receiveTimeoutCountsSilenceNotTotalTime()
+{
+    TestHttpServer server;
+    ScriptedReply late = ScriptedReply::generated(10'000);
+    late.delayMs = 1500;
+    server.setReply("GET", "/late.pdf", late);
+    ScriptedReply stalls = ScriptedReply::generated(200'000);
+    stalls.chunkSize = 100'000;
+    stalls.chunkIntervalMs = 1500;
+    server.setReply("GET", "/stalls.pdf", stalls);
+    // Steady data for longer than the limit: each piece comes well within it.
+    ScriptedReply steady = ScriptedReply::generated(64 * 1024);
+    steady.chunkSize = 4 * 1024;
+    steady.chunkIntervalMs = 60;
+    server.setReply("GET", "/steady.pdf", steady);
+
+    FileDownloader downloader;
+    downloader.setTimeouts(5s, 400ms);
+
+    auto late_ = QCoro::waitFor(downloader.download(server.url("/late.pdf"), target()));
+    QCOMPARE(late_.outcome, Outcome::ReceiveTimeout);
+    auto stalled = QCoro::waitFor(downloader.download(server.url("/stalls.pdf"), target()));
+    QCOMPARE(stalled.outcome, Outcome::ReceiveTimeout);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList());
+
+    auto steadyResult = QCoro::waitFor(downloader.download(server.url("/steady.pdf"), target()));
+    QCOMPARE(steadyResult.outcome, Outcome::Completed);
+    QCOMPARE(readFile(target()).size(), 64 * 1024);
+}
+
+QTEST_GUILESS_MAIN(TestFileDownloader)
+#include "tst_filedownloader.moc"

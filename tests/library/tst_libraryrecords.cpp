@@ -1,0 +1,274 @@
+// The personal library's record operations on real box files in a temporary
+// folder. Runs with TZ set to a fixed offset (see CMakeLists.txt) so that
+// local times are known.
+#include "box.h"
+#include "boxmap.h"
+#include "boxstore.h"
+#include "libraryrecords.h"
+#include "recordtext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// 2024-03-05T04:08:09.120 UTC, in microseconds since the epoch.
+constexpr qint64 baseUsecs = 1709611689120000;
+
+} // namespace
+
+class TestLibraryRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void savedAtText_data();
+    void savedAtText();
+    void saveWritesTheThreeRecords();
+    void toggleFavorite();
+    void deleteKeepsCountsTrue();
+    void deleteKeepsAFileAnotherBookUses();
+    void deleteBookAddedFromTheReader();
+    void openSavedBookChecksTheFile();
+    void pathForBookKeepsBooksApart();
+
+private:
+    QString writePdf(const QString &name, const QByteArray &bytes = "%PDF-1.4");
+    void save(const QString &id, const QString &title, const QString &category, const QString &category2);
+    QString record(const QString &box, const QString &key) const;
+    QStringList keys(const QString &box) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LibraryRecords> m_records;
+};
+
+void TestLibraryRecords::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QString error;
+    QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
+    for (const QString &name : {LibraryRecords::booksBox, LibraryRecords::categoriesBox,
+                                LibraryRecords::subcategoriesBox})
+        QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+    m_records = std::make_unique<LibraryRecords>(BoxStore::instance());
+    m_records->setClock([] { return baseUsecs; });
+}
+
+void TestLibraryRecords::cleanup()
+{
+    m_records.reset();
+    BoxStore::instance().closeAll();
+}
+
+QString TestLibraryRecords::writePdf(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->path() + QLatin1Char('/') + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+void TestLibraryRecords::save(const QString &id, const QString &title, const QString &category,
+                              const QString &category2)
+{
+    const QString path = writePdf(id + QStringLiteral(".pdf"));
+    QVERIFY(m_records->saveDownloadedBook(
+        BookDownload{"Author", category, category2, "0", id, title, "http://127.0.0.1/" + id}, path));
+}
+
+QString TestLibraryRecords::record(const QString &box, const QString &key) const
+{
+    return recordText(BoxStore::instance().box(box)->get(key));
+}
+
+QStringList TestLibraryRecords::keys(const QString &box) const
+{
+    QStringList result;
+    for (const QVariant &k : BoxStore::instance().box(box)->keys())
+        result << k.toString();
+    return result;
+}
+
+void TestLibraryRecords::savedAtText_data()
+{
+    QTest::addColumn<qint64>("usecs");
+    QTest::addColumn<QString>("text");
+    // Local time is UTC+3 in this test.
+    QTest::newRow("milliseconds only") << baseUsecs << "2024-03-05T07:08:09.120";
+    QTest::newRow("microseconds when not zero") << baseUsecs + 450 << "2024-03-05T07:08:09.120450";
+    QTest::newRow("one microsecond") << baseUsecs - 120000 + 1 << "2024-03-05T07:08:09.000001";
+    QTest::newRow("whole second keeps .000") << baseUsecs - 120000 << "2024-03-05T07:08:09.000";
+    QTest::newRow("before 1970") << qint64(-1) << "1970-01-01T02:59:59.999999";
+}
+
+void TestLibraryRecords::savedAtText()
+{
+    QFETCH(qint64, usecs);
+    QFETCH(QString, text);
+    QCOMPARE(LibraryRecords::savedAtText(usecs), text);
+}
+
+void TestLibraryRecords::saveWritesTheThreeRecords()
+{
+    const QString path = writePdf("Kitab.pdf");
+    QVERIFY(m_records->saveDownloadedBook(
+        BookDownload{"Ibn Kathir", "Tafsir", "Juz 1", "774", "42", "Kitab", "http://127.0.0.1/k.pdf"},
+        path));
+    QCOMPARE(record("mybooks", "42"),
+             QStringLiteral("title=\"Kitab\" url=\"http://127.0.0.1/k.pdf\" category=\"Tafsir\" "
+                            "category2=\"Juz 1\" path=\"%1\" author=\"Ibn Kathir\" deathDate=\"774\" "
+                            "savedAt=\"2024-03-05T07:08:09.120\"")
+                 .arg(path));
+    QCOMPARE(record("mycategory2", "Tafsir|||Juz 1"), "category=\"Tafsir\" category2=\"Juz 1\" count=1");
+    QCOMPARE(record("mycategory", "Tafsir"), "category=\"Tafsir\" count=1");
+    QVERIFY(m_records->isSaved("42"));
+    QVERIFY(!m_records->isSaved("4"));
+
+    // A second book of the subcategory counts there; the category still has one subcategory.
+    save("43", "Other", "Tafsir", "Juz 1");
+    QCOMPARE(record("mycategory2", "Tafsir|||Juz 1"), "category=\"Tafsir\" category2=\"Juz 1\" count=2");
+    QCOMPARE(record("mycategory", "Tafsir"), "category=\"Tafsir\" count=1");
+    // The first book of a new subcategory adds a subcategory to the category.
+    save("44", "Third", "Tafsir", "Juz 2");
+    QCOMPARE(record("mycategory2", "Tafsir|||Juz 2"), "category=\"Tafsir\" category2=\"Juz 2\" count=1");
+    QCOMPARE(record("mycategory", "Tafsir"), "category=\"Tafsir\" count=2");
+    // Saving a book again replaces its record whole, favourite mark included.
+    QVERIFY(m_records->toggleFavorite("42", false));
+    save("42", "Kitab", "Tafsir", "Juz 1");
+    QVERIFY(!record("mybooks", "42").contains("favorite"));
+    QCOMPARE(record("mycategory2", "Tafsir|||Juz 1"), "category=\"Tafsir\" category2=\"Juz 1\" count=3");
+}
+
+void TestLibraryRecords::toggleFavorite()
+{
+    save("7", "Book", "C", "S");
+    const QString before = record("mybooks", "7");
+    QVERIFY(m_records->toggleFavorite("7", false));
+    QCOMPARE(record("mybooks", "7"), before + " favorite=true");
+    QVERIFY(m_records->toggleFavorite("7", true));
+    QCOMPARE(record("mybooks", "7"), before + " favorite=false");
+    // The card's mark decides, not the stored one: a stale "false" sets it again.
+    QVERIFY(m_records->toggleFavorite("7", false));
+    QCOMPARE(record("mybooks", "7"), before + " favorite=true");
+
+    QSignalSpy changes(BoxStore::instance().box("mybooks"), &Box::changed);
+    QVERIFY(!m_records->toggleFavorite("8", false));
+    BoxStore::instance().box("mybooks")->put("9", QStringLiteral("not a map"));
+    changes.clear();
+    QVERIFY(!m_records->toggleFavorite("9", false));
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(!BoxStore::instance().box("mybooks")->containsKey("8"));
+}
+
+void TestLibraryRecords::deleteKeepsCountsTrue()
+{
+    save("1", "A", "C", "S1");
+    save("2", "B", "C", "S1");
+    save("3", "D", "C", "S2");
+    save("4", "E", "X", "S");
+    save("4", "E", "X", "S"); // downloaded twice: the pair's count is 2 for one book
+    QCOMPARE(record("mycategory", "C"), "category=\"C\" count=2");
+
+    QVERIFY(m_records->deleteBook("3"));
+    QVERIFY(!QFile::exists(m_dir->filePath("3.pdf")));
+    QCOMPARE(keys("mycategory2"), (QStringList{"C|||S1", "X|||S"}));
+    QCOMPARE(record("mycategory", "C"), "category=\"C\" count=1");
+
+    QVERIFY(m_records->deleteBook("1"));
+    QCOMPARE(record("mycategory2", "C|||S1"), "category=\"C\" category2=\"S1\" count=1");
+    QCOMPARE(record("mycategory", "C"), "category=\"C\" count=1");
+
+    QVERIFY(m_records->deleteBook("2"));
+    QCOMPARE(keys("mycategory2"), QStringList{"X|||S"});
+    QCOMPARE(keys("mycategory"), QStringList{"X"});
+
+    // The last book of a pair takes the pair with it, whatever its count says.
+    QVERIFY(m_records->deleteBook("4"));
+    QCOMPARE(keys("mycategory2"), QStringList());
+    QCOMPARE(keys("mycategory"), QStringList());
+    QCOMPARE(keys("mybooks"), QStringList());
+
+    // Deleting a book that is gone changes nothing and is not an error.
+    QVERIFY(m_records->deleteBook("1"));
+}
+
+void TestLibraryRecords::deleteKeepsAFileAnotherBookUses()
+{
+    // Two records on one file, as books saved before names were kept apart.
+    const QString shared = writePdf("Same.pdf");
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", "C", "S", "", "1", "Same", "http://h/1"}, shared));
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", "C", "S", "", "2", "Same", "http://h/2"}, shared));
+
+    QVERIFY(m_records->deleteBook("1"));
+    QVERIFY(QFile::exists(shared));
+    QCOMPARE(m_records->openSavedBook("2").value("path").toString(), shared);
+    QVERIFY(m_records->deleteBook("2"));
+    QVERIFY(!QFile::exists(shared));
+}
+
+void TestLibraryRecords::deleteBookAddedFromTheReader()
+{
+    save("1", "A", "C", "S");
+    const QString path = writePdf("Read.pdf");
+    // The reader's four-field record: no category, never counted.
+    BoxStore::instance().box("mybooks")->put(
+        "", QVariant::fromValue(BoxMap{{"title", "Read"}, {"url", "http://h/r"}, {"path", path},
+                                       {"savedAt", "2024-01-01T00:00:00.000"}}));
+    QVERIFY(m_records->deleteBook(""));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(keys("mybooks"), QStringList{"1"});
+    QCOMPARE(record("mycategory2", "C|||S"), "category=\"C\" category2=\"S\" count=1");
+    QCOMPARE(record("mycategory", "C"), "category=\"C\" count=1");
+}
+
+void TestLibraryRecords::openSavedBookChecksTheFile()
+{
+    save("1", "A", "C", "S1");
+    save("2", "B", "C", "S2");
+    const QVariantMap args = m_records->openSavedBook("1");
+    QCOMPARE(args, (QVariantMap{{"path", m_dir->filePath("1.pdf")}, {"title", "A"}, {"url", "http://127.0.0.1/1"}}));
+    QVERIFY(m_records->isSaved("1"));
+
+    QVERIFY(QFile::remove(m_dir->filePath("2.pdf")));
+    QCOMPARE(m_records->openSavedBook("2"), QVariantMap());
+    QVERIFY(!m_records->isSaved("2"));
+    QCOMPARE(keys("mycategory2"), QStringList{"C|||S1"});
+    QCOMPARE(record("mycategory", "C"), "category=\"C\" count=1");
+
+    // A folder where the file should be is not a book.
+    QVERIFY(QDir(m_dir->path()).mkdir("1.pdf.d"));
+    BoxStore::instance().box("mybooks")->put(
+        "5", QVariant::fromValue(BoxMap{{"title", "Dir"}, {"path", m_dir->filePath("1.pdf.d")}}));
+    QCOMPARE(m_records->openSavedBook("5"), QVariantMap());
+    QVERIFY(!m_records->isSaved("5"));
+    QVERIFY(QFileInfo(m_dir->filePath("1.pdf.d")).isDir());
+}
+
+void TestLibraryRecords::pathForBookKeepsBooksApart()
+{
+    const QString dir = m_dir->path();
+    QCOMPARE(m_records->pathForBook(dir, "1", "a/b"), dir + "/a_b.pdf");
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", "C", "S", "", "1", "a/b", "u1"}, dir + "/a_b.pdf"));
+    // Another book with a title that gives the same name gets its key in the name.
+    QCOMPARE(m_records->pathForBook(dir, "2", "a:b"), dir + "/a_b_2.pdf");
+    // The same book downloaded again keeps its own path.
+    QCOMPARE(m_records->pathForBook(dir, "1", "a/b"), dir + "/a_b.pdf");
+    // A path a running download of another book holds is taken too.
+    QCOMPARE(m_records->pathForBook(dir, "3", "a|b", {dir + "/a_b_3.pdf"}), dir + "/a_b_3_2.pdf");
+    QCOMPARE(m_records->pathForBook(dir, "3", "x", {dir + "/a_b.pdf"}), dir + "/x.pdf");
+
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", "C", "S", "", "2", "a:b", "u2"}, dir + "/a_b_2.pdf"));
+    QCOMPARE(m_records->pathForBook(dir, "2", "a:b"), dir + "/a_b_2.pdf");
+    // Once the first book is gone its name is free, and book 2 keeps the one it has.
+    QVERIFY(m_records->deleteBook("1"));
+    QCOMPARE(m_records->pathForBook(dir, "2", "a:b"), dir + "/a_b_2.pdf");
+    QCOMPARE(m_records->pathForBook(dir, "4", "a?b"), dir + "/a_b.pdf");
+}
+
+QTEST_GUILESS_MAIN(TestLibraryRecords)
+#include "tst_libraryrecords.moc"
