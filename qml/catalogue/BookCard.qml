@@ -8,7 +8,7 @@ import Qalmor
 // and a trailing button. The list decides what the texts, the star and the
 // trailing action mean; with `directAction` false the trailing action first
 // asks for confirmation of a delete.
-AbstractButton {
+Item {
     id: root
     property string title
     property string subtitle
@@ -25,14 +25,8 @@ AbstractButton {
     readonly property bool dark: Theme.dark
     readonly property alias confirmDialog: confirm
 
-    Accessible.role: Accessible.Button
-    Accessible.name: title + ", " + subtitle
-    focusPolicy: Qt.StrongFocus
-    leftPadding: 16
-    rightPadding: 16
-    topPadding: 14
-    bottomPadding: 14
-    onClicked: tap()
+    implicitWidth: card.implicitWidth
+    implicitHeight: card.implicitHeight
 
     function runTrailingAction() {
         if (root.directAction)
@@ -41,99 +35,114 @@ AbstractButton {
             confirm.open()
     }
 
-    background: CardBackground {
-        dark: root.dark
-        pressed: root.pressed || root.visualFocus
-    }
+    AbstractButton {
+        id: card
+        objectName: "bookCardButton"
+        anchors.fill: parent
+        Accessible.role: Accessible.Button
+        Accessible.name: root.title + ", " + root.subtitle
+        focusPolicy: Qt.StrongFocus
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 14
+        bottomPadding: 14
+        onClicked: root.tap()
 
-    contentItem: RowLayout {
-        spacing: 0
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 6
-            Label {
-                Layout.fillWidth: true
-                text: root.title
-                font.weight: Font.Bold
-                font.pixelSize: 11.5
-                lineHeight: 1.2
-                wrapMode: Text.Wrap
-                maximumLineCount: 5
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                color: root.dark ? "white" : "#0F172A"
-            }
-            Label {
-                Layout.fillWidth: true
-                text: root.subtitle
-                font.pixelSize: 12.5
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
-            }
+        background: CardBackground {
+            dark: root.dark
+            pressed: card.pressed || card.visualFocus
         }
-        Item { Layout.preferredWidth: 10 }
-        AbstractButton {
-            id: star
-            objectName: "favoriteButton"
-            padding: 8
-            Accessible.role: Accessible.CheckBox
-            Accessible.checkable: true
-            Accessible.checked: root.isFavorite
-            Accessible.name: qsTrId("favorite")
-            focusPolicy: root.showFavorite ? Qt.StrongFocus : Qt.NoFocus
-            onClicked: root.toggleFavorite()
-            background: Rectangle {
-                radius: 14
-                color: root.isFavorite ? (root.dark ? "#2F3646" : "#EFF4FF") : "transparent"
-                Behavior on color { ColorAnimation { duration: 180 } }
-            }
-            contentItem: AppIcon {
-                visible: root.showFavorite
-                name: "star"
-                size: 22
-                filled: root.isFavorite
-                color: root.isFavorite ? (root.dark ? "#FFD740" : "#FFA000")
-                                       : (root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155")
-            }
-            implicitWidth: root.showFavorite ? implicitContentWidth + 16 : 16
-            implicitHeight: root.showFavorite ? implicitContentHeight + 16 : 16
-        }
-        Item { Layout.preferredWidth: 8 }
-        AbstractButton {
-            id: trailing
-            objectName: "trailingButton"
-            padding: 8
-            Accessible.role: Accessible.Button
-            Accessible.name: root.actionName
-            focusPolicy: Qt.StrongFocus
-            onClicked: root.runTrailingAction()
-            background: Rectangle {
-                radius: 14
-                color: root.dark ? "#2F3646" : "#FEE2E2"
-            }
-            contentItem: Item {
-                implicitWidth: widgetLoader.active ? widgetLoader.implicitWidth
-                                                   : (iconLabel.visible ? iconLabel.implicitWidth : 0)
-                implicitHeight: widgetLoader.active ? widgetLoader.implicitHeight
-                                                    : (iconLabel.visible ? iconLabel.implicitHeight : 0)
-                Loader {
-                    id: widgetLoader
-                    anchors.centerIn: parent
-                    active: root.actionWidget !== null
-                    sourceComponent: root.actionWidget
+
+        contentItem: RowLayout {
+            spacing: 0
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Label {
+                    Layout.fillWidth: true
+                    text: root.title
+                    font.weight: Font.Bold
+                    font.pointSize: 11.5 * 0.75
+                    lineHeight: 1.2
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 5
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    color: root.dark ? "white" : "#0F172A"
                 }
-                AppIcon {
-                    id: iconLabel
-                    anchors.centerIn: parent
-                    visible: !widgetLoader.active && root.actionIcon !== ""
-                    name: root.actionIcon
+                Label {
+                    Layout.fillWidth: true
+                    text: root.subtitle
+                    font.pointSize: 12.5 * 0.75
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+                }
+            }
+            Item { Layout.preferredWidth: 10 }
+            AbstractButton {
+                id: star
+                objectName: "favoriteButton"
+                padding: 8
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: root.isFavorite
+                Accessible.name: qsTrId("favorite")
+                focusPolicy: root.showFavorite ? Qt.StrongFocus : Qt.NoFocus
+                onClicked: root.toggleFavorite()
+                background: Rectangle {
+                    radius: 14
+                    color: root.isFavorite ? (root.dark ? "#2F3646" : "#EFF4FF") : "transparent"
+                    Behavior on color { ColorAnimation { duration: 180 } }
+                }
+                contentItem: AppIcon {
+                    visible: root.showFavorite
+                    name: "star"
                     size: 22
-                    color: root.dark ? "white" : "#B91C1C"
+                    filled: root.isFavorite
+                    color: root.isFavorite ? (root.dark ? "#FFD740" : "#FFA000")
+                                           : (root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155")
+                }
+                implicitWidth: root.showFavorite ? implicitContentWidth + 16 : 16
+                implicitHeight: root.showFavorite ? implicitContentHeight + 16 : 16
+            }
+            Item { Layout.preferredWidth: 8 }
+            AbstractButton {
+                id: trailing
+                objectName: "trailingButton"
+                padding: 8
+                Accessible.role: Accessible.Button
+                Accessible.name: root.actionName
+                focusPolicy: Qt.StrongFocus
+                onClicked: root.runTrailingAction()
+                background: Rectangle {
+                    radius: 14
+                    color: root.dark ? "#2F3646" : "#FEE2E2"
+                }
+                contentItem: Item {
+                    implicitWidth: widgetLoader.active ? widgetLoader.implicitWidth
+                                                       : (iconLabel.visible ? iconLabel.implicitWidth : 0)
+                    implicitHeight: widgetLoader.active ? widgetLoader.implicitHeight
+                                                        : (iconLabel.visible ? iconLabel.implicitHeight : 0)
+                    Loader {
+                        id: widgetLoader
+                        anchors.centerIn: parent
+                        active: root.actionWidget !== null
+                        sourceComponent: root.actionWidget
+                    }
+                    AppIcon {
+                        id: iconLabel
+                        anchors.centerIn: parent
+                        visible: !widgetLoader.active && root.actionIcon !== ""
+                        name: root.actionIcon
+                        size: 22
+                        color: root.dark ? "white" : "#B91C1C"
+                    }
                 }
             }
         }
+
     }
 
     Dialog {

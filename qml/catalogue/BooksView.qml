@@ -96,7 +96,7 @@ Page {
                                     const args = booksState.downloadArgs(card.index, qsTrId("category"),
                                                                          qsTrId("untitled"))
                                     if (args.url !== undefined)
-                                        DownloadManager.startDownload(args)
+                                        DownloadManager.downloadAndSave(args)
                                 }
                             }
                         }

@@ -47,7 +47,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: root.title
                 font.weight: Font.Bold
-                font.pixelSize: 12.5
+                font.pointSize: 12.5 * 0.75
                 lineHeight: 1.2
                 maximumLineCount: 1
                 elide: Text.ElideRight
@@ -60,7 +60,7 @@ AbstractButton {
                 AppIcon { name: "books"; size: 16; color: root.mutedColor }
                 Label {
                     text: root.countText
-                    font.pixelSize: 11.5
+                    font.pointSize: 11.5 * 0.75
                     color: root.mutedColor
                 }
             }
@@ -71,7 +71,7 @@ AbstractButton {
                 AppIcon { name: "book"; size: 16; color: root.mutedColor }
                 Label {
                     text: root.secondText
-                    font.pixelSize: 11.5
+                    font.pointSize: 11.5 * 0.75
                     color: root.mutedColor
                 }
             }

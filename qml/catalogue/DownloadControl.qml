@@ -19,10 +19,11 @@ Item {
     signal downloadRequested()
 
     readonly property bool dark: Theme.dark
-    // Reading the progress map ties these bindings to the manager's changes.
+    // Reading the progress map ties these bindings to the manager's changes
+    // (a bare read would be compiled away).
     readonly property var progressMap: DownloadManager.progress
-    readonly property bool saved: { progressMap; return DownloadManager.isSaved(bookKey) }
-    readonly property bool downloading: { progressMap; return DownloadManager.isDownloading(url) }
+    readonly property bool saved: progressMap !== undefined && DownloadManager.isSaved(bookKey)
+    readonly property bool downloading: progressMap !== undefined && DownloadManager.isDownloading(url)
     readonly property real fraction: progressMap[url] !== undefined ? progressMap[url] : 0
     readonly property string percentText: Math.round(Math.max(0, Math.min(1, fraction)) * 100) + "%"
 

@@ -1,8 +1,8 @@
 import QtQuick
 
-// Pull-to-refresh for a Flickable: dragging the content past its top by more
-// than `threshold` and letting go emits refresh(). An accent-coloured ring
-// follows the pull and keeps turning while `refreshing` is set.
+// Pull-to-refresh over the list area it is placed in: dragging `flickable`
+// past its top by more than `threshold` and letting go emits refresh(). An
+// accent-coloured ring follows the pull and keeps turning while `refreshing`.
 Item {
     id: root
     property Flickable flickable
@@ -13,10 +13,23 @@ Item {
     readonly property real pull: flickable ? Math.max(0, -flickable.verticalOvershoot) : 0
     readonly property bool armed: pull >= threshold
 
-    anchors.left: flickable ? flickable.left : undefined
-    anchors.right: flickable ? flickable.right : undefined
-    anchors.top: flickable ? flickable.top : undefined
-    height: 48
+    // The list itself while the status view shows it, else the scroll area of
+    // the status view's failure box (the loading view has none).
+    function activeFlickable(statusView, list) {
+        if (statusView.shownView === "child")
+            return list
+        for (let i = 0; i < statusView.children.length; ++i) {
+            const layer = statusView.children[i]
+            if (layer.shown && layer.item && layer.item.verticalOvershoot !== undefined)
+                return layer.item
+        }
+        return null
+    }
+
+    anchors.left: parent.left
+    anchors.right: parent.right
+    anchors.top: parent.top
+    height: 56
     z: 10
 
     Connections {
@@ -29,7 +42,10 @@ Item {
 
     Rectangle {
         id: bubble
-        width: 36; height: 36; radius: 18
+        objectName: "pullIndicator"
+        width: 36
+        height: 36
+        radius: 18
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.refreshing ? 8 : Math.min(root.pull, root.threshold) - height
         visible: root.refreshing || root.pull > 0
@@ -37,7 +53,8 @@ Item {
         border.color: "#1F000000"
         ProgressRing {
             anchors.centerIn: parent
-            width: 22; height: 22
+            width: 22
+            height: 22
             strokeWidth: 2.5
             color: "#0A8510"
             indeterminate: root.refreshing

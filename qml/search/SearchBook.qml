@@ -67,12 +67,12 @@ Item {
                         required property string subtitleLine
                         required property bool openable
                         required property bool hasId
-                        readonly property string starKey: { tabState.favoritesRevision; return tabState.starKey(index) }
+                        readonly property string starKey: tabState.starKey(index)
                         width: ListView.view.width
                         title: (hasTitle ? "" : qsTrId("untitled")) + titleLine
                         subtitle: subtitleLine
                         showFavorite: true
-                        isFavorite: { tabState.favoritesRevision; return tabState.isFavorite(starKey) }
+                        isFavorite: tabState.favoritesRevision >= 0 && tabState.isFavorite(starKey)
                         onToggleFavorite: tabState.toggleFavorite(starKey)
                         directAction: true
                         actionName: qsTrId("downloadPdf")
@@ -93,7 +93,7 @@ Item {
                                 onDownloadRequested: {
                                     const args = root.provider.downloadArgs(card.index, qsTrId("untitled"))
                                     if (args.url !== undefined)
-                                        DownloadManager.startDownload(args)
+                                        DownloadManager.downloadAndSave(args)
                                 }
                             }
                         }
@@ -114,8 +114,8 @@ Item {
             snackTimer.restart()
         }
         parent: Overlay.overlay
-        x: (parent.width - width) / 2
-        y: parent.height - height - 24
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 24 : 0
         padding: 14
         closePolicy: Popup.NoAutoClose
         background: Rectangle { radius: 8; color: Theme.dark ? "#E5E7EB" : "#1F2937" }
