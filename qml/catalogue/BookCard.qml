@@ -23,7 +23,8 @@ Item {
     signal action()
 
     readonly property bool dark: Theme.dark
-    readonly property alias confirmDialog: confirm
+    // The open delete confirmation, if any.
+    property Dialog confirmDialog: null
 
     implicitWidth: card.implicitWidth
     implicitHeight: card.implicitHeight
@@ -31,8 +32,10 @@ Item {
     function runTrailingAction() {
         if (root.directAction)
             root.action()
-        else
-            confirm.open()
+        else if (!root.confirmDialog) {
+            root.confirmDialog = confirmComponent.createObject(Overlay.overlay)
+            root.confirmDialog.open()
+        }
     }
 
     AbstractButton {
@@ -145,41 +148,48 @@ Item {
 
     }
 
-    Dialog {
-        id: confirm
-        objectName: "deleteConfirmation"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Escape and a click outside close it without an answer: nothing is deleted.
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        title: qsTrId("deleteConfirmationTitle")
-        Label {
-            text: qsTrId("deleteBookQuestion")
-            wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, 360)
-        }
-        footer: DialogButtonBox {
-            alignment: Qt.AlignRight
-            Button {
-                objectName: "cancelButton"
-                text: qsTrId("cancel")
-                flat: true
-                Accessible.name: text
-                Material.foreground: root.dark ? "white" : "black"
-                onClicked: confirm.close()
+    // The delete confirmation, made when asked for: Cancel, Escape and a click
+    // outside close it without an answer, and nothing is deleted.
+    Component {
+        id: confirmComponent
+        Dialog {
+            id: confirm
+            objectName: "deleteConfirmation"
+            anchors.centerIn: parent
+            width: Math.min(parent ? parent.width - 48 : 420, 420)
+            modal: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            title: qsTrId("deleteConfirmationTitle")
+            Label {
+                width: parent ? parent.width : 0
+                text: qsTrId("deleteBookQuestion")
+                wrapMode: Text.Wrap
             }
-            Button {
-                objectName: "deleteButton"
-                text: qsTrId("delete")
-                highlighted: true
-                Accessible.name: text
-                Material.accent: Material.Red
-                Material.foreground: root.dark ? "white" : "black"
-                onClicked: {
-                    confirm.close()
-                    root.action()
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "cancelButton"
+                    text: qsTrId("cancel")
+                    flat: true
+                    Accessible.name: text
+                    Material.foreground: root.dark ? "white" : "black"
+                    onClicked: confirm.close()
                 }
+                Button {
+                    objectName: "deleteButton"
+                    text: qsTrId("delete")
+                    highlighted: true
+                    Accessible.name: text
+                    Material.accent: Material.Red
+                    Material.foreground: root.dark ? "white" : "black"
+                    onClicked: {
+                        confirm.close()
+                        root.action()
+                    }
+                }
+            }
+            onClosed: {
+                root.confirmDialog = null
+                destroy()
             }
         }
     }

@@ -11,19 +11,20 @@ Item {
 
     readonly property real shadowOpacity: dark ? 0.35 : 0.12
 
-    // A shadow offset 8 downwards, blurred over 16 with a spread of 1: a few
-    // widening, fading layers.
+    // A shadow offset 8 downwards, blurred over 16 with a spread of 1: widening,
+    // fading layers whose sum fades out from the card's edge.
     Repeater {
-        model: 4
+        model: 6
         Rectangle {
             required property int index
-            x: -1 - index * 2
-            y: 8 - 1 - index * 2
-            width: root.width + 2 + index * 4
-            height: root.height + 2 + index * 4
-            radius: root.radius + 1 + index * 2
+            readonly property real grow: 1 + index * 3
+            x: -grow
+            y: 8 - grow
+            width: root.width + 2 * grow
+            height: root.height + 2 * grow
+            radius: root.radius + grow
             color: "black"
-            opacity: root.shadowOpacity * (0.4 - index * 0.08)
+            opacity: root.shadowOpacity * 0.22 * (1 - index / 6)
         }
     }
 

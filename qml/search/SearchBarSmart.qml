@@ -16,6 +16,7 @@ ColumnLayout {
     signal chipSelected(var label)
     signal clear()
 
+    readonly property bool dark: Theme.dark
     readonly property alias text: box.text
     readonly property alias field: box.field
 
@@ -59,26 +60,38 @@ ColumnLayout {
             height: parent.height
             Repeater {
                 model: root.chips
-                Button {
+                AbstractButton {
+                    id: chipButton
                     required property string modelData
                     readonly property bool selected: debounce.selectedChip === modelData
                     objectName: "chip_" + modelData
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData
-                    flat: !selected
-                    highlighted: selected
-                    Material.accent: Theme.accent
-                    font.weight: selected ? Font.Bold : Font.Medium
-                    font.pixelSize: 13
-                    topInset: 0
-                    bottomInset: 0
                     implicitHeight: 34
+                    implicitWidth: chipLabel.implicitWidth + 28
+                    focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData
                     Accessible.checkable: true
                     Accessible.checked: selected
                     // A tap flips the chip; tapping the selected chip deselects it.
                     onClicked: debounce.chipToggled(modelData, !selected)
+                    background: Rectangle {
+                        radius: 10
+                        color: chipButton.selected ? Qt.rgba(0.04, 0.52, 0.06, root.dark ? 0.28 : 0.14)
+                                                   : (root.dark ? "#171A22" : "white")
+                        border.width: chipButton.visualFocus ? 2 : 1
+                        border.color: chipButton.selected ? Theme.accent : (root.dark ? "#2A2F3A" : "#E3E7F3")
+                    }
+                    contentItem: Label {
+                        id: chipLabel
+                        text: chipButton.text
+                        font.pixelSize: 13
+                        font.weight: chipButton.selected ? Font.Bold : Font.Medium
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: root.dark ? "white" : "#0F172A"
+                    }
                 }
             }
         }

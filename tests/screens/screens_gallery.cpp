@@ -40,9 +40,28 @@ bool waitFor(const std::function<bool()> &condition, int ms = 8000)
     return condition();
 }
 
-QQuickItem *findItem(QObject *root, const QString &name)
+// The first visible item of that name, following the visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
-    return root->findChild<QQuickItem *>(name);
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    if (!item) {
+        std::fprintf(stderr, "screens_gallery: an item to click is missing\n");
+        std::exit(1);
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 } // namespace
@@ -95,13 +114,15 @@ int main(int argc, char *argv[])
     LocaleProvider::instance()->setLocale(language);
 
     QQmlApplicationEngine engine;
+    engine.addImportPath("qrc:/");
     LocaleProvider::instance()->attachEngine(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->resize(1100, 720);
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
     QTest::qWait(3500); // the splash fades out
 
     const auto shot = [&](const QString &name) {
@@ -111,7 +132,9 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(file));
     };
 
-    QObject *shell = findItem(window->contentItem(), "adaptiveShell");
+    QQuickItem *shell = findItem(window->contentItem(), "adaptiveShell");
+    if (!shell)
+        return 1;
     QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 1));
     waitFor([&] { return findItem(window->contentItem(), "categoryCard_5") != nullptr; });
     shot("categories");
@@ -121,13 +144,13 @@ int main(int argc, char *argv[])
                                         {"category2", "صحيح الحديث"}, {"count", 5}});
     waitFor([&] { return findItem(window->contentItem(), "downloadButton") != nullptr; });
     QTest::qWait(500);
-    QQuickItem *download = findItem(window->contentItem(), "downloadButton");
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      download->mapToScene(QPointF(download->width() / 2, download->height() / 2)).toPoint());
+    click(window, findItem(window->contentItem(), "downloadButton"));
     waitFor([&] {
         QQuickItem *percent = findItem(window->contentItem(), "percentLabel");
         return percent && percent->property("text").toString() != "0%";
     });
+    click(window, findItem(window->contentItem(), QStringLiteral("chip_") + "سنة الوفاة"));
+    waitFor([&] { return findItem(window->contentItem(), "percentLabel") != nullptr; });
     QTest::qWait(1500);
     shot("books");
 
@@ -135,16 +158,14 @@ int main(int argc, char *argv[])
     QTest::qWait(500);
     QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 2));
     waitFor([&] { return findItem(window->contentItem(), "searchBook") != nullptr; });
-    QQuickItem *field = findItem(findItem(window->contentItem(), "searchBook"), "searchField");
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      field->mapToScene(QPointF(field->width() / 2, field->height() / 2)).toPoint());
-    QTest::keyClicks(window, "Sahih");
+    click(window, findItem(findItem(window->contentItem(), "searchBook"), "searchField"));
+    for (char c : QByteArray("sahih"))
+        QTest::keyClick(window, c);
     waitFor([&] { return findItem(window->contentItem(), "resultList") &&
                          findItem(window->contentItem(), "resultList")->property("count").toInt() > 0; });
     QQuickItem *star = findItem(findItem(window->contentItem(), "resultList"), "favoriteButton");
     if (star)
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          star->mapToScene(QPointF(star->width() / 2, star->height() / 2)).toPoint());
+        click(window, star);
     shot("search");
     return 0;
 }

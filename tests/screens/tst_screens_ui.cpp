@@ -440,31 +440,34 @@ private slots:
             })");
         QQuickItem *card = screen.find("card");
         QVERIFY(card);
-        QObject *dialog = card->property("confirmDialog").value<QObject *>();
-        QVERIFY(dialog);
+        QPointer<QObject> dialog;
         auto openDialog = [&] {
             tap(screen, screen.find("trailingButton"));
+            QTRY_VERIFY(card->property("confirmDialog").value<QObject *>());
+            dialog = card->property("confirmDialog").value<QObject *>();
             QTRY_VERIFY(dialog->property("opened").toBool());
         };
+        auto closed = [&] { return dialog.isNull() || !dialog->property("visible").toBool(); };
 
         openDialog();
         tap(screen, screen.overlayFind("cancelButton"));
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(closed());
         QVERIFY(mybooks->containsKey(QStringLiteral("42")));
 
         openDialog();
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, QPoint(5, 395)); // outside it
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(closed());
         QVERIFY(mybooks->containsKey(QStringLiteral("42")));
 
         openDialog();
         QTest::keyClick(screen.window.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(closed());
         QVERIFY(mybooks->containsKey(QStringLiteral("42")));
 
         openDialog();
         tap(screen, screen.overlayFind("deleteButton"));
         QTRY_VERIFY(!mybooks->containsKey(QStringLiteral("42")));
+        QVERIFY(!QFile::exists(file.fileName()));
     }
 };
 
