@@ -7,6 +7,7 @@ namespace vell {
 ScanResult BoxScanner::scan(const std::uint8_t *data, std::size_t size)
 {
     ScanResult result;
+    result.index.reserve(size / 256);  // a guess at the key count, to spare most regrowing
     std::size_t offset = 0;
     ParsedFrame frame;
     for (;;) {
@@ -17,12 +18,13 @@ ScanResult BoxScanner::scan(const std::uint8_t *data, std::size_t size)
             break;
         }
         ++result.frames;
+        FrameSlot slot{offset, frame.length, frame.valueAt, 0};
+        const std::string_view key = FrameIndex::keyBytes(data, slot);
+        slot.hash = FrameIndex::hashKey(key);
         if (frame.deletion) {
-            if (result.index.erase(frame.key) > 0) ++result.deletedEntries;
-        } else {
-            auto [it, inserted] = result.index.try_emplace(std::move(frame.key));
-            if (!inserted) ++result.deletedEntries;
-            it->second = FrameSlot{offset, frame.length, frame.valueAt};
+            if (result.index.erase(data, key, slot.hash)) ++result.deletedEntries;
+        } else if (result.index.upsert(data, slot)) {
+            ++result.deletedEntries;
         }
         offset += frame.length;
     }

@@ -1,31 +1,13 @@
 // Reads the frames of a box file's bytes into an index of current frames.
 #pragma once
 
-#include "vellkey.h"
+#include "frameindex.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <unordered_map>
 
 namespace vell {
-
-// Where the current frame of a key lies in the box file.
-struct FrameSlot {
-    std::uint64_t offset = 0;
-    std::uint32_t length = 0;
-    std::uint32_t valueAt = 0;  // the value's type byte, from the frame's start
-};
-
-struct KeyHash {
-    std::size_t operator()(const Key &k) const
-    {
-        return k.isInteger() ? std::hash<std::uint32_t>{}(k.asInteger()) : std::hash<std::string>{}(k.asText());
-    }
-};
-
-using FrameIndex = std::unordered_map<Key, FrameSlot, KeyHash>;
 
 struct ScanResult {
     enum class Stop {

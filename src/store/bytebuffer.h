@@ -1,11 +1,14 @@
 // A growable byte buffer that, unlike std::vector, does not zero what it allocates:
 // a box file is read into it whole, so the bytes are overwritten at once anyway.
+// Large buffers get huge pages where available (largealloc.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "largealloc.h"
 
 namespace vell {
 
@@ -24,8 +27,8 @@ public:
     void reserve(std::size_t n)
     {
         if (n <= m_capacity) return;
-        const std::size_t capacity = n > 2 * m_capacity ? n : 2 * m_capacity;
-        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+        std::size_t capacity = n > 2 * m_capacity ? n : 2 * m_capacity;
+        Storage bigger(allocate(capacity));
         if (m_size) std::memcpy(bigger.get(), m_data.get(), m_size);
         m_data = std::move(bigger);
         m_capacity = capacity;
@@ -39,7 +42,10 @@ public:
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_data;
+    using Storage = std::unique_ptr<std::uint8_t, FreeLarge>;
+    static std::uint8_t *allocate(std::size_t &capacity) { return static_cast<std::uint8_t *>(allocateLarge(capacity)); }
+
+    Storage m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };

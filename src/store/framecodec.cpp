@@ -239,13 +239,21 @@ public:
         case ValueType::ReferenceList: {
             const auto n = count(2);
             checkText(u8());
-            for (std::uint32_t i = 0; i < n; ++i) key();
+            for (std::uint32_t i = 0; i < n; ++i) checkKey();
             return;
         }
         case ValueType::DateTimeWithZone: return skip(9);
         case ValueType::BigInteger: return checkText(u8());
         }
         throw DecodeError("unknown value type " + std::to_string(type));
+    }
+
+    void checkKey()
+    {
+        const std::uint8_t kind = u8();
+        if (kind == format::kKeyInteger) return skip(4);
+        if (kind == format::kKeyText) return checkText(u8());
+        throw DecodeError("unknown key kind " + std::to_string(kind));
     }
 
     Key key()
@@ -422,7 +430,10 @@ ParseOutcome FrameCodec::parse(const std::uint8_t *data, std::size_t size, std::
     }
     try {
         Reader r(data, bodyEnd, offset + format::kLengthFieldSize);
-        frame.key = r.key();
+        if (decodeValue)
+            frame.key = r.key();
+        else
+            r.checkKey();
         frame.deletion = r.remaining() == 0;
         frame.length = length;
         frame.valueAt = static_cast<std::uint32_t>(r.pos() - offset);

@@ -37,8 +37,8 @@ public:
     // Checks that a key can be stored: text keys valid UTF-8 of at most 255 bytes.
     static bool checkKey(const Key &key, std::string *error);
 
-    // Parses the frame at offset of data[0, size). The value is always checked in full;
-    // it is built into frame.value only when decodeValue is set. reason explains
+    // Parses the frame at offset of data[0, size). Key and value are always checked in
+    // full; they are built into frame.key and frame.value only when decodeValue is set. reason explains
     // Damaged and Undecodable.
     static ParseOutcome parse(const std::uint8_t *data, std::size_t size, std::size_t offset,
                               ParsedFrame &frame, std::string &reason, bool decodeValue = true);

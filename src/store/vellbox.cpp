@@ -200,39 +200,40 @@ const std::vector<Key> &Box::keys() const
     if (!m_sortedKeysValid) {
         m_sortedKeys.clear();
         m_sortedKeys.reserve(m_index.size());
-        for (const auto &entry : m_index) m_sortedKeys.push_back(entry.first);
+        m_index.forEach([&](const FrameSlot &slot) { m_sortedKeys.push_back(FrameIndex::keyOf(m_buffer.data(), slot)); });
         std::sort(m_sortedKeys.begin(), m_sortedKeys.end(), KeyLess{});
         m_sortedKeysValid = true;
     }
     return m_sortedKeys;
 }
 
+const FrameSlot *Box::findSlot(const Key &key) const
+{
+    const std::string encoded = FrameIndex::encodeKey(key);
+    return m_index.find(m_buffer.data(), encoded, FrameIndex::hashKey(encoded));
+}
+
 std::optional<Value> Box::get(const Key &key) const
 {
-    const auto it = m_index.find(key);
-    if (it == m_index.end()) return std::nullopt;
-    const FrameSlot &slot = it->second;
-    return FrameCodec::decodeValue(m_buffer.data() + slot.offset, slot.length, slot.valueAt);
+    const FrameSlot *slot = findSlot(key);
+    if (!slot) return std::nullopt;
+    return FrameCodec::decodeValue(m_buffer.data() + slot->offset, slot->length, slot->valueAt);
 }
 
 bool Box::put(const Key &key, const Value &value, std::string *error)
 {
-    std::string frames;
-    if (!FrameCodec::append(frames, key, &value, error)) return false;
-    return append(frames, {{key, true}}, error);
+    m_scratch.clear();
+    if (!FrameCodec::append(m_scratch, key, &value, error)) return false;
+    return append(m_scratch, error);
 }
 
 bool Box::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
 {
     if (entries.empty()) return true;
-    std::string frames;
-    std::vector<std::pair<Key, bool>> written;
-    written.reserve(entries.size());
-    for (const auto &[key, value] : entries) {
-        if (!FrameCodec::append(frames, key, &value, error)) return false;
-        written.emplace_back(key, true);
-    }
-    return append(frames, written, error);
+    m_scratch.clear();
+    for (const auto &[key, value] : entries)
+        if (!FrameCodec::append(m_scratch, key, &value, error)) return false;
+    return append(m_scratch, error);
 }
 
 bool Box::remove(const Key &key, std::string *error, bool *removed)
@@ -245,30 +246,26 @@ bool Box::remove(const Key &key, std::string *error, bool *removed)
 
 bool Box::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
 {
-    std::string frames;
-    std::vector<std::pair<Key, bool>> written;
-    FrameIndex seen;
+    m_scratch.clear();
+    std::vector<Key> present;
     for (const Key &key : keys) {
-        if (!contains(key) || !seen.try_emplace(key).second) continue;
-        if (!FrameCodec::append(frames, key, nullptr, error)) return false;
-        written.emplace_back(key, false);
+        if (!contains(key) || std::find(present.begin(), present.end(), key) != present.end()) continue;
+        if (!FrameCodec::append(m_scratch, key, nullptr, error)) return false;
+        present.push_back(key);
     }
-    if (removed) {
-        removed->clear();
-        for (const auto &w : written) removed->push_back(w.first);
-    }
-    if (written.empty()) return true;
-    return append(frames, written, error);
+    if (removed) *removed = present;
+    if (present.empty()) return true;
+    return append(m_scratch, error);
 }
 
-// Appends the encoded frames with one write, then applies them to the index.
-// written lists the frames' keys in order, true for a value frame.
-bool Box::append(const std::string &frames, const std::vector<std::pair<Key, bool>> &written, std::string *error)
+// Appends encoded frames with one write, then applies them to the index.
+bool Box::append(const std::string &frames, std::string *error)
 {
     const std::uint64_t start = m_buffer.size();
     try {
-        m_buffer.reserve(m_buffer.size() + frames.size());  // so nothing can fail after the write
-        m_index.reserve(m_index.size() + written.size());
+        // So that nothing can fail after the write.
+        m_buffer.reserve(m_buffer.size() + frames.size());
+        m_index.reserve(m_index.size() + frames.size() / format::kMinFrameLength);
     } catch (const std::bad_alloc &) {
         if (error) *error = "Cannot save to the box " + boxLabel(m_name) + ": out of memory.";
         return false;
@@ -282,21 +279,21 @@ bool Box::append(const std::string &frames, const std::vector<std::pair<Key, boo
     }
     m_buffer.append(frames.data(), frames.size());
 
-    std::uint64_t offset = start;
-    for (const auto &[key, isValue] : written) {
-        const std::uint8_t *p = m_buffer.data() + offset;
+    const std::uint8_t *base = m_buffer.data();
+    for (std::uint64_t offset = start; offset < m_buffer.size();) {
+        const std::uint8_t *p = base + offset;
         const std::uint32_t length = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                                      std::uint32_t(p[3]) << 24;
-        if (isValue) {
-            const std::uint32_t valueAt =
-                format::kLengthFieldSize + (key.isInteger() ? 5u : 2u + static_cast<std::uint32_t>(key.asText().size()));
-            auto [it, inserted] = m_index.try_emplace(key);
-            if (inserted)
-                m_sortedKeysValid = false;
-            else
+        const std::uint32_t keySize = p[4] == format::kKeyInteger ? 5u : 2u + p[5];
+        FrameSlot slot{offset, length, format::kLengthFieldSize + keySize, 0};
+        const std::string_view key = FrameIndex::keyBytes(base, slot);
+        slot.hash = FrameIndex::hashKey(key);
+        if (slot.valueAt + format::kChecksumSize < length) {  // a value frame
+            if (m_index.upsert(base, slot))
                 ++m_deletedEntries;
-            it->second = FrameSlot{offset, length, valueAt};
-        } else if (m_index.erase(key) > 0) {
+            else
+                m_sortedKeysValid = false;
+        } else if (m_index.erase(base, key, slot.hash)) {
             ++m_deletedEntries;
             m_sortedKeysValid = false;
         }
@@ -332,10 +329,10 @@ bool Box::compact(std::string *error)
     std::vector<FrameSlot *> slots;
     slots.reserve(m_index.size());
     std::size_t total = 0;
-    for (auto &entry : m_index) {
-        slots.push_back(&entry.second);
-        total += entry.second.length;
-    }
+    m_index.forEach([&](FrameSlot &slot) {
+        slots.push_back(&slot);
+        total += slot.length;
+    });
     std::sort(slots.begin(), slots.end(), [](const FrameSlot *a, const FrameSlot *b) { return a->offset < b->offset; });
     ByteBuffer compacted;
     compacted.reserve(total);

@@ -51,7 +51,7 @@ public:
     std::size_t count() const { return m_index.size(); }
     // Integer keys by value, then text keys by UTF-16 code units.
     const std::vector<Key> &keys() const;
-    bool contains(const Key &key) const { return m_index.count(key) != 0; }
+    bool contains(const Key &key) const { return findSlot(key) != nullptr; }
     std::optional<Value> get(const Key &key) const;
 
     // One append per call. On failure nothing changes, in memory or in the file.
@@ -78,7 +78,8 @@ private:
     Box() = default;
     bool load(std::string *error, OpenFailure *failure);
     bool recoverTail(const ScanResult &scan, std::string *error);
-    bool append(const std::string &frames, const std::vector<std::pair<Key, bool>> &written, std::string *error);
+    bool append(const std::string &frames, std::string *error);
+    const FrameSlot *findSlot(const Key &key) const;
 
     std::string m_name;
     std::filesystem::path m_root;
@@ -92,6 +93,7 @@ private:
     bool m_compacting = false;
     Recovery m_recovery;
     std::string m_lastCompactionError;
+    std::string m_scratch;  // frames being encoded, reused across calls
     mutable std::vector<Key> m_sortedKeys;
     mutable bool m_sortedKeysValid = false;
 };

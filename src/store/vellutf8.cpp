@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace vell::utf8 {
 
@@ -44,6 +45,14 @@ bool isValid(std::string_view text)
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
+        // Plain ASCII, eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const auto b0 = static_cast<std::uint8_t>(text[i]);
         const int len = sequenceLength(b0);
         if (len == 0 || i + len > n) return false;

@@ -2,6 +2,12 @@
 
 namespace vell {
 
+Value::~Value() = default;
+Value::Value(const Value &) = default;
+Value::Value(Value &&) noexcept = default;
+Value &Value::operator=(const Value &) = default;
+Value &Value::operator=(Value &&) noexcept = default;
+
 Value Value::map(Map v)
 {
     return Value(Type::Map, std::move(v));

@@ -29,23 +29,30 @@ public:
         bool operator==(const DateTime &) const = default;
     };
 
-    Value() = default;  // null
-    static Value null() { return {}; }
-    static Value integer(std::int64_t v) { return Value(Type::Integer, v); }
-    static Value real(double v) { return Value(Type::Double, v); }
-    static Value boolean(bool v) { return Value(Type::Boolean, v); }
-    static Value text(std::string utf8) { return Value(Type::Text, std::move(utf8)); }
-    static Value bytes(std::vector<std::uint8_t> v) { return Value(Type::ByteList, std::move(v)); }
-    static Value integerList(std::vector<std::int64_t> v) { return Value(Type::IntegerList, std::move(v)); }
-    static Value doubleList(std::vector<double> v) { return Value(Type::DoubleList, std::move(v)); }
-    static Value booleanList(std::vector<bool> v) { return Value(Type::BooleanList, std::move(v)); }
-    static Value textList(std::vector<std::string> v) { return Value(Type::TextList, std::move(v)); }
-    static Value list(List v) { return Value(Type::MixedList, std::move(v)); }
+    // Defined after MapEntry, or out of line, where MapEntry is complete.
+    Value();  // null
+    ~Value();
+    Value(const Value &);
+    Value(Value &&) noexcept;
+    Value &operator=(const Value &);
+    Value &operator=(Value &&) noexcept;
+
+    static Value null();
+    static Value integer(std::int64_t v);
+    static Value real(double v);
+    static Value boolean(bool v);
+    static Value text(std::string utf8);
+    static Value bytes(std::vector<std::uint8_t> v);
+    static Value integerList(std::vector<std::int64_t> v);
+    static Value doubleList(std::vector<double> v);
+    static Value booleanList(std::vector<bool> v);
+    static Value textList(std::vector<std::string> v);
+    static Value list(List v);
     static Value map(Map v);
-    static Value references(References v) { return Value(Type::ReferenceList, std::move(v)); }
-    static Value dateTime(std::int64_t ms) { return Value(Type::DateTime, DateTime{ms, false}); }
-    static Value dateTimeWithZone(std::int64_t ms, bool utc) { return Value(Type::DateTimeWithZone, DateTime{ms, utc}); }
-    static Value bigInteger(std::string decimal) { return Value(Type::BigInteger, std::move(decimal)); }
+    static Value references(References v);
+    static Value dateTime(std::int64_t ms);
+    static Value dateTimeWithZone(std::int64_t ms, bool utc);
+    static Value bigInteger(std::string decimal);
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
@@ -75,7 +82,7 @@ private:
                               std::vector<std::uint8_t>, std::vector<std::int64_t>, std::vector<double>,
                               std::vector<bool>, std::vector<std::string>, List, Map, References, DateTime>;
     template <typename T>
-    Value(Type type, T &&data) : m_type(type), m_data(std::forward<T>(data)) {}
+    Value(Type type, T &&data);
 
     Type m_type = Type::Null;
     Data m_data;
@@ -86,5 +93,28 @@ struct MapEntry {
     Value value;
     bool operator==(const MapEntry &) const = default;
 };
+
+inline Value::Value() = default;
+
+template <typename T>
+Value::Value(Type type, T &&data) : m_type(type), m_data(std::forward<T>(data))
+{
+}
+
+inline Value Value::null() { return {}; }
+inline Value Value::integer(std::int64_t v) { return Value(Type::Integer, v); }
+inline Value Value::real(double v) { return Value(Type::Double, v); }
+inline Value Value::boolean(bool v) { return Value(Type::Boolean, v); }
+inline Value Value::text(std::string utf8) { return Value(Type::Text, std::move(utf8)); }
+inline Value Value::bytes(std::vector<std::uint8_t> v) { return Value(Type::ByteList, std::move(v)); }
+inline Value Value::integerList(std::vector<std::int64_t> v) { return Value(Type::IntegerList, std::move(v)); }
+inline Value Value::doubleList(std::vector<double> v) { return Value(Type::DoubleList, std::move(v)); }
+inline Value Value::booleanList(std::vector<bool> v) { return Value(Type::BooleanList, std::move(v)); }
+inline Value Value::textList(std::vector<std::string> v) { return Value(Type::TextList, std::move(v)); }
+inline Value Value::list(List v) { return Value(Type::MixedList, std::move(v)); }
+inline Value Value::references(References v) { return Value(Type::ReferenceList, std::move(v)); }
+inline Value Value::dateTime(std::int64_t ms) { return Value(Type::DateTime, DateTime{ms, false}); }
+inline Value Value::dateTimeWithZone(std::int64_t ms, bool utc) { return Value(Type::DateTimeWithZone, DateTime{ms, utc}); }
+inline Value Value::bigInteger(std::string decimal) { return Value(Type::BigInteger, std::move(decimal)); }
 
 }  // namespace vell

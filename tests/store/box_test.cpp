@@ -4,7 +4,10 @@
 
 #include "storetestutil.h"
 
+#include <algorithm>
 #include <csignal>
+#include <map>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -355,4 +358,45 @@ TEST(BoxLock, ASecondOpenIsRefusedWhileTheBoxIsOpen)
     EXPECT_EQ(inChild([&] { return Box::open(dir.path(), "mybooks", nullptr) ? 0 : 1; }), 0);
     box = openBox(dir, "mybooks");
     EXPECT_EQ(box->get(Key::text("k")), Value::boolean(true));
+}
+
+TEST(Box, MatchesASimpleModelThroughManyPutsDeletesAndReopens)
+{
+    // Random puts and deletes over a small key space exercise the index's reuse of
+    // removed slots, its growth and the automatic compactions.
+    TempDir dir;
+    std::map<std::string, std::int64_t> model;
+    std::mt19937 rng(7);
+    auto box = openBox(dir);
+    std::string error;
+    for (int step = 0; step < 6000; ++step) {
+        const std::string key = "k" + std::to_string(rng() % 300);
+        if (rng() % 3 == 0) {
+            ASSERT_TRUE(box->remove(Key::text(key), &error)) << error;
+            model.erase(key);
+        } else {
+            const std::int64_t v = step;
+            ASSERT_TRUE(box->put(Key::text(key), Value::integer(v), &error)) << error;
+            model[key] = v;
+        }
+        if (step % 1500 == 1499) {
+            box.reset();
+            box = openBox(dir);
+        }
+    }
+    auto check = [&] {
+        ASSERT_EQ(box->count(), model.size());
+        std::vector<Key> expected;
+        for (const auto &[k, v] : model) {
+            expected.push_back(Key::text(k));
+            EXPECT_EQ(box->get(Key::text(k)), Value::integer(v)) << k;
+        }
+        std::sort(expected.begin(), expected.end(), KeyLess{});
+        EXPECT_EQ(box->keys(), expected);
+    };
+    check();
+    EXPECT_LT(std::filesystem::file_size(dir / "books.vell"), 6000u * 10);  // compactions happened
+    box.reset();
+    box = openBox(dir);
+    check();
 }

@@ -98,13 +98,15 @@ int dump(const std::string &dir, const std::string &name)
         std::cerr << "qalmor-box: the box file is damaged at offset " << box.scan.stopOffset << " (" << box.scan.reason
                   << "); showing the frames before it.\n";
 
-    std::vector<vell::Key> keys;
-    keys.reserve(box.scan.index.size());
-    for (const auto &entry : box.scan.index) keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end(), vell::KeyLess{});
+    std::vector<std::pair<vell::Key, vell::FrameSlot>> entries;
+    entries.reserve(box.scan.index.size());
+    box.scan.index.forEach([&](const vell::FrameSlot &slot) {
+        entries.emplace_back(vell::FrameIndex::keyOf(box.bytes.data(), slot), slot);
+    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return vell::KeyLess{}(a.first, b.first); });
     std::string line;
-    for (const vell::Key &key : keys) {
-        const vell::FrameSlot &slot = box.scan.index.at(key);
+    for (const auto &[key, slot] : entries) {
         const vell::Value value = vell::FrameCodec::decodeValue(box.bytes.data() + slot.offset, slot.length, slot.valueAt);
         line = "{\"key\": " + BoxJson::write(key) + ", \"value\": " + BoxJson::write(value) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
