@@ -34,24 +34,33 @@ void printLine(FILE *stream, const QString &text)
 void showFailureWindow(const QString &message)
 {
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("message"), message}});
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/shell/StartupFailureWindow.qml")));
     if (!engine.rootObjects().isEmpty())
         QGuiApplication::exec();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// --help and --version answer without a display: no window-system connection is made for them.
+bool asksForHelpOrVersion(int argc, char *argv[])
 {
-    // 1. The toolkit.
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("qalmor"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(QALMOR_VERSION));
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v")
+            return true;
+    }
+    return false;
+}
 
-    const AppConfigParser::Result parsed = AppConfigParser::parse(
-        QGuiApplication::arguments(), QProcessEnvironment::systemEnvironment(),
-        AppConfigParser::standardConfigFile());
+AppConfigParser::Result parseConfiguration()
+{
+    return AppConfigParser::parse(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment(),
+                                  AppConfigParser::standardConfigFile());
+}
+
+// Prints help, version or a configuration error; returns the exit code, or -1 to go on.
+int answerWithoutRunning(const AppConfigParser::Result &parsed)
+{
     switch (parsed.action) {
     case AppConfigParser::Action::ShowHelp:
     case AppConfigParser::Action::ShowVersion:
@@ -63,6 +72,27 @@ int main(int argc, char *argv[])
     case AppConfigParser::Action::Run:
         break;
     }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const int code = answerWithoutRunning(parseConfiguration());
+        return code < 0 ? ExitBadConfiguration : code;
+    }
+
+    // 1. The toolkit.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("qalmor"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QALMOR_VERSION));
+
+    const AppConfigParser::Result parsed = parseConfiguration();
+    if (const int code = answerWithoutRunning(parsed); code >= 0)
+        return code;
     AppConfig::current() = parsed.config;
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -86,6 +116,8 @@ int main(int argc, char *argv[])
     LocaleProvider::instance();
 
     QQmlApplicationEngine engine;
+    // The module "Qalmor" is embedded at qrc:/Qalmor.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     LocaleProvider::instance()->attachEngine(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())

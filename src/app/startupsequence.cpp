@@ -5,12 +5,10 @@
 
 namespace {
 
-// The store reports a box held by another running program in its error text.
+// The store names a box whose lock another running program holds in its error text.
 bool isHeldElsewhere(const QString &error)
 {
-    return error.contains(QLatin1String("lock"), Qt::CaseInsensitive)
-        || error.contains(QLatin1String("already open"), Qt::CaseInsensitive)
-        || error.contains(QLatin1String("in use"), Qt::CaseInsensitive);
+    return error.contains(QLatin1String("another instance of the program holds it"));
 }
 
 } // namespace
@@ -53,11 +51,11 @@ StartupSequence::Result StartupSequence::run(const QString &documentsFolder, con
 
 QString StartupSequence::describe(const Failure &failure, const QString &documentsFolder)
 {
+    // The store's reason is a full sentence of its own.
     if (failure.alreadyOpen)
-        return QStringLiteral("The library in %1 is already open in another Qalmor window (%2).")
+        return QStringLiteral("The library in %1 is already open in another running Qalmor window. %2")
             .arg(documentsFolder, failure.reason);
     if (failure.box.isEmpty())
-        return QStringLiteral("Cannot use the library folder %1: %2").arg(documentsFolder, failure.reason);
-    return QStringLiteral("Cannot open the box \"%1\" in %2: %3. No file was changed.")
-        .arg(failure.box, documentsFolder, failure.reason);
+        return QStringLiteral("Cannot use the library folder %1. %2").arg(documentsFolder, failure.reason);
+    return QStringLiteral("Cannot open the box \"%1\" in %2. %3").arg(failure.box, documentsFolder, failure.reason);
 }

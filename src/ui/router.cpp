@@ -115,7 +115,7 @@ Router::Router(QObject *parent)
 
 Router *Router::instance()
 {
-    static Router *one = new Router;
+    static Router *one = new Router(nullptr);
     return one;
 }
 

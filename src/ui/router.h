@@ -46,7 +46,8 @@ public:
     static bool normaliseArgs(const QString &path, const QVariantMap &args, QVariantMap *out,
                               QString *error);
 
-    explicit Router(QObject *parent = nullptr);
+    // No default constructor: QML must use create(), which hands out the one router.
+    explicit Router(QObject *parent);
     static Router *instance();
     static Router *create(QQmlEngine *, QJSEngine *);
 

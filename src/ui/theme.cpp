@@ -11,7 +11,7 @@ Theme::Theme(QObject *parent)
 
 Theme *Theme::instance()
 {
-    static Theme *one = new Theme;
+    static Theme *one = new Theme(nullptr);
     return one;
 }
 

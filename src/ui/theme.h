@@ -36,7 +36,8 @@ class Theme : public QObject {
     Q_PROPERTY(qreal bodyMediumLineHeight READ bodyMediumLineHeight CONSTANT)
 
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // No default constructor: QML must use create(), which hands out the one instance.
+    explicit Theme(QObject *parent);
     static Theme *instance();
     static Theme *create(QQmlEngine *, QJSEngine *);
 

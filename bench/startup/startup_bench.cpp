@@ -1,0 +1,69 @@
+// Start-up benchmark: starts the program and the minimal window alternately, each time until it
+// reports its first frame, and prints the medians and their ratio.
+// Usage: bench_startup [runs]  (run under xvfb-run -a, or with QT_QPA_PLATFORM=offscreen)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Milliseconds from process start to its "first-frame" line, or -1.
+double timeToFirstFrame(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QALMOR_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    QByteArray out;
+    while (!out.contains("first-frame")) {
+        if (!process.waitForReadyRead(30000))
+            break;
+        out += process.readAllStandardOutput();
+    }
+    const double ms = out.contains("first-frame") ? timer.nsecsElapsed() / 1e6 : -1;
+    if (!process.waitForFinished(10000))
+        process.kill();
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    QTemporaryDir documents;
+    const QStringList appArgs{QStringLiteral("--documents-dir"), documents.path()};
+
+    // One warm-up each (file cache, shader cache), not counted.
+    timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {});
+    timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs);
+
+    std::vector<double> minimal, program;
+    for (int i = 0; i < runs; ++i) {
+        minimal.push_back(timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {}));
+        program.push_back(timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs));
+        if (minimal.back() < 0 || program.back() < 0) {
+            std::fprintf(stderr, "a run did not report its first frame\n");
+            return 1;
+        }
+    }
+    const double m = median(minimal), p = median(program);
+    std::printf("runs: %d\nminimal window, median to first frame: %.1f ms\nqalmor, median to first frame: %.1f ms\nratio: %.2f\n",
+                runs, m, p, p / m);
+    return 0;
+}

@@ -1,0 +1,210 @@
+#include "box.h"
+#include "boxstore.h"
+#include "pushmessaging.h"
+#include "startupsequence.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <zlib.h>
+
+namespace {
+
+class RecordingMessaging : public PushMessaging {
+public:
+    QStringList calls;
+    PushMessagingOptions options;
+    void initialise(const PushMessagingOptions &o) override { calls << "initialise"; options = o; }
+    void requestPermission() override { calls << "requestPermission"; }
+    void startListening() override { calls << "startListening"; }
+};
+
+// A frame whose checksum is right but whose value has a type byte the format does not know:
+// the store cannot read it and must not cut it off.
+QByteArray unreadableFrame()
+{
+    QByteArray frame(4, '\0');
+    frame.append(char(0x01)).append(char(0x01)).append('a'); // text key "a"
+    frame.append(char(0x7F));                                 // unknown value type
+    qToLittleEndian<quint32>(quint32(frame.size() + 4), frame.data());
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(frame.constData()), uInt(frame.size())));
+    QByteArray tail(4, '\0');
+    qToLittleEndian<quint32>(crc, tail.data());
+    return frame + tail;
+}
+
+// Every file of the folder with its bytes, lock files aside.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".lock")))
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(it.fileName(), f.readAll());
+    }
+    return files;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+
+    // Runs the program until it writes a line to standard error containing `expected` or ends.
+    static QString runUntilStderr(const QStringList &arguments, const QString &expected, int *exitCode = nullptr)
+    {
+        QProcess process;
+        process.start(QStringLiteral(QALMOR_BINARY), arguments);
+        if (!process.waitForStarted(10000))
+            return QStringLiteral("<not started>");
+        QString err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains(expected) && process.state() == QProcess::Running && waited.elapsed() < 30000) {
+            process.waitForReadyRead(200);
+            err += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+        // The message window waits for the user: close the program once it has spoken.
+        if (process.state() == QProcess::Running) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        err += QString::fromLocal8Bit(process.readAllStandardError());
+        if (exitCode)
+            *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return err;
+    }
+
+private slots:
+    void init() { dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { BoxStore::instance().closeAll(); }
+
+    void opensTheFiveBoxesThenStartsMessaging()
+    {
+        RecordingMessaging messaging;
+        PushMessagingOptions options;
+        options.projectId = QStringLiteral("p1");
+        const QString folder = dir->filePath(QStringLiteral("docs/new"));
+        StartupSequence startup(BoxStore::instance(), messaging);
+        const auto result = startup.run(folder, options);
+        QVERIFY2(result.ok, qPrintable(result.failure.reason));
+        QCOMPARE(result.openedBoxes, StartupSequence::boxNames());
+        for (const QString &name : StartupSequence::boxNames())
+            QVERIFY(BoxStore::instance().isBoxOpen(name));
+        QCOMPARE(messaging.calls, (QStringList{"initialise", "requestPermission", "startListening"}));
+        QCOMPARE(messaging.options.projectId, QStringLiteral("p1"));
+        QVERIFY(!BoxStore::instance().isBoxOpen(QStringLiteral("bookmarks")));
+    }
+
+    void libraryHeldByAnotherInstance()
+    {
+        BoxStore first;
+        QVERIFY(first.initialise(dir->path()));
+        QVERIFY(first.openBox(QStringLiteral("settings")));
+        QVERIFY(first.box(QStringLiteral("settings"))->put(QStringLiteral("locale"), QStringLiteral("en")));
+        const auto before = snapshot(dir->path());
+
+        BoxStore second;
+        RecordingMessaging messaging;
+        const auto result = StartupSequence(second, messaging).run(dir->path(), {});
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failure.box, QStringLiteral("settings"));
+        QVERIFY(result.failure.alreadyOpen);
+        QVERIFY(StartupSequence::describe(result.failure, dir->path()).contains(QStringLiteral("already open")));
+        QVERIFY(messaging.calls.isEmpty());
+        QCOMPARE(snapshot(dir->path()), before);
+    }
+
+    void damagedBoxStopsStartupAndChangesNothing()
+    {
+        QFile damaged(dir->filePath(QStringLiteral("mybooks.vell")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(unreadableFrame());
+        damaged.close();
+        const auto before = snapshot(dir->path());
+
+        {
+            BoxStore store;
+            RecordingMessaging messaging;
+            const auto result = StartupSequence(store, messaging).run(dir->path(), {});
+            QVERIFY(!result.ok);
+            QCOMPARE(result.failure.box, QStringLiteral("mybooks"));
+            QVERIFY(!result.failure.alreadyOpen);
+            QVERIFY(!result.failure.reason.isEmpty());
+            QCOMPARE(result.openedBoxes, QStringList{"settings"});
+            const QString text = StartupSequence::describe(result.failure, dir->path());
+            QVERIFY2(text.contains(QStringLiteral("\"mybooks\"")) && text.contains(result.failure.reason), qPrintable(text));
+            QVERIFY(messaging.calls.isEmpty());
+        }
+        // The damaged box is as it was (the settings box it opened first is new and empty).
+        auto after = snapshot(dir->path());
+        QCOMPARE(after.value(QStringLiteral("mybooks.vell")), before.value(QStringLiteral("mybooks.vell")));
+        after.remove(QStringLiteral("settings.vell"));
+        QCOMPARE(after, before);
+    }
+
+    void programReportsTheDamagedBox()
+    {
+        QFile damaged(dir->filePath(QStringLiteral("favorites.vell")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(unreadableFrame());
+        damaged.close();
+        const QString err = runUntilStderr({QStringLiteral("--documents-dir"), dir->path()}, QStringLiteral("favorites"));
+        QVERIFY2(err.contains(QStringLiteral("qalmor: Cannot open the box \"favorites\"")), qPrintable(err));
+    }
+
+    void secondInstanceSaysTheLibraryIsOpen()
+    {
+        QVERIFY(BoxStore::instance().initialise(dir->path()));
+        QVERIFY(BoxStore::instance().openBox(QStringLiteral("settings")));
+        const QString err = runUntilStderr({QStringLiteral("--documents-dir"), dir->path()}, QStringLiteral("already open"));
+        QVERIFY2(err.contains(QStringLiteral("is already open")), qPrintable(err));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("withoutDisplay");
+        // Help and version answer even where no window system is reachable.
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--documents-dir" << true;
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "qalmor " QALMOR_VERSION << true;
+        QTest::newRow("unknown flag") << QStringList{"--nope"} << 2 << "nope" << false;
+        QTest::newRow("bad url") << QStringList{"--api-base-url", "ftp://x"} << 2 << "ftp://x" << false;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(bool, withoutDisplay);
+        QProcess process;
+        if (withoutDisplay) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QLatin1String(name));
+            process.setProcessEnvironment(env);
+        }
+        process.start(QStringLiteral(QALMOR_BINARY), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString all = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+        QVERIFY2(all.contains(output), qPrintable(all));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,393 @@
+#include "applocalizations.h"
+#include "box.h"
+#include "boxstore.h"
+#include "localeprovider.h"
+#include "router.h"
+#include "themeprovidervell.h"
+#include "wafeqfont.h"
+
+#include <QAccessible>
+#include <QFontInfo>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+// The application root driven headless through its real QML, on a real `settings` box.
+class TestShell : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    Box *settingsBox() const { return BoxStore::instance().box(QStringLiteral("settings")); }
+
+    void openStore()
+    {
+        QVERIFY(BoxStore::instance().initialise(dir->path()));
+        QVERIFY(BoxStore::instance().openBox(QStringLiteral("settings")));
+    }
+
+    // Builds the root as main() does: the holders read the box, then the QML root loads.
+    void startRoot()
+    {
+        ThemeProviderVell::instance();
+        LocaleProvider::instance();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        LocaleProvider::instance()->attachEngine(engine.get());
+        engine->load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+
+    // Ends the root and the holders as the end of a run would, and reopens the store.
+    void restartRoot()
+    {
+        engine.reset();
+        window = nullptr;
+        ThemeProviderVell::resetInstance();
+        LocaleProvider::resetInstance();
+        BoxStore::instance().closeAll();
+        openStore();
+        startRoot();
+    }
+
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = findIn(window->contentItem(), name);
+        if (!found)
+            qWarning() << "no item named" << name;
+        return found;
+    }
+
+    QQuickItem *shell() const { return item(QStringLiteral("adaptiveShell")); }
+    int tabIndex() const { return shell()->property("index").toInt(); }
+    QString appBarTitle() const { return item(QStringLiteral("appBarTitle"))->property("text").toString(); }
+
+    QStringList railLabels() const
+    {
+        QStringList labels;
+        for (int i = 0; i < 4; ++i)
+            labels << findIn(item(QStringLiteral("railDestination%1").arg(i)), QStringLiteral("railLabel"))
+                          ->property("text").toString();
+        return labels;
+    }
+
+    // The rail sits at the start side: left in English, right in Arabic and Kurdish.
+    bool railOnTheRight() const
+    {
+        QQuickItem *rail = item(QStringLiteral("navigationRail"));
+        return rail->mapToScene(QPointF(0, 0)).x() > window->width() / 2;
+    }
+
+    static QString accessibleName(QQuickItem *control)
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    void waitForSplashToGo()
+    {
+        QQuickItem *gate = item(QStringLiteral("splashGate"));
+        QTRY_VERIFY_WITH_TIMEOUT(!gate->property("showSplash").toBool(), 10000);
+    }
+
+    // Chooses an option of a settings drop-down the way a click on a menu entry does.
+    void choose(const QString &dropDown, const QString &value)
+    {
+        QQuickItem *box = item(dropDown);
+        const QVariantList options = box->property("options").toList();
+        for (int i = 0; i < options.size(); ++i) {
+            if (options.at(i).toMap().value(QStringLiteral("value")).toString() == value) {
+                QVERIFY(QMetaObject::invokeMethod(box, "activated", Q_ARG(int, i)));
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no option ") + value));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        WafeqFont::registerAlias();
+        QAccessible::setActive(true);
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        openStore();
+    }
+
+    void cleanup()
+    {
+        engine.reset();
+        window = nullptr;
+        ThemeProviderVell::resetInstance();
+        LocaleProvider::resetInstance();
+        BoxStore::instance().closeAll();
+    }
+
+    void windowTitleAndMinimumSize()
+    {
+        startRoot();
+        QCOMPARE(window->title(), u"مكتبة قلمور"_qs);
+        QCOMPARE(window->minimumSize(), QSize(800, 600));
+        // At the minimum size the rail stays and no other navigation appears.
+        window->resize(800, 600);
+        QTRY_COMPARE(window->width(), 800);
+        QVERIFY(item(QStringLiteral("navigationRail"))->isVisible());
+        QVERIFY(item(QStringLiteral("navigationRail"))->width() > 0);
+    }
+
+    void wafeqIsAnArabicFont()
+    {
+        const QFontInfo info(QFont(QStringLiteral("Wafeq")));
+        QVERIFY2(WafeqFont::substitutes().contains(info.family()), qPrintable(info.family()));
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Ctrl+1") << 2 << int(Qt::Key_1) << ctrl << 0;
+        QTest::newRow("Ctrl+2") << 0 << int(Qt::Key_2) << ctrl << 1;
+        QTest::newRow("Ctrl+3") << 0 << int(Qt::Key_3) << ctrl << 2;
+        QTest::newRow("Ctrl+4") << 0 << int(Qt::Key_4) << ctrl << 3;
+        QTest::newRow("Ctrl+F") << 1 << int(Qt::Key_F) << ctrl << 2;
+        QTest::newRow("Ctrl+F on Search") << 2 << int(Qt::Key_F) << ctrl << 2;
+        QTest::newRow("Ctrl+comma") << 0 << int(Qt::Key_Comma) << ctrl << 3;
+        QTest::newRow("1 alone") << 2 << int(Qt::Key_1) << 0 << 2;
+        QTest::newRow("2 alone") << 0 << int(Qt::Key_2) << 0 << 0;
+        QTest::newRow("3 alone") << 0 << int(Qt::Key_3) << 0 << 0;
+        QTest::newRow("4 alone") << 0 << int(Qt::Key_4) << 0 << 0;
+        QTest::newRow("F alone") << 0 << int(Qt::Key_F) << 0 << 0;
+        QTest::newRow("comma alone") << 0 << int(Qt::Key_Comma) << 0 << 0;
+        QTest::newRow("Alt+2") << 0 << int(Qt::Key_2) << int(Qt::AltModifier) << 0;
+    }
+
+    void shortcuts()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        QVERIFY(settingsBox()->put(QStringLiteral("locale"), QStringLiteral("en")));
+        startRoot();
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, from)));
+        QCOMPARE(tabIndex(), from);
+        QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(tabIndex(), expected);
+        const QStringList english{"My Library", "Books", "Search", "Settings"};
+        QCOMPARE(appBarTitle(), english.at(expected));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(item(QStringLiteral("railDestination%1").arg(i))->property("selected").toBool(), i == expected);
+        // The tab's screen is the one shown.
+        const QString expectedScreen = Router::tabScreens().at(expected).name;
+        QQuickItem *page = qvariant_cast<QQuickItem *>(item(QStringLiteral("tabPage"))->property("item"));
+        QVERIFY(page);
+        if (Router::tabScreens().at(expected).placeholder)
+            QCOMPARE(page->property("screenName").toString(), expectedScreen);
+        else
+            QCOMPARE(page->objectName(), QStringLiteral("settingsScreen"));
+    }
+
+    void appBarButtonsAndRailSwitchTabs()
+    {
+        startRoot();
+        waitForSplashToGo();
+        auto click = [&](const QString &name) {
+            QQuickItem *control = item(name);
+            QTest::mouseClick(window, Qt::LeftButton, {}, control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint());
+        };
+        click(QStringLiteral("appBarSearchButton"));
+        QCOMPARE(tabIndex(), 2);
+        click(QStringLiteral("appBarSettingsButton"));
+        QCOMPARE(tabIndex(), 3);
+        click(QStringLiteral("railDestination1"));
+        QCOMPARE(tabIndex(), 1);
+        QCOMPARE(appBarTitle(), u"الكتب"_qs);
+    }
+
+    void languageChangeRelabelsAndTurnsDirection()
+    {
+        startRoot();
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        QCOMPARE(railLabels(), (QStringList{u"مكتبتي"_qs, u"الكتب"_qs, u"بحث"_qs, u"الإعدادات"_qs}));
+        QVERIFY(railOnTheRight());
+
+        choose(QStringLiteral("languageDropDown"), QStringLiteral("en"));
+        QCOMPARE(railLabels(), (QStringList{"My Library", "Books", "Search", "Settings"}));
+        QCOMPARE(appBarTitle(), QStringLiteral("Settings"));
+        QCOMPARE(item(QStringLiteral("languageLabel"))->property("text").toString(), QStringLiteral("Language"));
+        QCOMPARE(item(QStringLiteral("themeDropDown"))->property("displayText").toString(), QStringLiteral("System"));
+        QTRY_VERIFY(!railOnTheRight());
+        QCOMPARE(tabIndex(), 3);
+        QCOMPARE(settingsBox()->get(QStringLiteral("locale")).toString(), QStringLiteral("en"));
+
+        choose(QStringLiteral("languageDropDown"), QStringLiteral("ur"));
+        QCOMPARE(railLabels(), (QStringList{u"کتێبخانەی من"_qs, u"پەرتووکەکان"_qs, u"گه\u200Cران"_qs, u"ڕێکخستن"_qs}));
+        QCOMPARE(appBarTitle(), u"ڕێکخستن"_qs);
+        QTRY_VERIFY(railOnTheRight());
+        QCOMPARE(item(QStringLiteral("languageDropDown"))->property("displayText").toString(), u"کوردی (سۆرانی)"_qs);
+    }
+
+    void themeChoiceIsStoredAndSurvivesARestart()
+    {
+        startRoot();
+        QCOMPARE(window->color(), QColor(0xF6, 0xF7, 0xFB));
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        choose(QStringLiteral("themeDropDown"), QStringLiteral("dark"));
+        QCOMPARE(settingsBox()->get(QStringLiteral("theme_mode")).toString(), QStringLiteral("dark"));
+        // The change animates over 200 ms.
+        QTRY_COMPARE(window->color(), QColor(0x0E, 0x0F, 0x13));
+
+        restartRoot();
+        QCOMPARE(ThemeProviderVell::instance()->mode(), QStringLiteral("dark"));
+        QCOMPARE(window->color(), QColor(0x0E, 0x0F, 0x13));
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        QCOMPARE(item(QStringLiteral("themeDropDown"))->property("displayText").toString(), u"داكن"_qs);
+
+        choose(QStringLiteral("themeDropDown"), QStringLiteral("light"));
+        QTRY_COMPARE(window->color(), QColor(0xF6, 0xF7, 0xFB));
+    }
+
+    void externalThemeWriteRethemes()
+    {
+        startRoot();
+        QVERIFY(settingsBox()->put(QStringLiteral("theme_mode"), QStringLiteral("dark")));
+        QTRY_COMPARE(window->color(), QColor(0x0E, 0x0F, 0x13));
+    }
+
+    void storedUrStartsInKurdish()
+    {
+        QVERIFY(settingsBox()->put(QStringLiteral("locale"), QStringLiteral("ur")));
+        startRoot();
+        QCOMPARE(railLabels().first(), u"کتێبخانەی من"_qs);
+        QCOMPARE(appBarTitle(), u"کتێبخانەی من"_qs);
+        QVERIFY(railOnTheRight());
+    }
+
+    void storedValuesOutsideTheChoicesFallBack()
+    {
+        QVERIFY(settingsBox()->put(QStringLiteral("locale"), QStringLiteral("fr")));
+        QVERIFY(settingsBox()->put(QStringLiteral("theme_mode"), QStringLiteral("sepia")));
+        startRoot();
+        QCOMPARE(appBarTitle(), u"مكتبتي"_qs);
+        QVERIFY(railOnTheRight());
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        QCOMPARE(item(QStringLiteral("themeDropDown"))->property("displayText").toString(), u"نظام"_qs);
+        QCOMPARE(item(QStringLiteral("languageDropDown"))->property("displayText").toString(), u"العربية"_qs);
+        // Nothing is rewritten.
+        QCOMPARE(settingsBox()->get(QStringLiteral("locale")).toString(), QStringLiteral("fr"));
+    }
+
+    void routesPushOverTheShell()
+    {
+        startRoot();
+        QQuickItem *stack = item(QStringLiteral("routerStack"));
+        auto current = [&] { return qvariant_cast<QQuickItem *>(stack->property("currentItem")); };
+
+        Router::instance()->push(QStringLiteral("/nowhere"), {{QStringLiteral("a"), 1}});
+        QTRY_COMPARE(current()->objectName(), QStringLiteral("routeErrorScreen"));
+        QVERIFY(current()->property("errorText").toString().contains(QStringLiteral("/nowhere")));
+
+        Router::instance()->pop();
+        Router::instance()->push(QStringLiteral("/pdf"), {{QStringLiteral("url"), QStringLiteral("http://h/a.pdf")}});
+        QTRY_COMPARE(current()->property("screenName").toString(), QStringLiteral("PdfViewerFromUrl"));
+        QCOMPARE(current()->property("routeArgs").toMap().value(QStringLiteral("title")).toString(), QStringLiteral("PDF"));
+        QCOMPARE(stack->property("depth").toInt(), 2);
+
+        // The pushed screen's app bar has a back button that returns to the shell.
+        QQuickItem *back = findIn(current(), QStringLiteral("backButton"));
+        QVERIFY(back && back->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(back, "clicked"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QCOMPARE(Router::instance()->depth(), 1);
+        QVERIFY(shell());
+    }
+
+    void emptyStateWrapsAndFollowsTheTheme()
+    {
+        startRoot();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Qalmor\nEmptyState { width: 300; height: 300; title: \"No results\"; "
+                          "subtitle: \"Try another word or change the filters. Try another word or change the filters.\"; "
+                          "icon: \"searchOff\" }", QUrl(QStringLiteral("qrc:/test/EmptyStateTest.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *empty = qobject_cast<QQuickItem *>(object.get());
+        empty->setParentItem(window->contentItem());
+        QQuickItem *title = findIn(empty, QStringLiteral("emptyStateTitle"));
+        QQuickItem *subtitle = findIn(empty, QStringLiteral("emptyStateSubtitle"));
+        QTRY_VERIFY(subtitle->property("lineCount").toInt() > 1);
+        QVERIFY(subtitle->width() <= 300);
+        QCOMPARE(subtitle->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+
+        QVERIFY(settingsBox()->put(QStringLiteral("theme_mode"), QStringLiteral("light")));
+        QCOMPARE(title->property("color").value<QColor>(), QColor(0x11, 0x18, 0x27));
+        QCOMPARE(subtitle->property("color").value<QColor>(), QColor(0x6B, 0x72, 0x80));
+        QVERIFY(settingsBox()->put(QStringLiteral("theme_mode"), QStringLiteral("dark")));
+        QCOMPARE(title->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(subtitle->property("color").value<QColor>(), QColor(255, 255, 255, 0xB3));
+    }
+
+    void controlsHaveNamesFromTheCatalogue()
+    {
+        startRoot();
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        const QList<std::pair<QString, QString>> controls{
+            {QStringLiteral("railDestination0"), QStringLiteral("myLibrary")},
+            {QStringLiteral("railDestination1"), QStringLiteral("books")},
+            {QStringLiteral("railDestination2"), QStringLiteral("search")},
+            {QStringLiteral("railDestination3"), QStringLiteral("settings")},
+            {QStringLiteral("appBarSearchButton"), QStringLiteral("search")},
+            {QStringLiteral("appBarSettingsButton"), QStringLiteral("settings")},
+            {QStringLiteral("themeDropDown"), QStringLiteral("appStatus")},
+            {QStringLiteral("languageDropDown"), QStringLiteral("language")},
+        };
+        for (const auto &[name, key] : controls)
+            QCOMPARE(accessibleName(item(name)), AppLocalizations::text(key));
+    }
+
+    void splashCoversTheFirstScreenThenGoes()
+    {
+        startRoot();
+        QQuickItem *gate = item(QStringLiteral("splashGate"));
+        QVERIFY(gate->property("showSplash").toBool());
+        // The shell is built beneath the splash from the first frame.
+        QVERIFY(shell());
+        QTRY_COMPARE_WITH_TIMEOUT(gate->property("splashOpacity").toReal(), 1.0, 5000);
+        waitForSplashToGo();
+        QVERIFY(!item(QStringLiteral("splashLayer"))->isVisible());
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -1,0 +1,107 @@
+// Usage: xvfb-run -a qalmor-screenshots OUTDIR
+// Writes shell-ar-light.png, shell-en-dark.png, settings-ur-light.png, settings-en-dark.png,
+// pushed-pdf-ar-dark.png into OUTDIR, each from a fresh root on a fresh settings box.
+#include "box.h"
+#include "boxstore.h"
+#include "localeprovider.h"
+#include "router.h"
+#include "themeprovidervell.h"
+#include "wafeqfont.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+namespace {
+
+struct Shot {
+    const char *file;
+    const char *locale;
+    const char *theme;
+    int tab;
+    const char *push; // a route to push, or nullptr
+};
+
+QQuickItem *find(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = find(child, name))
+            return found;
+    return nullptr;
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: qalmor-screenshots OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    WafeqFont::registerAlias();
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    const Shot shots[] = {
+        {"shell-ar-light.png", "ar", "light", 0, nullptr},
+        {"shell-en-dark.png", "en", "dark", 1, nullptr},
+        {"settings-ur-light.png", "ur", "light", 3, nullptr},
+        {"settings-en-dark.png", "en", "dark", 3, nullptr},
+        {"pushed-pdf-ar-dark.png", "ar", "dark", 0, "/pdf"},
+    };
+    for (const Shot &shot : shots) {
+        QTemporaryDir dir;
+        BoxStore::instance().closeAll();
+        BoxStore::instance().initialise(dir.path());
+        Box *settings = BoxStore::instance().openBox(QStringLiteral("settings"));
+        settings->put(QStringLiteral("locale"), QString::fromLatin1(shot.locale));
+        settings->put(QStringLiteral("theme_mode"), QString::fromLatin1(shot.theme));
+        ThemeProviderVell::resetInstance();
+        LocaleProvider::resetInstance();
+        ThemeProviderVell::instance();
+        LocaleProvider::instance();
+        {
+            QQmlApplicationEngine engine;
+            engine.addImportPath(QStringLiteral("qrc:/"));
+            LocaleProvider::instance()->attachEngine(&engine);
+            engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+            if (!window)
+                return 1;
+            QQuickItem *shell = find(window->contentItem(), QStringLiteral("adaptiveShell"));
+            QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, shot.tab));
+            if (shot.push)
+                Router::instance()->push(QString::fromLatin1(shot.push),
+                                         {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:8000/files/a.pdf")},
+                                          {QStringLiteral("title"), QStringLiteral("كتاب الأدب")}});
+            wait(3200); // the splash fades out after about 2.4 s
+            const QString path = out + QLatin1Char('/') + QLatin1String(shot.file);
+            if (!window->grabWindow().save(path))
+                return 1;
+            std::printf("%s\n", qPrintable(path));
+            Router::instance()->resetToHome();
+        }
+    }
+    BoxStore::instance().closeAll();
+    return 0;
+}
