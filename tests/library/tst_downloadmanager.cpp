@@ -58,6 +58,7 @@ private slots:
     void failuresLeaveNothing();
     void cancelMidway();
     void sameUrlTwiceIsOneDownload();
+    void restartAfterCancelIsNotEndedByTheOldRun();
     void countsFollowSubcategories();
     void booksWithOneTitleKeepTheirFiles();
     void isSavedFollowsTheBooksBox();
@@ -264,6 +265,34 @@ void TestDownloadManager::sameUrlTwiceIsOneDownload()
     QCOMPARE(keys("mybooks"), QStringList{"12"});
     QCOMPARE(recordText(BoxStore::instance().box("mycategory2")->get("Fiqh|||Salat")),
              "category=\"Fiqh\" category2=\"Salat\" count=1");
+    QCOMPARE(pdfsInFolder(), QStringList{"B.pdf"});
+}
+
+void TestDownloadManager::restartAfterCancelIsNotEndedByTheOldRun()
+{
+    openLibraryBoxes();
+    TestHttpServer server;
+    ScriptedReply held = ScriptedReply::generated(100'000);
+    held.held = true;
+    server.enqueueReply("GET", "/b.pdf", held);
+    server.enqueueReply("GET", "/b.pdf", held);
+    const QUrl url = server.url("/b.pdf");
+
+    auto first = m_manager->downloadAndSave(book("12", "B", url));
+    QVERIFY(server.waitForRequests(1));
+    m_manager->cancel(url.toString());
+    auto second = m_manager->downloadAndSave(book("12", "B", url));
+    QVERIFY(m_manager->isDownloading(url.toString()));
+    QCoro::waitFor(first);
+    // The cancelled run has wound down; the new one still runs and shows.
+    QVERIFY(m_manager->isDownloading(url.toString()));
+    QCOMPARE(m_manager->progress().value(url.toString()), QVariant(0.0));
+
+    QVERIFY(server.waitForRequests(2));
+    server.releaseAllHeld();
+    QCoro::waitFor(second);
+    QVERIFY(!m_manager->isDownloading(url.toString()));
+    QVERIFY(m_manager->isSaved("12"));
     QCOMPARE(pdfsInFolder(), QStringList{"B.pdf"});
 }
 
