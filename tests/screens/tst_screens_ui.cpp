@@ -161,7 +161,7 @@ private slots:
         QQmlComponent importer(engine);
         importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
         delete importer.create();
-        QVERIFY(router());
+        QCOMPARE(router(), Router::instance()); // one router for QML and C++
     }
 
     void init()
