@@ -121,6 +121,7 @@ Item {
         background: Rectangle { radius: 8; color: Theme.dark ? "#E5E7EB" : "#1F2937" }
         contentItem: Label {
             id: snackText
+            objectName: "snackText"
             color: Theme.dark ? "#111827" : "white"
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text

@@ -2,7 +2,6 @@
 
 #include "booktexts.h"
 
-#include <QJSEngine>
 
 namespace {
 bool present(const QVariant &v)
@@ -10,12 +9,6 @@ bool present(const QVariant &v)
     return v.isValid() && !v.isNull();
 }
 } // namespace
-
-CatalogueRoutes *CatalogueRoutes::create(QQmlEngine *, QJSEngine *)
-{
-    // Stateless: each engine gets its own, owned by the engine.
-    return new CatalogueRoutes;
-}
 
 QVariantMap CatalogueRoutes::category2Args(const QVariantMap &category)
 {

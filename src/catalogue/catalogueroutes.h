@@ -4,9 +4,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 // The route arguments that a tap on a catalogue card pushes: a category opens
 // its subcategories, a subcategory its book list.
 class CatalogueRoutes : public QObject
@@ -16,8 +13,8 @@ class CatalogueRoutes : public QObject
     QML_SINGLETON
 
 public:
+    // Stateless: QML makes one per engine.
     using QObject::QObject;
-    static CatalogueRoutes *create(QQmlEngine *, QJSEngine *);
 
     // "/Category2Page": `id` = the category's id as decimal text, `category` =
     // its name; each left out when the record has none.

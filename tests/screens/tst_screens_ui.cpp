@@ -375,6 +375,39 @@ private slots:
         QVERIFY(countOf(screen, "resultList") <= 0); // the list is hidden while empty
     }
 
+    void onlyHttpBookUrlsAreOpenedOrDownloaded()
+    {
+        server->setReply("POST", "/api/searchbooks",
+                         page(QJsonArray{book(1, "file:///etc/passwd"), book(2, "http://127.0.0.1:1/2.pdf")}));
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen search = open("search/SearchBook.qml", {});
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "x"), Q_ARG(bool, true));
+        QTRY_COMPARE(countOf(search, "resultList"), 2);
+        QQuickItem *list = search.find("resultList");
+        auto cardAt = [&](int row) {
+            QQuickItem *found = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, row));
+            return found;
+        };
+        QTRY_VERIFY(cardAt(0) && cardAt(1));
+
+        // A file: URL is no PDF link: a message, no reader, no download.
+        tap(search, findVisible(cardAt(0), "bookCardButton"));
+        QTRY_VERIFY(search.overlayFind("snackText"));
+        QCOMPARE(search.overlayFind("snackText")->property("text").toString(), QString("لا يوجد رابط PDF صالح"));
+        QCOMPARE(pushed.count(), 0);
+        QQuickItem *download = findVisible(cardAt(0), "downloadButton");
+        QVERIFY(download && !download->isEnabled());
+        tap(search, download);
+        QVERIFY(DownloadManager::instance()->progress().isEmpty());
+
+        tap(search, findVisible(cardAt(1), "bookCardButton"));
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(routeArgsOf(pushed.at(0)).value("url").toString(), QString("http://127.0.0.1:1/2.pdf"));
+        QCOMPARE(routeArgsOf(pushed.at(0)).value("id").toString(), QString("2"));
+    }
+
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
         const QString url = server->url("/files/1.pdf").toString();
