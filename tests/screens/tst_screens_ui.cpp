@@ -337,6 +337,27 @@ private slots:
         QTRY_COMPARE(list->property("count").toInt(), 20);
     }
 
+    void pullingTheBookListPastItsTopReloadsIt()
+    {
+        server->setReply("POST", "/api/viewbooks", page(books(1, 3)));
+        Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {700, 600});
+        QTRY_COMPARE(countOf(screen, "bookList"), 3);
+        QVERIFY(server->waitForRequests(1));
+        QQuickItem *list = screen.find("bookList");
+        QPoint at = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+        QQuickWindow *window = screen.window.get();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) {
+            at.ry() += 12;
+            QTest::mouseMove(window, at, 16);
+        }
+        QVERIFY(screen.find("pullIndicator")); // the ring follows the pull
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at, 16);
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("0"));
+        QTRY_VERIFY(!screen.root->property("booksState").value<QObject *>()->property("refreshing").toBool());
+    }
+
     void searchTabSearchesOnce350msAfterTheLastKey()
     {
         ManualTimeSource clock;
