@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Shapes
 
 // Outlined line icons of the program, drawn on a 24 x 24 grid.
-// name: library, book, search, settings, back, cloudOff, searchOff, folderOpen, error.
+// name: library, book, search, settings, back, cloudOff, searchOff, folderOpen, error,
+// books, chevronLeft, download, downloadDone, close, star, deleteOutline, refresh.
+// `filled` fills the outline with the colour (a filled star).
 Item {
     id: icon
     property string name
     property color color: "black"
     property real size: 24
+    property bool filled: false
     // Arrows point the other way in right-to-left layouts.
     property bool mirrorInRtl: name === "back"
 
@@ -23,7 +26,15 @@ Item {
         cloudOff: "M7 18 H17 A4 4 0 0 0 17.5 10 A6 6 0 0 0 6 9 A4.5 4.5 0 0 0 7 18 Z M3 3 L21 21",
         searchOff: "M10 3 A7 7 0 1 1 10 17 A7 7 0 1 1 10 3 Z M15 15 L21 21 M7 7 L13 13",
         folderOpen: "M3 19 V5 H9 L11 7 H19 V10 M3 19 L6 10 H22 L19 19 Z",
-        error: "M12 2 A10 10 0 1 1 12 22 A10 10 0 1 1 12 2 Z M12 7 V13 M12 16 V17"
+        error: "M12 2 A10 10 0 1 1 12 22 A10 10 0 1 1 12 2 Z M12 7 V13 M12 16 V17",
+        books: "M3 4 H7 V20 H3 Z M7 6 H11 V20 H7 Z M12.5 6.5 L16.4 5.5 L20.5 19.5 L16.6 20.5 Z",
+        chevronLeft: "M15 5 L8 12 L15 19",
+        download: "M12 3 V15 M7 10 L12 15 L17 10 M4 19 H20",
+        downloadDone: "M5 12 L10 17 L19 7 M4 21 H20",
+        close: "M6 6 L18 18 M18 6 L6 18",
+        star: "M12 2.8 L14.8 8.9 L21.5 9.6 L16.5 14.1 L17.9 20.7 L12 17.3 L6.1 20.7 L7.5 14.1 L2.5 9.6 L9.2 8.9 Z",
+        deleteOutline: "M4 6 H20 M9 6 V3.5 H15 V6 M6 6 L7 21 H17 L18 6 M10 10 V17 M14 10 V17",
+        refresh: "M20 12 A8 8 0 1 1 17.7 6.3 M20 3 V8 H15"
     })
 
     Shape {
@@ -38,7 +49,7 @@ Item {
         ShapePath {
             strokeColor: icon.color
             strokeWidth: 1.8
-            fillColor: "transparent"
+            fillColor: icon.filled ? icon.color : "transparent"
             capStyle: ShapePath.RoundCap
             joinStyle: ShapePath.RoundJoin
             PathSvg { path: icon.paths[icon.name] || "" }

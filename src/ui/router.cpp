@@ -47,10 +47,10 @@ const QList<Router::Route> &Router::routes()
 {
     static const QList<Route> table{
         {QStringLiteral("/"), {QStringLiteral("Pages"), QStringLiteral("qml/shell/Pages.qml"), false}},
-        {QStringLiteral("/books"), {QStringLiteral("BooksView"), kPlaceholderQml, true}},
+        {QStringLiteral("/books"), {QStringLiteral("BooksView"), QStringLiteral("qml/catalogue/BooksView.qml"), false}},
         {QStringLiteral("/booksByCategory"), {QStringLiteral("BooksByCategoryView"), kPlaceholderQml, true}},
         {QStringLiteral("/pdf"), {QStringLiteral("PdfViewerFromUrl"), kPlaceholderQml, true}},
-        {QStringLiteral("/Category2Page"), {QStringLiteral("Category2Page"), kPlaceholderQml, true}},
+        {QStringLiteral("/Category2Page"), {QStringLiteral("Category2Page"), QStringLiteral("qml/catalogue/Category2Page.qml"), false}},
         {QStringLiteral("/Category2PageLocal"), {QStringLiteral("Category2PageLocal"), kPlaceholderQml, true}},
         {QStringLiteral("/pdf_local"), {QStringLiteral("PdfViewerLocal"), kPlaceholderQml, true}},
     };
@@ -61,8 +61,8 @@ const QList<Router::Screen> &Router::tabScreens()
 {
     static const QList<Screen> tabs{
         {QStringLiteral("Mylibrary"), kPlaceholderQml, true},
-        {QStringLiteral("CategoryPage"), kPlaceholderQml, true},
-        {QStringLiteral("SearchBook"), kPlaceholderQml, true},
+        {QStringLiteral("CategoryPage"), QStringLiteral("qml/catalogue/CategoryPage.qml"), false},
+        {QStringLiteral("SearchBook"), QStringLiteral("qml/search/SearchBook.qml"), false},
         {QStringLiteral("Settings"), QStringLiteral("qml/settings/Settings.qml"), false},
     };
     return tabs;

@@ -215,7 +215,15 @@ private slots:
         if (Router::tabScreens().at(expected).placeholder)
             QCOMPARE(page->property("screenName").toString(), expectedScreen);
         else
-            QCOMPARE(page->objectName(), QStringLiteral("settingsScreen"));
+            QCOMPARE(page->objectName(), realScreenNames().value(expectedScreen));
+    }
+
+    // The object names of the tab screens that are no longer placeholders.
+    static QHash<QString, QString> realScreenNames()
+    {
+        return {{QStringLiteral("CategoryPage"), QStringLiteral("categoryPage")},
+                {QStringLiteral("SearchBook"), QStringLiteral("searchBook")},
+                {QStringLiteral("Settings"), QStringLiteral("settingsScreen")}};
     }
 
     void appBarButtonsAndRailSwitchTabs()

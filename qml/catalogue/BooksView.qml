@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The online books of one subcategory ("/books"): a search bar with the sort
+// chips over the paged book list, each book with its download control.
+Page {
+    id: root
+    objectName: "booksView"
+    property var routeArgs: ({})
+    readonly property alias booksState: booksState
+
+    background: Rectangle { color: Theme.background }
+
+    BooksViewState { id: booksState }
+
+    // The page size follows the window's width when the screen starts.
+    Component.onCompleted: Qt.callLater(() => booksState.start(root.routeArgs, root.Window.width))
+
+    header: FancyAppBar {
+        title: booksState.title !== null && booksState.title !== undefined
+               ? booksState.title : qsTrId("books")
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
+        spacing: 12
+
+        SearchBarSmart {
+            objectName: "booksSearchBar"
+            Layout.fillWidth: true
+            hint: qsTrId("searchInBooksHint")
+            chips: ["سنة الوفاة", "معاصر", qsTrId("sortNewest")]
+            debounceMs: 300
+            onChanged: text => booksState.searchChanged(text)
+            onChipSelected: label => booksState.chipSelected(label, qsTrId("sortNewest"))
+            onClear: booksState.searchCleared()
+        }
+
+        HandlingDataView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            statusRequest: booksState.statusRequest
+
+            Item {
+                anchors.fill: parent
+
+                EmptyState {
+                    anchors.fill: parent
+                    visible: bookList.count === 0
+                    title: qsTrId("noResults")
+                    subtitle: qsTrId("noResultsHint")
+                    icon: "searchOff"
+                }
+
+                BookListView {
+                    id: bookList
+                    objectName: "bookList"
+                    anchors.fill: parent
+                    visible: count > 0
+                    model: booksState.books
+                    showProgressRow: booksState.showProgressRow
+                    progressMargin: 12
+                    onScrolled: distance => booksState.scrolled(distance)
+                    delegate: BookCard {
+                        id: card
+                        required property int index
+                        required property string key
+                        required property string url
+                        required property bool hasTitle
+                        required property string titleLine
+                        required property string subtitleLine
+                        required property bool openable
+                        required property bool hasId
+                        width: ListView.view.width
+                        title: (hasTitle ? "" : qsTrId("untitled")) + titleLine
+                        subtitle: subtitleLine
+                        isFavorite: false
+                        showFavorite: false
+                        directAction: true
+                        actionName: qsTrId("downloadPdf")
+                        onTap: Router.push("/pdf", booksState.openArgs(index))
+                        actionWidget: Component {
+                            DownloadControl {
+                                bookKey: card.key
+                                url: card.openable ? card.url : ""
+                                bookTitle: card.title
+                                showFraction: false
+                                downloadable: card.openable && card.hasId
+                                onDownloadRequested: {
+                                    const args = booksState.downloadArgs(card.index, qsTrId("category"),
+                                                                         qsTrId("untitled"))
+                                    if (args.url !== undefined)
+                                        DownloadManager.downloadAndSave(args)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                PullRefresh {
+                    flickable: bookList
+                    refreshing: booksState.refreshing
+                    onRefresh: booksState.refresh()
+                }
+            }
+        }
+    }
+}

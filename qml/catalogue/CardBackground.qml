@@ -1,0 +1,47 @@
+import QtQuick
+import Qalmor
+
+// The rounded, diagonally shaded surface of the catalogue's cards, with its
+// soft shadow below and the touch feedback clipped to its shape.
+Item {
+    id: root
+    property bool dark: Theme.dark
+    property real radius: 20
+    property bool pressed: false
+
+    readonly property real shadowOpacity: dark ? 0.35 : 0.12
+
+    // A shadow offset 8 downwards, blurred over 16 with a spread of 1: widening,
+    // fading layers whose sum fades out from the card's edge.
+    Repeater {
+        model: 6
+        Rectangle {
+            required property int index
+            readonly property real grow: 1 + index * 3
+            x: -grow
+            y: 8 - grow
+            width: root.width + 2 * grow
+            height: root.height + 2 * grow
+            radius: root.radius + grow
+            color: "black"
+            opacity: root.shadowOpacity * 0.22 * (1 - index / 6)
+        }
+    }
+
+    DiagonalGradientBox {
+        anchors.fill: parent
+        radius: root.radius
+        startColor: root.dark ? "#171A22" : "#FFFFFF"
+        endColor: root.dark ? "#10131A" : "#F9FAFF"
+        borderColor: root.dark ? "#2A2F3A" : "#E7E9F5"
+        borderWidth: 1
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: root.dark ? "white" : "black"
+        opacity: root.pressed ? 0.08 : 0
+        Behavior on opacity { NumberAnimation { duration: 120 } }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qalmor
+
+// One category or subcategory: its name, a count line and an optional second
+// count line, with a chevron towards the next screen.
+AbstractButton {
+    id: root
+    property string title
+    property string countLabel
+    property int count: 0
+    property var secondLabel: undefined
+    property var secondCount: undefined
+    signal tap()
+
+    readonly property bool dark: Theme.dark
+    readonly property bool hasSecondLine: (secondLabel !== undefined && secondLabel !== null)
+                                          || (secondCount !== undefined && secondCount !== null)
+    readonly property color mutedColor: dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+    readonly property string countText: countLabel + " " + count
+    readonly property string secondText: hasSecondLine
+        ? ((secondLabel ?? "") + " " + (secondCount ?? "")) : ""
+
+    Accessible.role: Accessible.Button
+    Accessible.name: hasSecondLine ? title + ", " + countText + ", " + secondText
+                                   : title + ", " + countText
+    focusPolicy: Qt.StrongFocus
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 14
+    bottomPadding: 14
+    onClicked: tap()
+
+    background: CardBackground {
+        dark: root.dark
+        pressed: root.pressed || root.visualFocus
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: root.title
+                font.weight: Font.Bold
+                font.pointSize: 12.5 * 0.75
+                lineHeight: 1.2
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                color: root.dark ? "white" : "#0F172A"
+            }
+            Item { Layout.preferredHeight: 10 }
+            RowLayout {
+                spacing: 6
+                AppIcon { name: "books"; size: 16; color: root.mutedColor }
+                Label {
+                    text: root.countText
+                    font.pointSize: 11.5 * 0.75
+                    color: root.mutedColor
+                }
+            }
+            Item { Layout.preferredHeight: 6; visible: root.hasSecondLine }
+            RowLayout {
+                visible: root.hasSecondLine
+                spacing: 6
+                AppIcon { name: "book"; size: 16; color: root.mutedColor }
+                Label {
+                    text: root.secondText
+                    font.pointSize: 11.5 * 0.75
+                    color: root.mutedColor
+                }
+            }
+        }
+        // A chevron pointing left, towards the following screen.
+        AppIcon {
+            name: "chevronLeft"
+            size: 22
+            color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155"
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+}

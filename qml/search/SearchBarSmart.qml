@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Qalmor
+
+// The search field of the list screens: it reports its trimmed text once the
+// user pauses typing for `debounceMs`, reports "" at once when cleared, and
+// offers an optional row of single-choice chips.
+ColumnLayout {
+    id: root
+    property string hint
+    property var chips: []
+    property int debounceMs: 300
+    signal changed(string text)
+    signal chipSelected(var label)
+    signal clear()
+
+    readonly property bool dark: Theme.dark
+    readonly property alias text: box.text
+    readonly property alias field: box.field
+
+    spacing: 0
+
+    SearchBarDebounce {
+        id: debounce
+        debounceMs: root.debounceMs
+        onReported: text => root.changed(text)
+        onCleared: root.clear()
+        onChipSelected: label => root.chipSelected(label)
+    }
+
+    SearchFieldBox {
+        id: box
+        Layout.fillWidth: true
+        hint: root.hint
+        onEdited: text => debounce.textEdited(text)
+        onClearRequested: {
+            box.clear()
+            debounce.clear()
+        }
+    }
+
+    Item {
+        visible: root.chips.length > 0
+        Layout.preferredHeight: 10
+    }
+
+    Flickable {
+        visible: root.chips.length > 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: 38
+        contentWidth: chipRow.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: chipRow
+            spacing: 8
+            height: parent.height
+            Repeater {
+                model: root.chips
+                AbstractButton {
+                    id: chipButton
+                    required property string modelData
+                    readonly property bool selected: debounce.selectedChip === modelData
+                    objectName: "chip_" + modelData
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData
+                    implicitHeight: 34
+                    implicitWidth: chipLabel.implicitWidth + 28
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData
+                    Accessible.checkable: true
+                    Accessible.checked: selected
+                    // A tap flips the chip; tapping the selected chip deselects it.
+                    onClicked: debounce.chipToggled(modelData, !selected)
+                    background: Rectangle {
+                        radius: 10
+                        color: chipButton.selected ? Qt.rgba(0.04, 0.52, 0.06, root.dark ? 0.28 : 0.14)
+                                                   : (root.dark ? "#171A22" : "white")
+                        border.width: chipButton.visualFocus ? 2 : 1
+                        border.color: chipButton.selected ? Theme.accent : (root.dark ? "#2A2F3A" : "#E3E7F3")
+                    }
+                    contentItem: Label {
+                        id: chipLabel
+                        text: chipButton.text
+                        font.pixelSize: 13
+                        font.weight: chipButton.selected ? Font.Bold : Font.Medium
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: root.dark ? "white" : "#0F172A"
+                    }
+                }
+            }
+        }
+    }
+}

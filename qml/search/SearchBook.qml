@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The search tab: one field searches the whole catalogue 350 ms after the
+// last key; results page in near the end of the list. Its texts are fixed
+// Arabic in every language.
+Item {
+    id: root
+    objectName: "searchBook"
+    property var routeArgs: ({})
+    readonly property alias tabState: tabState
+    readonly property SearchProvider provider: tabState.provider
+
+    SearchBookState { id: tabState }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        SearchFieldBox {
+            id: box
+            objectName: "searchTabField"
+            Layout.fillWidth: true
+            hint: "البحث في الكتب"
+            onEdited: text => tabState.textEdited(text)
+            onClearRequested: {
+                box.clear()
+                tabState.clear()
+            }
+        }
+
+        HandlingDataView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            statusRequest: root.provider.statusRequest
+
+            Item {
+                anchors.fill: parent
+
+                EmptyState {
+                    anchors.fill: parent
+                    visible: resultList.count === 0
+                    title: box.text.trim().length === 0 ? "ابدأ بالكتابة للبحث" : "لا توجد نتائج"
+                    subtitle: ""
+                    icon: box.text.trim().length === 0 ? "search" : "searchOff"
+                }
+
+                BookListView {
+                    id: resultList
+                    objectName: "resultList"
+                    anchors.fill: parent
+                    visible: count > 0
+                    model: root.provider.searchResults
+                    showProgressRow: root.provider.isLoadingMore
+                    progressMargin: 20
+                    onScrolled: distance => tabState.scrolled(distance)
+                    delegate: BookCard {
+                        id: card
+                        required property int index
+                        required property string key
+                        required property string url
+                        required property bool hasTitle
+                        required property string titleLine
+                        required property string subtitleLine
+                        required property bool openable
+                        required property bool hasId
+                        readonly property string starKey: tabState.starKey(index)
+                        width: ListView.view.width
+                        title: (hasTitle ? "" : qsTrId("untitled")) + titleLine
+                        subtitle: subtitleLine
+                        showFavorite: true
+                        isFavorite: tabState.favoritesRevision >= 0 && tabState.isFavorite(starKey)
+                        onToggleFavorite: tabState.toggleFavorite(starKey)
+                        directAction: true
+                        actionName: qsTrId("downloadPdf")
+                        onTap: {
+                            const args = root.provider.openArgs(index)
+                            if (args.url !== undefined)
+                                Router.push("/pdf", args)
+                            else
+                                snack.show("لا يوجد رابط PDF صالح")
+                        }
+                        actionWidget: Component {
+                            DownloadControl {
+                                bookKey: card.key
+                                url: card.openable ? card.url : ""
+                                bookTitle: card.title
+                                showFraction: true
+                                downloadable: card.openable && card.hasId
+                                onDownloadRequested: {
+                                    const args = root.provider.downloadArgs(card.index, qsTrId("untitled"))
+                                    if (args.url !== undefined)
+                                        DownloadManager.downloadAndSave(args)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // A short message at the bottom for 4 seconds.
+    Popup {
+        id: snack
+        objectName: "snackBar"
+        property alias text: snackText.text
+        function show(message) {
+            text = message
+            open()
+            snackTimer.restart()
+        }
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 24 : 0
+        padding: 14
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { radius: 8; color: Theme.dark ? "#E5E7EB" : "#1F2937" }
+        contentItem: Label {
+            id: snackText
+            objectName: "snackText"
+            color: Theme.dark ? "#111827" : "white"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        Timer { id: snackTimer; interval: 4000; onTriggered: snack.close() }
+    }
+}

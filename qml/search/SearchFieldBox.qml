@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The rounded search field of the list screens: a search icon, the text
+// field and, while there is text, a clear button (tooltip "مسح").
+Rectangle {
+    id: root
+    property string hint
+    readonly property alias text: field.text
+    readonly property alias field: field
+    signal edited(string text)
+    signal clearRequested()
+
+    readonly property bool dark: Theme.dark
+
+    function clear() { field.clear() }
+
+    implicitHeight: 48
+    radius: 14
+    color: dark ? "#171A22" : "white"
+    border.color: dark ? "#2A2F3A" : "#E3E7F3"
+    border.width: 1
+
+    // A soft shadow below the box.
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 4
+        anchors.bottomMargin: -4
+        radius: parent.radius
+        color: "black"
+        opacity: root.dark ? 0.25 : 0.06
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Item { Layout.preferredWidth: 10 }
+        AppIcon {
+            name: "search"
+            size: 22
+            color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+        }
+        Item { Layout.preferredWidth: 8 }
+        TextField {
+            id: field
+            objectName: "searchField"
+            Layout.fillWidth: true
+            placeholderText: root.hint
+            Accessible.name: root.hint
+            background: null
+            topPadding: 6
+            bottomPadding: 6
+            leftPadding: 0
+            rightPadding: 0
+            font.pixelSize: 14
+            color: root.dark ? "white" : "#0F172A"
+            placeholderTextColor: root.dark ? Qt.rgba(1, 1, 1, 0.5) : "#8A94A6"
+            inputMethodHints: Qt.ImhNoPredictiveText
+            EnterKey.type: Qt.EnterKeySearch
+            onTextEdited: root.edited(text)
+        }
+        ToolButton {
+            objectName: "clearButton"
+            visible: field.text.length > 0
+            ToolTip.visible: hovered
+            ToolTip.text: "مسح"
+            Accessible.name: "مسح"
+            contentItem: AppIcon {
+                name: "close"
+                size: 18
+                color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+            }
+            onClicked: root.clearRequested()
+        }
+        Item { Layout.preferredWidth: 4 }
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "booktexts.h"
+#include "crud.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+#include "booklistmodel.h"
+
+// The state of the online book list of one subcategory: it pages through the
+// subcategory's books (browse mode) or through a search among them (search
+// mode) with server cursors, a page size chosen from the window width when
+// the screen starts, and the choice chips that pick the server's sort.
+// Every first-page load supersedes the requests before it: their replies are
+// dropped when they arrive, and so is any reply after the screen has closed.
+class BooksViewState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int statusRequest READ statusRequest NOTIFY changed)
+    Q_PROPERTY(BookListModel *books READ books CONSTANT)
+    Q_PROPERTY(int pageSize READ pageSize NOTIFY changed)
+    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY changed)
+    Q_PROPERTY(QString filter READ filter NOTIFY changed)
+    Q_PROPERTY(bool modern READ modern NOTIFY changed)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool showProgressRow READ showProgressRow NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
+    Q_PROPERTY(bool hasCategoryId READ hasCategoryId NOTIFY changed)
+    // The route's title in its text form, or null when the route gave none.
+    Q_PROPERTY(QVariant title READ title NOTIFY changed)
+
+public:
+    static constexpr int kLoadMoreDistance = 200;
+
+    explicit BooksViewState(QObject *parent = nullptr);
+    BooksViewState(std::shared_ptr<Crud> crud, QObject *parent = nullptr);
+    ~BooksViewState() override;
+
+    static int responsivePageSize(qreal windowWidth);
+
+    int statusRequest() const { return m_statusRequest; }
+    BookListModel *books() const { return m_books; }
+    int pageSize() const { return m_pageSize; }
+    QString mode() const { return m_mode; }
+    QString query() const { return m_query; }
+    QString filter() const { return m_filter.value_or(QString()); }
+    bool modern() const { return m_modern; }
+    bool hasMore() const { return m_hasMore; }
+    bool isLoading() const { return m_isLoading; }
+    bool showProgressRow() const { return m_hasMore || m_isLoading; }
+    bool isRefreshing() const { return m_refreshCount > 0; }
+    bool hasCategoryId() const { return extractCategoryId().has_value(); }
+    QVariant title() const;
+
+    // Start of the screen, once its window is shown: fixes the page size from
+    // the window width and loads the first browse page.
+    Q_INVOKABLE void start(const QVariantMap &routeArgs, qreal windowWidth);
+    // Scroll listener: the distance from the current position to the end.
+    Q_INVOKABLE void scrolled(qreal distanceToEnd);
+    Q_INVOKABLE void refresh();
+    // The search bar's reports.
+    Q_INVOKABLE void searchChanged(const QString &text);
+    Q_INVOKABLE void chipSelected(const QVariant &label, const QString &newestLabel);
+    Q_INVOKABLE void searchCleared();
+    // What a tap on a row's download control hands to the download manager;
+    // empty when the book cannot be downloaded (no http(s) URL or no id).
+    Q_INVOKABLE QVariantMap downloadArgs(int row, const QString &categoryFallback,
+                                         const QString &untitled) const;
+    // The route arguments of the online reader for a row.
+    Q_INVOKABLE QVariantMap openArgs(int row) const;
+
+    std::optional<qint64> extractCategoryId() const;
+
+    QCoro::Task<> startTask(QVariantMap routeArgs, qreal windowWidth);
+    QCoro::Task<> loadFirstPageBrowse(qint64 id);
+    QCoro::Task<> loadFirstPageSearch(qint64 id, QString query);
+    QCoro::Task<> loadMoreBrowse(qint64 id);
+    QCoro::Task<> loadMoreSearch(qint64 id);
+    QCoro::Task<> refreshTask();
+    QCoro::Task<> onSearchChanged(QString text);
+    QCoro::Task<> onChipSelected(QVariant label, QString newestLabel);
+    QCoro::Task<> onClear();
+
+signals:
+    void changed();
+
+private:
+    // Either a failed request's status or the reply object.
+    struct Outcome {
+        std::optional<int> failure;
+        QJsonObject reply;
+    };
+    QCoro::Task<Outcome> post(QString path, FormFields fields);
+    QCoro::Task<Outcome> apiBrowse(qint64 categoryId, std::optional<QString> cursorValue,
+                                   QString filter, qint64 lastId, int limit, bool modern);
+    QCoro::Task<Outcome> apiSearch(qint64 categoryId, qint64 lastId, int limit, QString query);
+    QCoro::Task<> loadFirstPage(qint64 id, bool search, QString query);
+    QCoro::Task<> loadMore(qint64 id, bool search);
+    void appendUnique(const QJsonArray &data);
+    static QJsonArray pageData(const QJsonObject &reply);
+
+    std::shared_ptr<Crud> m_crud;
+    BookListModel *m_books;
+    QSet<qint64> m_seenIds;
+    QVariantMap m_routeArgs;
+    int m_statusRequest = 0;
+    int m_pageSize = 10;
+    qint64 m_cursorLastId = 0;
+    std::optional<QString> m_cursorValue;
+    bool m_hasMore = true;
+    bool m_isLoading = false;
+    QString m_mode = QStringLiteral("browse");
+    QString m_query;
+    std::optional<QString> m_filter;
+    bool m_modern = false;
+    int m_refreshCount = 0;
+    // Bumped by every first-page load; a reply of an older generation is stale.
+    quint64 m_generation = 0;
+};

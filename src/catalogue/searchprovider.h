@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+#include "booklistmodel.h"
+class Crud;
+class QQmlEngine;
+class QJSEngine;
+
+// Global book search across the whole catalogue, paged by the server's
+// cursor, 20 results a page. One instance lives for the whole run, so the
+// results stay when the search tab is left and opened again.
+// At most one request is in flight. A new query (or clearing it) while a
+// request runs makes that request's reply stale: it is dropped, and the
+// newest query is then sent from its first page.
+class SearchProvider : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int statusRequest READ statusRequest NOTIFY changed)
+    Q_PROPERTY(BookListModel *searchResults READ searchResults CONSTANT)
+    Q_PROPERTY(qint64 lastId READ lastId NOTIFY changed)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY changed)
+    Q_PROPERTY(QString query READ query NOTIFY changed)
+
+public:
+    static constexpr int kPageSize = 20;
+
+    explicit SearchProvider(std::shared_ptr<Crud> crud, QObject *parent = nullptr);
+    ~SearchProvider() override;
+
+    static SearchProvider *instance();
+    static SearchProvider *create(QQmlEngine *, QJSEngine *);
+
+    int statusRequest() const { return m_statusRequest; }
+    BookListModel *searchResults() const { return m_results; }
+    qint64 lastId() const { return m_lastId; }
+    bool hasMore() const { return m_hasMore; }
+    bool isLoading() const { return m_isLoading; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    QString query() const { return m_query; }
+
+    QCoro::Task<> load(QString query, bool reset);
+    QCoro::Task<> loadMore();
+    Q_INVOKABLE void startLoad(const QString &query, bool reset) { load(query, reset); }
+    Q_INVOKABLE void requestMore() { loadMore(); }
+
+    // What a result's download control hands to the download manager; empty
+    // when the result cannot be downloaded (no http(s) URL or no id).
+    Q_INVOKABLE QVariantMap downloadArgs(int row, const QString &untitled) const;
+    // The online reader's route arguments, or an empty map when the result
+    // has no usable PDF URL.
+    Q_INVOKABLE QVariantMap openArgs(int row) const;
+
+signals:
+    void changed();
+
+private:
+    struct Outcome {
+        std::optional<int> failure;
+        QJsonObject reply;
+    };
+    QCoro::Task<Outcome> getSearch(qint64 lastId, QString query);
+    QCoro::Task<> runRequests();
+    void applyReply(const QJsonObject &reply);
+
+    std::shared_ptr<Crud> m_crud;
+    BookListModel *m_results;
+    int m_statusRequest = 0;
+    qint64 m_lastId = 0;
+    bool m_hasMore = false;
+    bool m_isLoading = false;
+    bool m_isLoadingMore = false;
+    QString m_query;
+    // Bumped whenever the results are reset; an older reply is stale.
+    quint64 m_generation = 0;
+};

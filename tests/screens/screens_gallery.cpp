@@ -1,0 +1,171 @@
+// Screenshots of the online catalogue screens for a look by eye: the category
+// list, the book list with a running download and the search tab, in one
+// language and theme. Not a test; run it under a real display server:
+//   xvfb-run -a build/tests/screens/screens_gallery OUTDIR ar dark
+#include "appconfig.h"
+#include "boxstore.h"
+#include "catalogue_fixtures.h"
+#include "localeprovider.h"
+#include "router.h"
+#include "themeprovidervell.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+namespace {
+
+QJsonObject book(qint64 id, const QString &title, const QString &author, const QString &death,
+                 const QString &url)
+{
+    return {{"id", id}, {"category_id", 11}, {"category1_id", 5}, {"title", title},
+            {"author", author}, {"death_date", death}, {"created_at", "2024-03-1" + QString::number(id % 10) + "T08:00:00Z"},
+            {"pdf_url", url}};
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms = 8000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return condition();
+}
+
+// The first visible item of that name, following the visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    if (!item) {
+        std::fprintf(stderr, "screens_gallery: an item to click is missing\n");
+        std::exit(1);
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: screens_gallery OUTDIR ar|en|ur dark|light\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    const QString language = QString::fromLocal8Bit(argv[2]);
+    const QString theme = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(outDir);
+    QQuickStyle::setStyle("Material");
+
+    QTemporaryDir documents;
+    TestHttpServer server;
+    AppConfig::current().apiBaseUrl = server.baseUrl();
+    AppConfig::current().documentsDir = documents.path();
+    BoxStore::instance().initialise(documents.path() + "/boxes");
+    for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+        BoxStore::instance().openBox(name);
+
+    const QStringList names{"الفقه", "الحديث الشريف", "التفسير وعلوم القرآن", "العقيدة", "التاريخ والسير",
+                            "اللغة العربية", "الأدب", "أصول الفقه"};
+    QJsonArray categories;
+    for (int i = 0; i < names.size(); ++i)
+        categories.append(QJsonObject{{"id", i + 1}, {"category", names[i]}, {"cate_count", 3 + i},
+                                      {"pdf_count", 40 + 7 * i}});
+    server.setReply("POST", "/api/categories", Fixtures::page(categories));
+
+    const QString slow = server.url("/files/bukhari.pdf").toString();
+    const QJsonArray books{
+        book(1, "صحيح البخاري", "محمد بن إسماعيل البخاري", "256", slow),
+        book(2, "رياض الصالحين", "يحيى بن شرف النووي", "676", server.url("/files/2.pdf").toString()),
+        book(3, "فقه السنة", "سيد سابق", "1420", server.url("/files/3.pdf").toString()),
+        book(4, "في ظلال القرآن", "سيد قطب", "معاصر", server.url("/files/4.pdf").toString()),
+        book(5, "الرحيق المختوم", "صفي الرحمن المباركفوري", "0", server.url("/files/5.pdf").toString()),
+    };
+    server.setReply("POST", "/api/viewbooks", Fixtures::page(books));
+    server.setReply("POST", "/api/searchbooks", Fixtures::page(books, {{"hasMore", true}}));
+    ScriptedReply pdf = ScriptedReply::generated(6'000'000);
+    pdf.chunkSize = 40'000;
+    pdf.chunkIntervalMs = 100;
+    server.setReply("GET", "/files/bukhari.pdf", pdf);
+
+    ThemeProviderVell::instance()->setMode(theme);
+    LocaleProvider::instance()->setLocale(language);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath("qrc:/");
+    LocaleProvider::instance()->attachEngine(&engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    window->resize(1100, 720);
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
+    QTest::qWait(3500); // the splash fades out
+
+    const auto shot = [&](const QString &name) {
+        QTest::qWait(600);
+        const QString file = outDir + "/" + name + "_" + language + "_" + theme + ".png";
+        window->grabWindow().save(file);
+        std::printf("%s\n", qPrintable(file));
+    };
+
+    QQuickItem *shell = findItem(window->contentItem(), "adaptiveShell");
+    if (!shell)
+        return 1;
+    QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 1));
+    waitFor([&] { return findItem(window->contentItem(), "categoryCard_5") != nullptr; });
+    shot("categories");
+
+    Router *router = engine.singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
+    router->push("/books", {{"id", 11}, {"title", "صحيح الحديث"}, {"category", "الحديث الشريف"},
+                                        {"category2", "صحيح الحديث"}, {"count", 5}});
+    waitFor([&] { return findItem(window->contentItem(), "downloadButton") != nullptr; });
+    QTest::qWait(500);
+    click(window, findItem(window->contentItem(), "downloadButton"));
+    waitFor([&] {
+        QQuickItem *percent = findItem(window->contentItem(), "percentLabel");
+        return percent && percent->property("text").toString() != "0%";
+    });
+    click(window, findItem(window->contentItem(), QStringLiteral("chip_") + "سنة الوفاة"));
+    waitFor([&] { return findItem(window->contentItem(), "percentLabel") != nullptr; });
+    QTest::qWait(1500);
+    shot("books");
+
+    router->pop();
+    QTest::qWait(500);
+    QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 2));
+    waitFor([&] { return findItem(window->contentItem(), "searchBook") != nullptr; });
+    click(window, findItem(findItem(window->contentItem(), "searchBook"), "searchField"));
+    for (char c : QByteArray("sahih"))
+        QTest::keyClick(window, c);
+    waitFor([&] { return findItem(window->contentItem(), "resultList") &&
+                         findItem(window->contentItem(), "resultList")->property("count").toInt() > 0; });
+    QQuickItem *star = findItem(findItem(window->contentItem(), "resultList"), "favoriteButton");
+    if (star)
+        click(window, star);
+    shot("search");
+    return 0;
+}

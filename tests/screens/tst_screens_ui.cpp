@@ -1,0 +1,529 @@
+// The catalogue screens and the search tab, headless, against a scripted
+// catalogue server on 127.0.0.1: taps that open the next screen, the book
+// list's page sizes, chips and paging, the search tab's delayed search, a
+// download seen from two screens, and the delete confirmation.
+#include "appconfig.h"
+#include "boxstore.h"
+#include "box.h"
+#include "catalogue_fixtures.h"
+#include "debouncer.h"
+#include "downloadmanager.h"
+#include "manualtimesource.h"
+#include "router.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+using namespace Fixtures;
+
+namespace {
+
+// The first visible item of that name under `item`, following the visual tree
+// (list delegates and popups are not QObject children of their views).
+QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// One screen in its own window.
+struct Screen {
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+
+    QQuickItem *find(const QString &name) const { return findVisible(root, name); }
+    // Popups live in the window's overlay, outside the screen's own items.
+    QQuickItem *overlayFind(const QString &name) const
+    {
+        return findVisible(window->contentItem(), name);
+    }
+};
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void tap(const Screen &screen, const QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(item));
+}
+
+} // namespace
+
+class ScreensUiTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir documents;
+    std::unique_ptr<TestHttpServer> server;
+    QQmlEngine *engine = nullptr;
+
+    Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
+    {
+        Screen screen;
+        screen.window = std::make_unique<QQuickWindow>();
+        screen.window->resize(size);
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/") + file));
+        if (component.isError())
+            qWarning() << component.errors();
+        QObject *object = component.beginCreate(engine->rootContext());
+        screen.root = qobject_cast<QQuickItem *>(object);
+        if (!screen.root)
+            return screen;
+        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
+        screen.root->setParentItem(screen.window->contentItem());
+        screen.root->setSize(size);
+        component.completeCreate();
+        screen.root->setParent(screen.window.get());
+        screen.window->show();
+        QTest::qWaitForWindowExposed(screen.window.get());
+        return screen;
+    }
+
+    Screen openQml(const QByteArray &qml, QSize size = {600, 400})
+    {
+        Screen screen;
+        screen.window = std::make_unique<QQuickWindow>();
+        screen.window->resize(size);
+        QQmlComponent component(engine);
+        component.setData(qml, QUrl());
+        if (component.isError())
+            qWarning() << component.errors();
+        screen.root = qobject_cast<QQuickItem *>(component.beginCreate(engine->rootContext()));
+        screen.root->setParentItem(screen.window->contentItem());
+        screen.root->setSize(size);
+        component.completeCreate();
+        screen.root->setParent(screen.window.get());
+        screen.window->show();
+        QTest::qWaitForWindowExposed(screen.window.get());
+        return screen;
+    }
+
+    // The router that the screens push to: the engine's singleton. (Qt 6.4
+    // builds a singleton with a default constructor itself instead of asking
+    // its create(), so it is not router().)
+    Router *router() const
+    {
+        return engine->singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
+    }
+
+    int countOf(const Screen &screen, const QString &list) const
+    {
+        QQuickItem *item = screen.find(list);
+        return item ? item->property("count").toInt() : -1;
+    }
+
+    static QVariantMap routeArgsOf(const QList<QVariant> &pushed)
+    {
+        return pushed.at(1).toMap().value("routeArgs").toMap();
+    }
+
+    // Scrolls a list to its very end.
+    static void scrollToEnd(QQuickItem *list)
+    {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle("Material");
+        QVERIFY(documents.isValid());
+        AppConfig::current().documentsDir = documents.path();
+        AppConfig::current().connectivityHost.clear();
+        QString error;
+        QVERIFY2(BoxStore::instance().initialise(documents.path() + "/boxes", &error), qPrintable(error));
+        for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+        engine = new QQmlEngine(this);
+        engine->addImportPath("qrc:/");
+        // Importing the module registers its types.
+        QQmlComponent importer(engine);
+        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
+        delete importer.create();
+        QCOMPARE(router(), Router::instance()); // one router for QML and C++
+    }
+
+    void init()
+    {
+        server = std::make_unique<TestHttpServer>();
+        AppConfig::current().apiBaseUrl = server->baseUrl();
+        router()->resetToHome();
+    }
+
+    void cleanup()
+    {
+        Debouncer::setDefaultTimeSource(nullptr);
+        server.reset();
+    }
+
+    void categoryTapOpensItsSubcategories()
+    {
+        server->setReply("POST", "/api/categories",
+                         page(QJsonArray{QJsonObject{{"id", 5}, {"category", "Fiqh"}, {"cate_count", 2}, {"pdf_count", 9}},
+                                         QJsonObject{{"id", 6}}}));
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen screen = open("catalogue/CategoryPage.qml", {});
+        QVERIFY(screen.root);
+        QTRY_VERIFY(screen.find("categoryCard_1"));
+        QCOMPARE(server->requests("/api/categories").size(), 1);
+        QCOMPARE(server->lastRequest().formValue("limit"), QString("12"));
+
+        QQuickItem *named = screen.find("categoryCard_0");
+        QCOMPARE(named->property("title").toString(), QString("Fiqh"));
+        QCOMPARE(named->property("count").toInt(), 2);
+        tap(screen, named);
+        QCOMPARE(pushed.count(), 1);
+        QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith("catalogue/Category2Page.qml"));
+        QCOMPARE(routeArgsOf(pushed.at(0)),
+                 (QVariantMap{{"id", "5"}, {"category", "Fiqh"}}));
+
+        // A category without a name: the "Category" text, 0 subcategories, an empty title later.
+        QQuickItem *unnamed = screen.find("categoryCard_1");
+        QCOMPARE(unnamed->property("count").toInt(), 0);
+        QVERIFY(unnamed->property("secondCount").isNull() || !unnamed->property("secondCount").isValid());
+        tap(screen, unnamed);
+        QCOMPARE(pushed.count(), 2);
+        QCOMPARE(routeArgsOf(pushed.at(1)).value("id").toString(), QString("6"));
+        QCOMPARE(routeArgsOf(pushed.at(1)).value("category").toString(), QString());
+    }
+
+    void subcategoryTapOpensItsBooks()
+    {
+        server->setReply("POST", "/api/categories2",
+                         page(QJsonArray{QJsonObject{{"cate2_id", 11}, {"cate2_name", "Hanafi"}, {"files_count", 4}}}));
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen screen = open("catalogue/Category2Page.qml", {{"id", "5"}, {"category", "Fiqh"}});
+        QVERIFY(screen.root);
+        QTRY_VERIFY(screen.find("subcategoryCard_0"));
+        QCOMPARE(server->lastRequest().path, QString("/api/categories2"));
+        QCOMPARE(server->lastRequest().formValue("cate"), QString("5"));
+
+        tap(screen, screen.find("subcategoryCard_0"));
+        QCOMPARE(pushed.count(), 1);
+        QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith("catalogue/BooksView.qml"));
+        const QVariantMap args = routeArgsOf(pushed.at(0));
+        QCOMPARE(args.value("title").toString(), QString("Hanafi"));
+        QCOMPARE(args.value("category2").toString(), QString("Hanafi"));
+        QCOMPARE(args.value("category").toString(), QString("Fiqh"));
+        QCOMPARE(args.value("count").toInt(), 4);
+        QCOMPARE(args.value("id").toLongLong(), 11);
+        QVERIFY(args.value("id").typeId() != QMetaType::QString); // an integer, not text
+    }
+
+    void bookListPageSizeFollowsWindowWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("599") << 599 << "10";
+        QTest::newRow("600") << 600 << "15";
+        QTest::newRow("1200") << 1200 << "20";
+    }
+
+    void bookListPageSizeFollowsWindowWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, limit);
+        server->setReply("POST", "/api/viewbooks", page(books(1, 2)));
+        Screen screen = open("catalogue/BooksView.qml", {{"id", 7}, {"title", "Hanafi"}}, {width, 600});
+        QVERIFY(screen.root);
+        QVERIFY(server->waitForRequests(1));
+        QCOMPARE(server->lastRequest().formValue("limit"), limit);
+        QCOMPARE(server->lastRequest().formValue("category_id"), QString("7"));
+        // Resizing later keeps the page size.
+        screen.window->resize(width < 1200 ? 1300 : 500, 600);
+        server->setReply("POST", "/api/viewbooks", page(books(1, 1)));
+        QMetaObject::invokeMethod(screen.root->property("booksState").value<QObject *>(), "refresh");
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(server->lastRequest().formValue("limit"), limit);
+    }
+
+    void chipsSendTheirSortFields_data()
+    {
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("modern");
+        QTest::addColumn<bool>("cursorOnNextPage");
+        QTest::newRow("year of death") << 0 << "death_date" << "0" << true;
+        QTest::newRow("contemporary") << 1 << "id" << "1" << false;
+        QTest::newRow("newest") << 2 << "created_at" << "0" << true;
+    }
+
+    void chipsSendTheirSortFields()
+    {
+        QFETCH(int, chip);
+        QFETCH(QString, filter);
+        QFETCH(QString, modern);
+        QFETCH(bool, cursorOnNextPage);
+        server->setReply("POST", "/api/viewbooks",
+                         page(books(1, 10), {{"nextLastID", 10}, {"nextCursorValue", "1390"}}));
+        Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {599, 500});
+        QVERIFY(server->waitForRequests(1));
+        QQuickItem *bar = screen.find("booksSearchBar");
+        const QString label = bar->property("chips").toStringList().at(chip);
+        QQuickItem *chipButton = screen.find("chip_" + label);
+        QVERIFY(chipButton);
+        QTRY_COMPARE(countOf(screen, "bookList"), 10);
+
+        tap(screen, chipButton);
+        QVERIFY(server->waitForRequests(2));
+        RecordedRequest first = server->lastRequest();
+        QCOMPARE(first.formValue("filter"), filter);
+        QCOMPARE(first.formValue("modern"), modern);
+        QCOMPARE(first.formValue("lastID"), QString("0"));
+        QVERIFY(!fieldNames(first).contains("cursor_value"));
+        QVERIFY(chipButton->property("selected").toBool());
+
+        QTRY_COMPARE(countOf(screen, "bookList"), 10);
+        QQuickItem *list = screen.find("bookList");
+        scrollToEnd(list);
+        QVERIFY(server->waitForRequests(3));
+        const RecordedRequest next = server->lastRequest();
+        QCOMPARE(next.formValue("filter"), filter);
+        QCOMPARE(next.formValue("modern"), modern);
+        QCOMPARE(next.formValue("lastID"), QString("10"));
+        QCOMPARE(next.formValue("cursor_value"), cursorOnNextPage ? QString("1390") : QString());
+
+        // Tapping the selected chip again goes back to the plain order.
+        const int before = server->requestCount();
+        tap(screen, chipButton);
+        QVERIFY(server->waitForRequests(before + 1));
+        QCOMPARE(server->lastRequest().formValue("filter"), QString("id"));
+        QCOMPARE(server->lastRequest().formValue("modern"), QString("0"));
+        QVERIFY(!chipButton->property("selected").toBool());
+    }
+
+    void scrollingNearTheEndAsksForTheNextPageOnce()
+    {
+        server->enqueueReply("POST", "/api/viewbooks", page(books(1, 10), {{"nextLastID", 10}}));
+        server->enqueueReply("POST", "/api/viewbooks", held(page(books(11, 10), {{"nextLastID", 20}})));
+        Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {599, 500});
+        QTRY_COMPARE(countOf(screen, "bookList"), 10);
+        QQuickItem *list = screen.find("bookList");
+        QTest::qWait(100);
+        QCOMPARE(server->requestCount(), 1); // the top of the list asks for nothing
+
+        scrollToEnd(list);
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("10"));
+        // More scrolling while the page is on its way sends nothing more.
+        list->setProperty("contentY", list->property("contentY").toReal() - 30);
+        scrollToEnd(list);
+        QTest::qWait(100);
+        QCOMPARE(server->requestCount(), 2);
+        QVERIFY(screen.find("progressRow"));
+
+        server->releaseAllHeld();
+        QTRY_COMPARE(list->property("count").toInt(), 20);
+    }
+
+    void pullingTheBookListPastItsTopReloadsIt()
+    {
+        server->setReply("POST", "/api/viewbooks", page(books(1, 3)));
+        Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {700, 600});
+        QTRY_COMPARE(countOf(screen, "bookList"), 3);
+        QVERIFY(server->waitForRequests(1));
+        QQuickItem *list = screen.find("bookList");
+        QPoint at = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+        QQuickWindow *window = screen.window.get();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) {
+            at.ry() += 12;
+            QTest::mouseMove(window, at, 16);
+        }
+        QVERIFY(screen.find("pullIndicator")); // the ring follows the pull
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at, 16);
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("0"));
+        QTRY_VERIFY(!screen.root->property("booksState").value<QObject *>()->property("refreshing").toBool());
+    }
+
+    void searchTabSearchesOnce350msAfterTheLastKey()
+    {
+        ManualTimeSource clock;
+        Debouncer::setDefaultTimeSource(&clock);
+        server->setReply("POST", "/api/searchbooks", page(books(1, 3)));
+        Screen screen = open("search/SearchBook.qml", {});
+        QQuickItem *field = screen.find("searchField");
+        QVERIFY(field);
+        tap(screen, field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(screen.window.get(), Qt::Key_A);
+        clock.advance(200);
+        QTest::keyClick(screen.window.get(), Qt::Key_B);
+        clock.advance(349);
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 0);
+        clock.advance(1);
+        QVERIFY(server->waitForRequests(1));
+        QCOMPARE(server->lastRequest().formValue("search"), QString("ab"));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("0"));
+        QCOMPARE(server->lastRequest().formValue("limit"), QString("20"));
+        clock.advance(1000);
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 1);
+        QTRY_COMPARE(countOf(screen, "resultList"), 3);
+
+        // The clear button empties the results at once and drops a search typed just before.
+        QTest::keyClick(screen.window.get(), Qt::Key_C);
+        clock.advance(100);
+        QQuickItem *clear = screen.find("clearButton");
+        QVERIFY(clear && clear->isVisible());
+        tap(screen, clear);
+        clock.advance(1000);
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 1);
+        QVERIFY(countOf(screen, "resultList") <= 0); // the list is hidden while empty
+    }
+
+    void onlyHttpBookUrlsAreOpenedOrDownloaded()
+    {
+        server->setReply("POST", "/api/searchbooks",
+                         page(QJsonArray{book(1, "file:///etc/passwd"), book(2, "http://127.0.0.1:1/2.pdf")}));
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen search = open("search/SearchBook.qml", {});
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "x"), Q_ARG(bool, true));
+        QTRY_COMPARE(countOf(search, "resultList"), 2);
+        QQuickItem *list = search.find("resultList");
+        auto cardAt = [&](int row) {
+            QQuickItem *found = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, row));
+            return found;
+        };
+        QTRY_VERIFY(cardAt(0) && cardAt(1));
+
+        // A file: URL is no PDF link: a message, no reader, no download.
+        tap(search, findVisible(cardAt(0), "bookCardButton"));
+        QTRY_VERIFY(search.overlayFind("snackText"));
+        QCOMPARE(search.overlayFind("snackText")->property("text").toString(), QString("لا يوجد رابط PDF صالح"));
+        QCOMPARE(pushed.count(), 0);
+        QQuickItem *download = findVisible(cardAt(0), "downloadButton");
+        QVERIFY(download && !download->isEnabled());
+        tap(search, download);
+        QVERIFY(DownloadManager::instance()->progress().isEmpty());
+
+        tap(search, findVisible(cardAt(1), "bookCardButton"));
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(routeArgsOf(pushed.at(0)).value("url").toString(), QString("http://127.0.0.1:1/2.pdf"));
+        QCOMPARE(routeArgsOf(pushed.at(0)).value("id").toString(), QString("2"));
+    }
+
+    void downloadOnTheBookListShowsOnTheSearchTab()
+    {
+        const QString url = server->url("/files/1.pdf").toString();
+        server->setReply("POST", "/api/viewbooks", page(QJsonArray{book(1, url)}));
+        server->setReply("POST", "/api/searchbooks", page(QJsonArray{book(1, url)}));
+        ScriptedReply pdf = ScriptedReply::generated(4'000'000);
+        pdf.chunkSize = 20'000;
+        pdf.chunkIntervalMs = 40;
+        server->setReply("GET", "/files/1.pdf", pdf);
+
+        Screen bookList = open("catalogue/BooksView.qml", {{"id", 7}, {"category", "Fiqh"}, {"category2", "Hanafi"}});
+        Screen search = open("search/SearchBook.qml", {});
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "Book"), Q_ARG(bool, true));
+        QTRY_VERIFY(bookList.find("downloadButton"));
+        QTRY_VERIFY(search.find("downloadButton"));
+
+        tap(bookList, bookList.find("downloadButton"));
+        QTRY_VERIFY(search.find("downloadProgress"));
+        QVERIFY(bookList.find("downloadProgress"));
+        // Both cards read the one manager: once bytes arrive, the same percentage on both.
+        QTRY_VERIFY(search.find("percentLabel")->property("text").toString() != "0%");
+        const QString shown = search.find("percentLabel")->property("text").toString();
+        QVERIFY2(QRegularExpression("^[1-9][0-9]?%$").match(shown).hasMatch(), qPrintable(shown));
+        const double fraction = DownloadManager::instance()->progress().value(url).toDouble();
+        QVERIFY(fraction > 0 && fraction < 1);
+
+        // Cancelling from the search tab stops it everywhere; nothing is saved.
+        tap(search, search.find("downloadProgress"));
+        QTRY_VERIFY(bookList.find("downloadButton"));
+        QTRY_VERIFY(search.find("downloadButton"));
+        QVERIFY(!DownloadManager::instance()->isDownloading(url));
+        QVERIFY(!BoxStore::instance().box("mybooks")->containsKey(QStringLiteral("1")));
+    }
+
+    void deleteConfirmationDeletesOnlyOnDelete()
+    {
+        Box *mybooks = BoxStore::instance().box("mybooks");
+        QFile file(documents.filePath("kept.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+        file.close();
+        QVERIFY(mybooks->put(QStringLiteral("42"),
+                             QVariantMap{{"title", "Kept"}, {"url", "http://127.0.0.1:1/k.pdf"},
+                                         {"category", "Fiqh"}, {"category2", "Hanafi"},
+                                         {"path", file.fileName()}, {"author", ""},
+                                         {"deathDate", ""}, {"savedAt", "2024-01-01T00:00:00.000"}}));
+        Screen screen = openQml(R"(
+            import QtQuick
+            import Qalmor
+            Item {
+                BookCard {
+                    objectName: "card"
+                    width: 420
+                    title: "Kept"
+                    subtitle: "PDF"
+                    directAction: false
+                    showFavorite: true
+                    actionIcon: "deleteOutline"
+                    actionName: "delete"
+                    onAction: LibraryRecords.deleteBook("42")
+                }
+            })");
+        QQuickItem *card = screen.find("card");
+        QVERIFY(card);
+        QPointer<QObject> dialog;
+        auto openDialog = [&] {
+            tap(screen, screen.find("trailingButton"));
+            QTRY_VERIFY(card->property("confirmDialog").value<QObject *>());
+            dialog = card->property("confirmDialog").value<QObject *>();
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        };
+        auto closed = [&] { return dialog.isNull() || !dialog->property("visible").toBool(); };
+
+        openDialog();
+        tap(screen, screen.overlayFind("cancelButton"));
+        QTRY_VERIFY(closed());
+        QVERIFY(mybooks->containsKey(QStringLiteral("42")));
+
+        openDialog();
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, QPoint(5, 395)); // outside it
+        QTRY_VERIFY(closed());
+        QVERIFY(mybooks->containsKey(QStringLiteral("42")));
+
+        openDialog();
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(closed());
+        QVERIFY(mybooks->containsKey(QStringLiteral("42")));
+
+        openDialog();
+        tap(screen, screen.overlayFind("deleteButton"));
+        QTRY_VERIFY(!mybooks->containsKey(QStringLiteral("42")));
+        QVERIFY(!QFile::exists(file.fileName()));
+    }
+};
+
+QTEST_MAIN(ScreensUiTest)
+#include "tst_screens_ui.moc"

@@ -1,0 +1,212 @@
+// Global search: the provider's paging against a scripted server, and the
+// search tab's delayed search, load-more trigger and stars.
+#include "appconfig.h"
+#include "booklistmodel.h"
+#include "catalogue_fixtures.h"
+#include "crud.h"
+#include "manualtimesource.h"
+#include "searchbookstate.h"
+#include "searchprovider.h"
+#include "statusrequest.h"
+
+#include <QtTest>
+
+using namespace Fixtures;
+
+class SearchProviderTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<SearchProvider> provider;
+
+    static QString key(const SearchProvider &p, int row)
+    {
+        return p.searchResults()->data(p.searchResults()->index(row), BookListModel::KeyRole).toString();
+    }
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<TestHttpServer>();
+        AppConfig::current().apiBaseUrl = server->baseUrl();
+        AppConfig::current().connectivityHost.clear();
+        provider = std::make_unique<SearchProvider>(std::make_shared<Crud>());
+    }
+
+    void pagingByReplyOrFullPage_data()
+    {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hasMore");
+        QTest::addColumn<QString>("nextLastId");
+        QTest::newRow("full page, no hasMore") << QJsonObject{} << 20 << true << "20";
+        QTest::newRow("short page") << QJsonObject{} << 19 << false << "";
+        QTest::newRow("hasMore false") << QJsonObject{{"hasMore", false}} << 20 << false << "";
+        QTest::newRow("nextLastID wins") << QJsonObject{{"nextLastID", 77}, {"hasMore", true}} << 3
+                                         << true << "77";
+    }
+
+    void pagingByReplyOrFullPage()
+    {
+        QFETCH(QJsonObject, extra);
+        QFETCH(int, count);
+        QFETCH(bool, hasMore);
+        QFETCH(QString, nextLastId);
+        server->enqueueReply("POST", "/api/searchbooks", page(books(1, count), extra));
+        provider->startLoad("ab", true);
+        QVERIFY(server->waitForRequests(1));
+        const RecordedRequest first = server->lastRequest();
+        QCOMPARE(fieldNames(first), (QStringList{"search", "limit", "lastID"}));
+        QCOMPARE(first.formValue("search"), QString("ab"));
+        QCOMPARE(first.formValue("limit"), QString("20"));
+        QCOMPARE(first.formValue("lastID"), QString("0"));
+        QTRY_VERIFY(!provider->isLoading());
+        QCOMPARE(provider->statusRequest(), int(StatusRequest::success));
+        QCOMPARE(provider->searchResults()->rowCount(), count);
+        QCOMPARE(provider->hasMore(), hasMore);
+
+        server->enqueueReply("POST", "/api/searchbooks", page(books(500, 1), {{"hasMore", false}}));
+        provider->requestMore();
+        if (!hasMore) {
+            QTest::qWait(50);
+            QCOMPARE(server->requestCount(), 1);
+            return;
+        }
+        QVERIFY(provider->isLoadingMore());
+        QCOMPARE(provider->statusRequest(), int(StatusRequest::success)); // no loading view
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(server->lastRequest().formValue("lastID"), nextLastId);
+        QTRY_VERIFY(!provider->isLoading());
+        QCOMPARE(provider->searchResults()->rowCount(), count + 1);
+        QVERIFY(!provider->isLoadingMore());
+    }
+
+    void dataShapesAndFailures_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one object") << ScriptedReply::json(R"({"status":"success","data":{"id":9}})")
+                                    << int(StatusRequest::success) << 1;
+        QTest::newRow("text data") << ScriptedReply::json(R"({"status":"success","data":"x"})")
+                                   << int(StatusRequest::success) << 0;
+        QTest::newRow("not success") << ScriptedReply::json(R"({"status":"fail"})")
+                                     << int(StatusRequest::failure) << 0;
+        QTest::newRow("http 404") << ScriptedReply::withStatus(404) << int(StatusRequest::serverfailure) << 0;
+    }
+
+    void dataShapesAndFailures()
+    {
+        QFETCH(ScriptedReply, reply);
+        QFETCH(int, status);
+        QFETCH(int, rows);
+        server->enqueueReply("POST", "/api/searchbooks", reply);
+        provider->startLoad("q", true);
+        QCOMPARE(provider->statusRequest(), int(StatusRequest::loading));
+        QVERIFY(server->waitForRequests(1));
+        QTRY_VERIFY(!provider->isLoading());
+        QCOMPARE(provider->statusRequest(), status);
+        QCOMPARE(provider->searchResults()->rowCount(), rows);
+    }
+
+    void blankQuerySendsNothing()
+    {
+        provider->startLoad("   ", true);
+        QCOMPARE(provider->statusRequest(), int(StatusRequest::success));
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    void newQueryWhileInFlightDropsTheOldReplyAndSendsTheNewest()
+    {
+        server->enqueueReply("POST", "/api/searchbooks", held(page(books(1, 3))));
+        server->enqueueReply("POST", "/api/searchbooks", page(books(100, 2)));
+        provider->startLoad("a", true);
+        QVERIFY(server->waitForRequests(1));
+        provider->startLoad("ab", true);
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 1); // one request at a time
+        server->releaseAllHeld();
+        QVERIFY(server->waitForRequests(2));
+        QCOMPARE(server->lastRequest().formValue("search"), QString("ab"));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("0"));
+        QTRY_VERIFY(!provider->isLoading());
+        QCOMPARE(provider->searchResults()->rowCount(), 2);
+        QCOMPARE(key(*provider, 0), QString("100"));
+    }
+
+    void clearingWhileInFlightDropsTheReply()
+    {
+        server->enqueueReply("POST", "/api/searchbooks", held(page(books(1, 3))));
+        provider->startLoad("a", true);
+        QVERIFY(server->waitForRequests(1));
+        provider->startLoad("", true);
+        server->releaseAllHeld();
+        QTRY_VERIFY(!provider->isLoading());
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 1);
+        QCOMPARE(provider->searchResults()->rowCount(), 0);
+        QCOMPARE(provider->statusRequest(), int(StatusRequest::success));
+    }
+
+    void searchTabDelaysTheSearchAndDropsItOnClear()
+    {
+        ManualTimeSource clock;
+        SearchBookState tab(&clock);
+        tab.setProvider(provider.get());
+        server->setReply("POST", "/api/searchbooks", page(books(1, 20)));
+
+        tab.textEdited("a");
+        clock.advance(200);
+        tab.textEdited("ab");
+        clock.advance(349);
+        QTest::qWait(30);
+        QCOMPARE(server->requestCount(), 0);
+        clock.advance(1);
+        QVERIFY(server->waitForRequests(1));
+        QCOMPARE(server->lastRequest().formValue("search"), QString("ab"));
+        QTRY_VERIFY(!provider->isLoading());
+
+        // Near the end (280 or less): one next page, however often it scrolls.
+        tab.scrolled(281);
+        tab.scrolled(280);
+        tab.scrolled(10);
+        QVERIFY(server->waitForRequests(2));
+        QTRY_VERIFY(!provider->isLoading());
+        QTest::qWait(30);
+        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("20"));
+
+        // Clearing drops a search typed just before it.
+        tab.textEdited("abc");
+        clock.advance(100);
+        tab.clear();
+        clock.advance(1000);
+        QTest::qWait(30);
+        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(provider->searchResults()->rowCount(), 0);
+    }
+
+    void starsAreKeptPerVisitByIdOrRow()
+    {
+        server->enqueueReply("POST", "/api/searchbooks",
+                             ScriptedReply::json(R"({"status":"success","data":[{"id":3},{"title":"no id"}]})"));
+        provider->startLoad("x", true);
+        QTRY_COMPARE(provider->searchResults()->rowCount(), 2);
+        SearchBookState tab;
+        tab.setProvider(provider.get());
+        QCOMPARE(tab.starKey(0), QString("id:3"));
+        QCOMPARE(tab.starKey(1), QString("row:1"));
+        tab.toggleFavorite(tab.starKey(1));
+        QVERIFY(tab.isFavorite("row:1"));
+        QVERIFY(!tab.isFavorite("id:1")); // a row number never stands for an id
+        tab.toggleFavorite(tab.starKey(1));
+        QVERIFY(!tab.isFavorite("row:1"));
+        SearchBookState nextVisit;
+        QVERIFY(!nextVisit.isFavorite("row:1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SearchProviderTest)
+#include "tst_searchprovider.moc"
