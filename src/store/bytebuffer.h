@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -28,9 +29,19 @@ public:
     {
         if (n <= m_capacity) return;
         std::size_t capacity = n > 2 * m_capacity ? n : 2 * m_capacity;
-        Storage bigger(allocate(capacity));
-        if (m_size) std::memcpy(bigger.get(), m_data.get(), m_size);
-        m_data = std::move(bigger);
+        if (m_data && capacity < kLargeBlock) {
+            // Growing a small buffer (a box filling up put by put): realloc extends the
+            // block in place or moves its pages, where a fresh block would be copied into
+            // and fault in every page again.
+            void *grown = std::realloc(m_data.get(), capacity);
+            if (!grown) throw std::bad_alloc();
+            (void)m_data.release();
+            m_data.reset(static_cast<std::uint8_t *>(grown));
+        } else {
+            Storage bigger(allocate(capacity));
+            if (m_size) std::memcpy(bigger.get(), m_data.get(), m_size);
+            m_data = std::move(bigger);
+        }
         m_capacity = capacity;
     }
     // Appends n bytes; reserve() first where the append must not throw.

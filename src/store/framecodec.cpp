@@ -3,7 +3,7 @@
 #include "boxformat.h"
 #include "vellutf8.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <bit>
 #include <cmath>
@@ -22,6 +22,19 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 // Nested lists and maps deeper than this are refused, so a crafted file cannot exhaust the stack.
 constexpr int kMaxNesting = 200;
 
+// Little-endian numbers from the file, with one load each.
+template <typename T>
+T loadLittleEndian(const std::uint8_t *p)
+{
+    T v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (std::size_t i = 0; i < sizeof v; ++i) v |= T(p[i]) << (8 * i);
+    }
+    return v;
+}
+
 // ---- writing ----
 
 class Writer {
@@ -29,14 +42,8 @@ public:
     explicit Writer(std::string &out) : m_out(out) {}
 
     void u8(std::uint8_t v) { m_out.push_back(static_cast<char>(v)); }
-    void u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void u64(std::uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
+    void u32(std::uint32_t v) { littleEndian(v); }
+    void u64(std::uint64_t v) { littleEndian(v); }
     void f64(double d) { u64(std::bit_cast<std::uint64_t>(d)); }
     void bytes(std::string_view s) { m_out.append(s); }
 
@@ -47,7 +54,7 @@ public:
     }
     void text(std::string_view s)
     {
-        if (!utf8::isValid(s)) throw std::invalid_argument("a text is not valid UTF-8");
+        if (!utf8::isAscii(s) && !utf8::isValid(s)) throw std::invalid_argument("a text is not valid UTF-8");
         count(s.size());
         bytes(s);
     }
@@ -132,6 +139,15 @@ public:
     }
 
 private:
+    // One append per number rather than one per byte.
+    template <typename T>
+    void littleEndian(T v)
+    {
+        char bytes[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+        m_out.append(bytes, sizeof(T));
+    }
+
     std::string &m_out;
 };
 
@@ -143,7 +159,12 @@ struct DecodeError : std::runtime_error {
 
 class Reader {
 public:
-    Reader(const std::uint8_t *data, std::size_t end, std::size_t pos) : m_data(data), m_pos(pos), m_end(end) {}
+    // textsAreAscii: the caller found no byte above 0x7F in [pos, end), so every text in
+    // it is ASCII and valid UTF-8 without a further look.
+    Reader(const std::uint8_t *data, std::size_t end, std::size_t pos, bool textsAreAscii = false)
+        : m_data(data), m_pos(pos), m_end(end), m_textsAreAscii(textsAreAscii)
+    {
+    }
 
     std::size_t pos() const { return m_pos; }
     std::size_t remaining() const { return m_end - m_pos; }
@@ -160,16 +181,14 @@ public:
     std::uint32_t u32()
     {
         need(4);
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t(m_data[m_pos + i]) << (8 * i);
+        const auto v = loadLittleEndian<std::uint32_t>(m_data + m_pos);
         m_pos += 4;
         return v;
     }
     double f64()
     {
         need(8);
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= std::uint64_t(m_data[m_pos + i]) << (8 * i);
+        const auto v = loadLittleEndian<std::uint64_t>(m_data + m_pos);
         m_pos += 8;
         return std::bit_cast<double>(v);
     }
@@ -192,7 +211,7 @@ public:
     void checkText(std::size_t n)
     {
         need(n);
-        if (!utf8::isValid({reinterpret_cast<const char *>(m_data + m_pos), n}))
+        if (!m_textsAreAscii && !utf8::isValid({reinterpret_cast<const char *>(m_data + m_pos), n}))
             throw DecodeError("a text is not valid UTF-8");
         m_pos += n;
     }
@@ -225,14 +244,14 @@ public:
         }
         case ValueType::MixedList: {
             const auto n = count(1);
-            for (std::uint32_t i = 0; i < n; ++i) check(depth + 1);
+            for (std::uint32_t i = 0; i < n; ++i) checkElement(depth + 1);
             return;
         }
         case ValueType::Map: {
             const auto n = count(2);
             for (std::uint32_t i = 0; i < n; ++i) {
-                check(depth + 1);
-                check(depth + 1);
+                checkElement(depth + 1);
+                checkElement(depth + 1);
             }
             return;
         }
@@ -246,6 +265,22 @@ public:
         case ValueType::BigInteger: return checkText(u8());
         }
         throw DecodeError("unknown value type " + std::to_string(type));
+    }
+
+    // An element of a list or map. Texts (the keys and most values of the records the
+    // program stores) are checked here, without a call per element; anything else, and
+    // anything nested too deeply, goes through check().
+    void checkElement(int depth)
+    {
+        constexpr std::size_t kHeader = 5;  // type byte and count
+        if (depth <= kMaxNesting && remaining() >= kHeader &&
+            m_data[m_pos] == static_cast<std::uint8_t>(ValueType::Text)) {
+            const std::uint32_t n = loadLittleEndian<std::uint32_t>(m_data + m_pos + 1);
+            m_pos += kHeader;
+            checkText(n);
+            return;
+        }
+        check(depth);
     }
 
     void checkKey()
@@ -345,26 +380,21 @@ private:
     const std::uint8_t *m_data;
     std::size_t m_pos;
     std::size_t m_end;
+    bool m_textsAreAscii;
 };
 
 std::uint32_t readU32(const std::uint8_t *p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return loadLittleEndian<std::uint32_t>(p);
 }
 
 }  // namespace
 
 std::uint32_t FrameCodec::checksum(const void *data, std::size_t size)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const auto *p = static_cast<const Bytef *>(data);
-    while (size > 0) {
-        const uInt chunk = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
-        crc = crc32(crc, p, chunk);
-        p += chunk;
-        size -= chunk;
-    }
-    return static_cast<std::uint32_t>(crc);
+    // The same CRC-32 as zlib's crc32(), computed with carry-less multiplication where the
+    // processor has it: several times faster on the short spans of single frames.
+    return libdeflate_crc32(0, data, size);
 }
 
 bool FrameCodec::checkKey(const Key &key, std::string *error)
@@ -429,7 +459,8 @@ ParseOutcome FrameCodec::parse(const std::uint8_t *data, std::size_t size, std::
         return ParseOutcome::Damaged;
     }
     try {
-        Reader r(data, bodyEnd, offset + format::kLengthFieldSize);
+        const std::size_t keyAt = offset + format::kLengthFieldSize;
+        Reader r(data, bodyEnd, keyAt, utf8::isAscii(data + keyAt, bodyEnd - keyAt));
         if (decodeValue)
             frame.key = r.key();
         else

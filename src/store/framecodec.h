@@ -27,7 +27,7 @@ enum class ParseOutcome {
 
 class FrameCodec {
 public:
-    // CRC-32 (IEEE 802.3 / zlib) of a byte range.
+    // CRC-32 (IEEE 802.3 / zlib) of a byte range: the same value as zlib's crc32().
     static std::uint32_t checksum(const void *data, std::size_t size);
 
     // Appends one frame (value == nullptr: a deletion frame) to out. Returns false

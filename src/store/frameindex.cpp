@@ -40,6 +40,7 @@ Key FrameIndex::keyOf(const std::uint8_t *base, const FrameSlot &slot)
 
 void FrameIndex::reserve(std::size_t keys)
 {
+    if (keys * 4 + 4 <= m_capacity * 3) return;  // room already (every put asks)
     std::size_t capacity = 16;
     while (capacity * 3 < keys * 4 + 4) capacity *= 2;  // load at most 3/4
     if (capacity > m_capacity) grow(capacity);

@@ -40,6 +40,18 @@ public:
     std::size_t size() const { return m_size; }
     void reserve(std::size_t keys);
 
+    // Asks the processor to fetch the table slot where a key with this hash is looked up
+    // first. In a large box the slot is far from recently used memory; fetching it while
+    // other work goes on saves a wait for main memory when the key is then inserted.
+    void prefetch(std::uint64_t hash) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (m_capacity) __builtin_prefetch(m_slots.get() + (hash & (m_capacity - 1)), 1);
+#else
+        (void)hash;
+#endif
+    }
+
     const FrameSlot *find(const std::uint8_t *base, std::string_view encodedKey, std::uint64_t hash) const;
     // Inserts, or replaces the slot of the same key; true when a slot was replaced.
     // The key is read from the new slot's frame at base.

@@ -14,10 +14,13 @@ namespace vell {
 // Blocks of 2 MiB and more are aligned to 2 MiB and offered huge pages where the system
 // has them: touching a fresh multi-megabyte block page by page (and missing the TLB on
 // every random access into it) is otherwise a large part of opening a big box.
-// bytes may be rounded up. Free with std::free. Throws std::bad_alloc.
+// bytes may be rounded up. Free with std::free (smaller blocks may also be realloc'ed).
+// Throws std::bad_alloc.
+inline constexpr std::size_t kLargeBlock = std::size_t(2) << 20;
+
 inline void *allocateLarge(std::size_t &bytes)
 {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    constexpr std::size_t kHuge = kLargeBlock;
     void *p = nullptr;
 #if defined(_WIN32)
     constexpr bool kAligned = false;  // no aligned_alloc there; plain blocks work everywhere

@@ -47,6 +47,9 @@ std::string utcStamp()
     return text;
 }
 
+// The least the in-memory copy of a box file is allocated with.
+constexpr std::size_t kMirrorMinCapacity = std::size_t(1) << 20;
+
 std::string boxLabel(const std::string &name)
 {
     return "\"" + name + "\"";
@@ -131,6 +134,9 @@ bool Box::load(std::string *error, OpenFailure *failure)
     std::uint64_t size = 0;
     if (!m_file.size(size, error)) return false;
     try {
+        // Room to grow: a box written put by put then appends without moving its bytes
+        // (untouched pages of the reserve cost no memory).
+        m_buffer.reserve(std::max(static_cast<std::size_t>(size), kMirrorMinCapacity));
         m_buffer.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc &) {
         if (error) *error = "The box file \"" + m_boxPath.string() + "\" does not fit in memory.";

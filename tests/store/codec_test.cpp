@@ -6,6 +6,8 @@
 
 #include "storetestutil.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -30,6 +32,24 @@ ParsedFrame decode(const Bytes &bytes, ParseOutcome expected = ParseOutcome::Fra
     std::string reason;
     EXPECT_EQ(FrameCodec::parse(bytes.data(), bytes.size(), 0, frame, reason), expected) << reason;
     return frame;
+}
+
+// A frame with a valid checksum over the given body (key and value bytes).
+Bytes sealed(const Bytes &body)
+{
+    const std::uint32_t length = static_cast<std::uint32_t>(body.size() + 8);
+    Bytes frame{std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24)};
+    frame.insert(frame.end(), body.begin(), body.end());
+    const std::uint32_t crc = FrameCodec::checksum(frame.data(), frame.size());
+    for (int i = 0; i < 4; ++i) frame.push_back(std::uint8_t(crc >> (8 * i)));
+    return frame;
+}
+
+ParseOutcome parseOutcome(const Bytes &bytes, bool decodeValue)
+{
+    ParsedFrame frame;
+    std::string reason;
+    return FrameCodec::parse(bytes.data(), bytes.size(), 0, frame, reason, decodeValue);
 }
 
 struct WorkedExample {
@@ -189,16 +209,6 @@ TEST(FrameCodec, DamageAndUndecodableContentAreToldApart)
     const Value v = Value::text("ab");
     const Bytes good = encode(Key::integer(7), &v);
 
-    // A frame with a valid checksum over the given body.
-    auto sealed = [](Bytes body) {
-        const std::uint32_t length = static_cast<std::uint32_t>(body.size() + 8);
-        Bytes frame{std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24)};
-        frame.insert(frame.end(), body.begin(), body.end());
-        const std::uint32_t crc = FrameCodec::checksum(frame.data(), frame.size());
-        for (int i = 0; i < 4; ++i) frame.push_back(std::uint8_t(crc >> (8 * i)));
-        return frame;
-    };
-
     struct Case {
         const char *name;
         Bytes bytes;
@@ -219,6 +229,14 @@ TEST(FrameCodec, DamageAndUndecodableContentAreToldApart)
         {"text key not UTF-8", sealed({1, 1, 0xFF, 0}), ParseOutcome::Undecodable},
         {"key runs past the frame", sealed({1, 5, 'a'}), ParseOutcome::Undecodable},
         {"huge list count", sealed({1, 1, 'a', 10, 0xFF, 0xFF, 0xFF, 0xFF, 0}), ParseOutcome::Undecodable},
+        // Texts inside maps and lists, which are checked on a shorter path.
+        {"map text runs past the frame", sealed({1, 1, 'a', 11, 1, 0, 0, 0, 4, 1, 0, 0, 0, 'k', 4, 9, 0, 0, 0, 'x'}),
+         ParseOutcome::Undecodable},
+        {"map text count cut short", sealed({1, 1, 'a', 11, 1, 0, 0, 0, 4, 1, 0, 0, 0, 'k', 4, 1, 0}),
+         ParseOutcome::Undecodable},
+        {"map text not UTF-8", sealed({1, 1, 'a', 11, 1, 0, 0, 0, 4, 1, 0, 0, 0, 'k', 4, 1, 0, 0, 0, 0xC0}),
+         ParseOutcome::Undecodable},
+        {"list text not UTF-8", sealed({1, 1, 'a', 10, 1, 0, 0, 0, 4, 2, 0, 0, 0, 0xED, 0xA0}), ParseOutcome::Undecodable},
         {"trailing bytes are skipped", sealed({1, 1, 'a', 3, 1, 0xAA, 0xBB}), ParseOutcome::Frame},
         {"any non-zero boolean is true", sealed({1, 1, 'a', 3, 7}), ParseOutcome::Frame},
     };
@@ -240,6 +258,44 @@ TEST(FrameCodec, DamageAndUndecodableContentAreToldApart)
     ParsedFrame frame;
     std::string reason;
     EXPECT_EQ(FrameCodec::parse(deepFrame.data(), deepFrame.size(), 0, frame, reason), ParseOutcome::Undecodable);
+}
+
+// Opening checks frames on faster paths: a CRC-32 from libdeflate, texts taken as valid
+// when the whole frame is ASCII, and texts in maps and lists checked inline. Each must
+// reach the verdict of the plain path.
+TEST(FrameCodec, FastChecksAgreeWithThePlainOnes)
+{
+    // The checksum is zlib's CRC-32 at every length and alignment.
+    Bytes data(4096 + 64);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+    for (std::size_t offset : {0, 1, 3, 7, 13}) {
+        for (std::size_t n = 0; n + offset <= data.size(); n += (n < 300 ? 1 : 97)) {
+            const auto expected = static_cast<std::uint32_t>(crc32(0L, data.data() + offset, static_cast<uInt>(n)));
+            ASSERT_EQ(FrameCodec::checksum(data.data() + offset, n), expected) << "offset " << offset << " length " << n;
+        }
+    }
+
+    // One byte that is not UTF-8 anywhere in a map's text, which is otherwise ASCII: the
+    // frame is not ASCII, so its texts get the full check.
+    for (std::size_t at = 0; at < 70; ++at) {
+        std::string text(70, 'x');
+        text[at] = '\xFF';
+        Bytes body{1, 1, 'a', 11, 1, 0, 0, 0, 4, 1, 0, 0, 0, 'k', 4, 70, 0, 0, 0};
+        body.insert(body.end(), text.begin(), text.end());
+        const Bytes frame = sealed(body);
+        EXPECT_EQ(parseOutcome(frame, false), ParseOutcome::Undecodable) << "at " << at;
+        EXPECT_EQ(parseOutcome(frame, true), ParseOutcome::Undecodable) << "at " << at;
+    }
+
+    // A text nested in 200 lists is read; in 201 it is nested too deeply, on either path.
+    for (const int lists : {200, 201}) {
+        Bytes body{1, 1, 'a'};
+        for (int i = 0; i < lists; ++i) body.insert(body.end(), {10, 1, 0, 0, 0});
+        body.insert(body.end(), {4, 1, 0, 0, 0, 'z'});
+        const ParseOutcome expected = lists == 200 ? ParseOutcome::Frame : ParseOutcome::Undecodable;
+        EXPECT_EQ(parseOutcome(sealed(body), false), expected) << lists << " lists";
+        EXPECT_EQ(parseOutcome(sealed(body), true), expected) << lists << " lists";
+    }
 }
 
 TEST(Utf8, Validity)
