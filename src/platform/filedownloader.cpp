@@ -134,6 +134,10 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         co_return result;
     }
     part.close();
+    // The partial file is private while it grows; the finished book is an ordinary document
+    // that other programs of the user (viewers, backup) can read.
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     std::error_code error;
     std::filesystem::rename(toFsPath(part.fileName()), toFsPath(target.absoluteFilePath()), error);
     if (error) {

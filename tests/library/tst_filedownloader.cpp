@@ -98,6 +98,8 @@ void TestFileDownloader::storesTheWholeBody()
     QCOMPARE(result.bytesWritten, size);
     QVERIFY(readFile(target()) == TestHttpServer::patternBody(size));
     QCOMPARE(folderEntries(m_dir->path()), QStringList{"book.pdf"});
+    // Readable by the user's other programs, like any document, not private like the partial file.
+    QVERIFY(QFileInfo(target()).permissions().testFlag(QFileDevice::ReadOther));
     QVERIFY(!progress.calls.isEmpty());
     for (const auto &[received, total] : progress.calls)
         QCOMPARE(total, knownTotal ? size : qint64(-1));
