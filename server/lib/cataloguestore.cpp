@@ -25,6 +25,25 @@ QString sqlError(const QSqlQuery &query)
     return query.lastError().text();
 }
 
+// Runs a prepared statement and reads each result row with readRow. On failure the error is kept
+// for lastError() and std::nullopt is returned.
+template <typename Row, typename ReadRow>
+std::optional<QList<Row>> readRows(QSqlQuery *query, ReadRow readRow)
+{
+    if (!query)
+        return std::nullopt;
+    if (!query->exec()) {
+        t_lastError = sqlError(*query);
+        query->finish();
+        return std::nullopt;
+    }
+    QList<Row> rows;
+    while (query->next())
+        rows.append(readRow(*query));
+    query->finish();
+    return rows;
+}
+
 // An FTS5 phrase that matches the text as written: the whole query in double quotes.
 QString ftsPhrase(const QString &normalised)
 {
@@ -339,24 +358,16 @@ std::optional<QList<CategoryRow>> CatalogueStore::categories(qint64 lastId, int 
     if (!normalised.isEmpty())
         query->addBindValue(SearchText::containsPattern(normalised));
     query->addBindValue(limit);
-    if (!query->exec()) {
-        t_lastError = sqlError(*query);
-        query->finish();
-        return std::nullopt;
-    }
-    QList<CategoryRow> rows;
-    while (query->next()) {
+    return readRows<CategoryRow>(query, [](const QSqlQuery &result) {
         CategoryRow row;
-        row.id = query->value(0).toLongLong();
-        row.name = query->value(1).toString();
-        row.createdAt = query->value(2).toString();
-        row.updatedAt = query->value(3).toString();
-        row.subcategoryCount = query->value(4).toLongLong();
-        row.bookCount = query->value(5).toLongLong();
-        rows.append(row);
-    }
-    query->finish();
-    return rows;
+        row.id = result.value(0).toLongLong();
+        row.name = result.value(1).toString();
+        row.createdAt = result.value(2).toString();
+        row.updatedAt = result.value(3).toString();
+        row.subcategoryCount = result.value(4).toLongLong();
+        row.bookCount = result.value(5).toLongLong();
+        return row;
+    });
 }
 
 std::optional<QList<SubcategoryRow>> CatalogueStore::subcategories(qint64 categoryId, qint64 lastId, int limit,
@@ -375,50 +386,32 @@ std::optional<QList<SubcategoryRow>> CatalogueStore::subcategories(qint64 catego
     if (!normalised.isEmpty())
         query->addBindValue(SearchText::containsPattern(normalised));
     query->addBindValue(limit);
-    if (!query->exec()) {
-        t_lastError = sqlError(*query);
-        query->finish();
-        return std::nullopt;
-    }
-    QList<SubcategoryRow> rows;
-    while (query->next()) {
+    return readRows<SubcategoryRow>(query, [](const QSqlQuery &result) {
         SubcategoryRow row;
-        row.id = query->value(0).toLongLong();
-        row.name = query->value(1).toString();
-        row.categoryId = query->value(2).toLongLong();
-        row.createdAt = query->value(3).toString();
-        row.bookCount = query->value(4).toLongLong();
-        rows.append(row);
-    }
-    query->finish();
-    return rows;
+        row.id = result.value(0).toLongLong();
+        row.name = result.value(1).toString();
+        row.categoryId = result.value(2).toLongLong();
+        row.createdAt = result.value(3).toString();
+        row.bookCount = result.value(4).toLongLong();
+        return row;
+    });
 }
 
 std::optional<QList<BookRow>> CatalogueStore::runBookQuery(QSqlQuery *query)
 {
-    if (!query)
-        return std::nullopt;
-    if (!query->exec()) {
-        t_lastError = sqlError(*query);
-        query->finish();
-        return std::nullopt;
-    }
-    QList<BookRow> rows;
-    while (query->next()) {
+    return readRows<BookRow>(query, [](const QSqlQuery &result) {
         BookRow row;
-        row.id = query->value(0).toLongLong();
-        row.subcategoryId = query->value(1).toLongLong();
-        row.categoryId = query->value(2).toLongLong();
-        row.title = query->value(3).toString();
-        row.author = query->value(4).toString();
-        row.deathDate = query->value(5).toString();
-        row.driveFileId = query->value(6).toString();
-        row.createdAt = query->value(7).toString();
-        row.filePath = query->value(8).toString();
-        rows.append(row);
-    }
-    query->finish();
-    return rows;
+        row.id = result.value(0).toLongLong();
+        row.subcategoryId = result.value(1).toLongLong();
+        row.categoryId = result.value(2).toLongLong();
+        row.title = result.value(3).toString();
+        row.author = result.value(4).toString();
+        row.deathDate = result.value(5).toString();
+        row.driveFileId = result.value(6).toString();
+        row.createdAt = result.value(7).toString();
+        row.filePath = result.value(8).toString();
+        return row;
+    });
 }
 
 std::optional<QList<BookRow>> CatalogueStore::books(const BookListQuery &request)
