@@ -352,15 +352,7 @@ QVariantMap BooksViewState::downloadArgs(int row, const QString &categoryFallbac
         const QVariant v = m_routeArgs.value(QLatin1String(key));
         return (!v.isValid() || v.isNull()) ? categoryFallback : v.toString();
     };
-    return {
-        {QStringLiteral("author"), book->author.value_or(QString())},
-        {QStringLiteral("category"), routeText("category")},
-        {QStringLiteral("category2"), routeText("category2")},
-        {QStringLiteral("deathDate"), book->death_date.value_or(QString())},
-        {QStringLiteral("id"), BookTexts::bookKey(*book)},
-        {QStringLiteral("title"), book->title.value_or(untitled)},
-        {QStringLiteral("url"), *book->pdf_url},
-    };
+    return BookTexts::downloadArgs(*book, routeText("category"), routeText("category2"), untitled);
 }
 
 QVariantMap BooksViewState::openArgs(int row) const

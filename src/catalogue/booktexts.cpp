@@ -49,6 +49,20 @@ QString bookKey(const ViewBooksModel &book)
     return book.id ? QString::number(*book.id) : QString();
 }
 
+QVariantMap downloadArgs(const ViewBooksModel &book, const QString &category, const QString &category2,
+                         const QString &untitled)
+{
+    return {
+        {QStringLiteral("author"), book.author.value_or(QString())},
+        {QStringLiteral("category"), category},
+        {QStringLiteral("category2"), category2},
+        {QStringLiteral("deathDate"), book.death_date.value_or(QString())},
+        {QStringLiteral("id"), bookKey(book)},
+        {QStringLiteral("title"), book.title.value_or(untitled)},
+        {QStringLiteral("url"), book.pdf_url.value_or(QString())},
+    };
+}
+
 std::optional<qint64> toInteger(const QVariant &value)
 {
     switch (value.typeId()) {

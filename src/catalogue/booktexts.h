@@ -24,6 +24,10 @@ QString subtitleLine(const ViewBooksModel &book);
 bool isOpenableUrl(const QString &url);
 // The book's key in the personal library: its id as decimal text ("" without id).
 QString bookKey(const ViewBooksModel &book);
+// What a book's download control hands to the download manager, with the category names the
+// caller knows. The caller checks first that the book has an id and an openable URL.
+QVariantMap downloadArgs(const ViewBooksModel &book, const QString &category, const QString &category2,
+                         const QString &untitled);
 // Reads an integer the way routes and replies may carry it: an integer, a
 // whole double, or text holding an integer. Anything else is absent.
 std::optional<qint64> toInteger(const QVariant &value);

@@ -149,15 +149,7 @@ QVariantMap SearchProvider::downloadArgs(int row, const QString &untitled) const
     const auto number = [](const std::optional<qint64> &v) {
         return v ? QString::number(*v) : QString();
     };
-    return {
-        {QStringLiteral("author"), book->author.value_or(QString())},
-        {QStringLiteral("category"), number(book->category1_id)},
-        {QStringLiteral("category2"), number(book->category_id)},
-        {QStringLiteral("deathDate"), book->death_date.value_or(QString())},
-        {QStringLiteral("id"), BookTexts::bookKey(*book)},
-        {QStringLiteral("title"), book->title.value_or(untitled)},
-        {QStringLiteral("url"), *book->pdf_url},
-    };
+    return BookTexts::downloadArgs(*book, number(book->category1_id), number(book->category_id), untitled);
 }
 
 QVariantMap SearchProvider::openArgs(int row) const
