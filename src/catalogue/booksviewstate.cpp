@@ -114,19 +114,8 @@ QCoro::Task<> BooksViewState::loadFirstPage(qint64 id, bool search, QString quer
         m_statusRequest = status(StatusRequest::success);
         const QJsonObject &reply = outcome.reply;
         if (reply.value(QLatin1String("status")) == QLatin1String("success")) {
-            const QJsonArray data = pageData(reply);
-            appendUnique(data);
-            m_hasMore = data.size() >= m_pageSize;
-            const QJsonValue next = reply.value(QLatin1String("nextLastID"));
-            if (next.isDouble())
-                m_cursorLastId = next.toInteger(m_cursorLastId);
-            if (!search) {
-                const QJsonValue cursor = reply.value(QLatin1String("nextCursorValue"));
-                if (cursor.isString())
-                    m_cursorValue = cursor.toString();
-                else
-                    m_cursorValue.reset();
-            }
+            // The cursor was reset above, so a reply without a cursor value leaves none.
+            appendPage(reply, pageData(reply), search);
         } else {
             m_statusRequest = status(StatusRequest::failure);
         }
@@ -172,20 +161,25 @@ QCoro::Task<> BooksViewState::loadMore(qint64 id, bool search)
         if (data.isEmpty()) {
             m_hasMore = false;
         } else {
-            appendUnique(data);
-            m_hasMore = data.size() >= m_pageSize;
-            const QJsonValue next = reply.value(QLatin1String("nextLastID"));
-            if (next.isDouble())
-                m_cursorLastId = next.toInteger(m_cursorLastId);
-            if (!search) {
-                const QJsonValue cursor = reply.value(QLatin1String("nextCursorValue"));
-                if (cursor.isString())
-                    m_cursorValue = cursor.toString();
-            }
+            appendPage(reply, data, search);
         }
     }
     m_isLoading = false;
     emit changed();
+}
+
+void BooksViewState::appendPage(const QJsonObject &reply, const QJsonArray &data, bool search)
+{
+    appendUnique(data);
+    m_hasMore = data.size() >= m_pageSize;
+    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
+    if (next.isDouble())
+        m_cursorLastId = next.toInteger(m_cursorLastId);
+    if (!search) {
+        const QJsonValue cursor = reply.value(QLatin1String("nextCursorValue"));
+        if (cursor.isString())
+            m_cursorValue = cursor.toString();
+    }
 }
 
 QJsonArray BooksViewState::pageData(const QJsonObject &reply)

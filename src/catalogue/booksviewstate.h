@@ -111,6 +111,8 @@ private:
     QCoro::Task<> loadFirstPage(qint64 id, bool search, QString query);
     QCoro::Task<> loadMore(qint64 id, bool search);
     void appendUnique(const QJsonArray &data);
+    // Adds a page's books and moves the paging cursor past them (search pages have no cursor value).
+    void appendPage(const QJsonObject &reply, const QJsonArray &data, bool search);
     static QJsonArray pageData(const QJsonObject &reply);
 
     std::shared_ptr<Crud> m_crud;
