@@ -63,42 +63,16 @@ Page {
                     objectName: "bookList"
                     anchors.fill: parent
                     visible: count > 0
-                    model: booksState.books
+                    model: BookStateModel { source: booksState.books }
                     showProgressRow: booksState.showProgressRow
                     progressMargin: 12
                     onScrolled: distance => booksState.scrolled(distance)
-                    delegate: BookCard {
-                        id: card
-                        required property int index
-                        required property string key
-                        required property string url
-                        required property bool hasTitle
-                        required property string titleLine
-                        required property string subtitleLine
-                        required property bool openable
-                        required property bool hasId
-                        width: ListView.view.width
-                        title: (hasTitle ? "" : qsTrId("untitled")) + titleLine
-                        subtitle: subtitleLine
-                        isFavorite: false
-                        showFavorite: false
-                        directAction: true
-                        actionName: qsTrId("downloadPdf")
-                        onTap: Router.push("/pdf", booksState.openArgs(index))
-                        actionWidget: Component {
-                            DownloadControl {
-                                bookKey: card.key
-                                url: card.openable ? card.url : ""
-                                bookTitle: card.title
-                                showFraction: false
-                                downloadable: card.openable && card.hasId
-                                onDownloadRequested: {
-                                    const args = booksState.downloadArgs(card.index, qsTrId("category"),
-                                                                         qsTrId("untitled"))
-                                    if (args.url !== undefined)
-                                        DownloadManager.downloadAndSave(args)
-                                }
-                            }
+                    delegate: OnlineBookCard {
+                        onOpenRequested: row => Router.push("/pdf", booksState.openArgs(row))
+                        onDownloadRequested: row => {
+                            const args = booksState.downloadArgs(row, qsTrId("category"), qsTrId("untitled"))
+                            if (args.url !== undefined)
+                                DownloadManager.downloadAndSave(args)
                         }
                     }
                 }

@@ -9,22 +9,19 @@ import Qalmor
 // cancel cross while the book's URL downloads, else a download button.
 Item {
     id: root
-    property string bookKey
     property string url
     // The search tab's ring shows the fraction; the book list's always turns.
     property bool showFraction: false
     // False for books without an id or an http(s) URL: nothing is downloaded.
     property bool downloadable: true
     property string bookTitle
+    // The book's state, from the list's roles.
+    property bool saved: false
+    property bool downloading: false
+    property real fraction: 0
     signal downloadRequested()
 
     readonly property bool dark: Theme.dark
-    // Reading the progress map ties these bindings to the manager's changes
-    // (a bare read would be compiled away).
-    readonly property var progressMap: DownloadManager.progress
-    readonly property bool saved: progressMap !== undefined && DownloadManager.isSaved(bookKey)
-    readonly property bool downloading: progressMap !== undefined && DownloadManager.isDownloading(url)
-    readonly property real fraction: progressMap[url] !== undefined ? progressMap[url] : 0
     readonly property string percentText: Math.round(Math.max(0, Math.min(1, fraction)) * 100) + "%"
 
     implicitWidth: content.implicitWidth

@@ -14,6 +14,8 @@ Item {
     readonly property SearchProvider provider: tabState.provider
 
     SearchBookState { id: tabState }
+    // The results with each book's download state and this visit's stars.
+    BookStateModel { id: resultStates; source: root.provider.searchResults }
 
     ColumnLayout {
         anchors.fill: parent
@@ -53,49 +55,24 @@ Item {
                     objectName: "resultList"
                     anchors.fill: parent
                     visible: count > 0
-                    model: root.provider.searchResults
+                    model: resultStates
                     showProgressRow: root.provider.isLoadingMore
                     progressMargin: 20
                     onScrolled: distance => tabState.scrolled(distance)
-                    delegate: BookCard {
-                        id: card
-                        required property int index
-                        required property string key
-                        required property string url
-                        required property bool hasTitle
-                        required property string titleLine
-                        required property string subtitleLine
-                        required property bool openable
-                        required property bool hasId
-                        readonly property string starKey: tabState.starKey(index)
-                        width: ListView.view.width
-                        title: (hasTitle ? "" : qsTrId("untitled")) + titleLine
-                        subtitle: subtitleLine
-                        showFavorite: true
-                        isFavorite: tabState.favoritesRevision >= 0 && tabState.isFavorite(starKey)
-                        onToggleFavorite: tabState.toggleFavorite(starKey)
-                        directAction: true
-                        actionName: qsTrId("downloadPdf")
-                        onTap: {
-                            const args = root.provider.openArgs(index)
+                    delegate: OnlineBookCard {
+                        searchCard: true
+                        onStarToggled: row => resultStates.toggleStar(row)
+                        onOpenRequested: row => {
+                            const args = root.provider.openArgs(row)
                             if (args.url !== undefined)
                                 Router.push("/pdf", args)
                             else
                                 snack.show("لا يوجد رابط PDF صالح")
                         }
-                        actionWidget: Component {
-                            DownloadControl {
-                                bookKey: card.key
-                                url: card.openable ? card.url : ""
-                                bookTitle: card.title
-                                showFraction: true
-                                downloadable: card.openable && card.hasId
-                                onDownloadRequested: {
-                                    const args = root.provider.downloadArgs(card.index, qsTrId("untitled"))
-                                    if (args.url !== undefined)
-                                        DownloadManager.downloadAndSave(args)
-                                }
-                            }
+                        onDownloadRequested: row => {
+                            const args = root.provider.downloadArgs(row, qsTrId("untitled"))
+                            if (args.url !== undefined)
+                                DownloadManager.downloadAndSave(args)
                         }
                     }
                 }

@@ -1,10 +1,6 @@
-#include "booksviewstate.h"
+#include "catalogue/booksviewstate.h"
 
-#include "catalogueapi.h"
-#include "booklistmodel.h"
-#include "viewbooksmodel.h"
-#include "crud.h"
-#include "statusrequest.h"
+#include "catalogue/catalogueapi.h"
 
 #include <QJsonValue>
 
@@ -12,9 +8,10 @@ namespace {
 const QString kDeathYearChip = QStringLiteral("سنة الوفاة");
 const QString kContemporaryChip = QStringLiteral("معاصر");
 
-int status(StatusRequest::Value s)
+// The request object stays alive for the whole request, also when the screen closes meanwhile.
+QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields)
 {
-    return int(s);
+    co_return co_await crud->postData(Crud::apiUrl(path), std::move(fields));
 }
 } // namespace
 
@@ -24,11 +21,24 @@ BooksViewState::BooksViewState(QObject *parent)
 }
 
 BooksViewState::BooksViewState(std::shared_ptr<Crud> crud, QObject *parent)
-    : QObject(parent),
-      m_crud(std::move(crud)),
-      m_books(new BookListModel(YearMarkStyle::Attached, this)),
-      m_statusRequest(status(StatusRequest::none))
+    : QObject(parent)
+    , m_crud(std::move(crud))
+    , m_books(new BookListModel(YearMarkStyle::Attached, this))
+    , m_engine(
+          Engine::Policy{.pageSize = 10,
+                         .searchOverlap = Engine::Overlap::Supersede,
+                         .dedupe = true,
+                         .cursorFollowsRecords = false,
+                         .searchPagesSetStatus = false,
+                         .oneListAtATime = true},
+          [this](Engine::Mode mode, PageRequest request) { return fetch(mode, std::move(request)); },
+          &BooksViewState::readReply,
+          [](const ViewBooksModel &book) -> std::optional<qint64> { return book.id.value_or(0); })
 {
+    connect(&m_engine, &PagedListNotifier::changed, this, [this] {
+        syncBooks();
+        emit changed();
+    });
 }
 
 BooksViewState::~BooksViewState() = default;
@@ -63,16 +73,20 @@ void BooksViewState::start(const QVariantMap &routeArgs, qreal windowWidth)
 QCoro::Task<> BooksViewState::startTask(QVariantMap routeArgs, qreal windowWidth)
 {
     m_routeArgs = routeArgs;
-    m_pageSize = responsivePageSize(windowWidth);
+    m_engine.setPageSize(responsivePageSize(windowWidth));
     const auto id = extractCategoryId();
     if (!id) {
-        m_statusRequest = status(StatusRequest::failure);
-        emit changed();
+        m_engine.setStatus(StatusRequest::failure);
         co_return;
     }
     if (!m_filter)
         m_filter = QStringLiteral("id");
     co_await loadFirstPageBrowse(*id);
+}
+
+QString BooksViewState::mode() const
+{
+    return m_engine.inSearchMode() ? QStringLiteral("search") : QStringLiteral("browse");
 }
 
 QCoro::Task<> BooksViewState::loadFirstPageBrowse(qint64 id)
@@ -87,41 +101,10 @@ QCoro::Task<> BooksViewState::loadFirstPageSearch(qint64 id, QString query)
 
 QCoro::Task<> BooksViewState::loadFirstPage(qint64 id, bool search, QString query)
 {
-    const quint64 generation = ++m_generation;
-    m_mode = search ? QStringLiteral("search") : QStringLiteral("browse");
-    m_statusRequest = status(StatusRequest::loading);
-    m_isLoading = true;
-    m_hasMore = true;
-    m_cursorLastId = 0;
-    m_cursorValue.reset();
-    m_seenIds.clear();
-    m_books->clear();
-    emit changed();
-
-    QPointer<BooksViewState> self(this);
-    Outcome outcome;
-    if (search)
-        outcome = co_await apiSearch(id, 0, m_pageSize, query);
-    else
-        outcome = co_await apiBrowse(id, std::nullopt, m_filter.value_or(QStringLiteral("id")), 0,
-                                     m_pageSize, m_modern);
-    if (!self || generation != m_generation)
-        co_return; // the screen closed, or a newer first page took over
-
-    if (outcome.failure) {
-        m_statusRequest = *outcome.failure;
-    } else {
-        m_statusRequest = status(StatusRequest::success);
-        const QJsonObject &reply = outcome.reply;
-        if (reply.value(QLatin1String("status")) == QLatin1String("success")) {
-            // The cursor was reset above, so a reply without a cursor value leaves none.
-            appendPage(reply, pageData(reply), search);
-        } else {
-            m_statusRequest = status(StatusRequest::failure);
-        }
-    }
-    m_isLoading = false;
-    emit changed();
+    m_categoryId = id;
+    const Engine::Mode mode = search ? Engine::Mode::Search : Engine::Mode::Browse;
+    m_engine.show(mode, query);
+    co_await m_engine.loadFirst(mode);
 }
 
 QCoro::Task<> BooksViewState::loadMoreBrowse(qint64 id)
@@ -136,115 +119,67 @@ QCoro::Task<> BooksViewState::loadMoreSearch(qint64 id)
 
 QCoro::Task<> BooksViewState::loadMore(qint64 id, bool search)
 {
-    if (m_isLoading || !m_hasMore)
-        co_return;
-    const quint64 generation = m_generation;
-    m_isLoading = true;
-    emit changed();
-
-    QPointer<BooksViewState> self(this);
-    Outcome outcome;
-    if (search)
-        outcome = co_await apiSearch(id, m_cursorLastId, m_pageSize, m_query);
-    else
-        outcome = co_await apiBrowse(id, m_cursorValue, m_filter.value_or(QStringLiteral("id")),
-                                     m_cursorLastId, m_pageSize, m_modern);
-    if (!self || generation != m_generation)
-        co_return;
-
-    if (outcome.failure
-        || outcome.reply.value(QLatin1String("status")) != QLatin1String("success")) {
-        m_hasMore = false;
-    } else {
-        const QJsonObject &reply = outcome.reply;
-        const QJsonArray data = pageData(reply);
-        if (data.isEmpty()) {
-            m_hasMore = false;
-        } else {
-            appendPage(reply, data, search);
-        }
-    }
-    m_isLoading = false;
-    emit changed();
+    if (search != m_engine.inSearchMode())
+        co_return; // the list shown is the other one
+    m_categoryId = id;
+    co_await m_engine.loadMore();
 }
 
-void BooksViewState::appendPage(const QJsonObject &reply, const QJsonArray &data, bool search)
+QCoro::Task<CrudResult> BooksViewState::fetch(Engine::Mode mode, PageRequest request) const
 {
-    appendUnique(data);
-    m_hasMore = data.size() >= m_pageSize;
-    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
-    if (next.isDouble())
-        m_cursorLastId = next.toInteger(m_cursorLastId);
-    if (!search) {
-        const QJsonValue cursor = reply.value(QLatin1String("nextCursorValue"));
-        if (cursor.isString())
-            m_cursorValue = cursor.toString();
-    }
+    const QString category = QString::number(m_categoryId);
+    if (mode == Engine::Mode::Search)
+        return postWith(m_crud, CatalogueApi::searchBooksInCategoryPath,
+                        CatalogueApi::searchBooksInCategoryForm(category, request.query, pageSize(),
+                                                                request.lastId));
+    return postWith(m_crud, CatalogueApi::viewBooksPath,
+                    CatalogueApi::viewBooksForm(category, pageSize(), request.lastId,
+                                                m_filter.value_or(QStringLiteral("id")), m_modern,
+                                                request.cursorValue.value_or(QString())));
 }
 
-QJsonArray BooksViewState::pageData(const QJsonObject &reply)
+PageReadResult BooksViewState::readReply(Engine::Mode mode, const CrudResult &result)
 {
-    // A missing or null page is an empty one; so is anything that is not a list.
-    return reply.value(QLatin1String("data")).toArray();
-}
-
-void BooksViewState::appendUnique(const QJsonArray &data)
-{
-    QList<ViewBooksModel> added;
-    for (const QJsonValue &item : data) {
-        if (!item.isObject())
-            continue; // not a book
-        const ViewBooksModel book = ViewBooksModel::fromJson(item.toObject());
-        const qint64 id = book.id.value_or(0);
-        if (m_seenIds.contains(id))
-            continue;
-        m_seenIds.insert(id);
-        added.append(book);
-    }
-    m_books->append(added);
-    emit changed();
-}
-
-QCoro::Task<BooksViewState::Outcome> BooksViewState::apiBrowse(
-    qint64 categoryId, std::optional<QString> cursorValue, QString filter, qint64 lastId,
-    int limit, bool modern)
-{
-    co_return co_await post(CatalogueApi::viewBooksPath,
-                            CatalogueApi::viewBooksForm(QString::number(categoryId), limit, lastId,
-                                                        filter, modern,
-                                                        cursorValue.value_or(QString())));
-}
-
-QCoro::Task<BooksViewState::Outcome> BooksViewState::apiSearch(qint64 categoryId, qint64 lastId,
-                                                               int limit, QString query)
-{
-    co_return co_await post(CatalogueApi::searchBooksInCategoryPath,
-                            CatalogueApi::searchBooksInCategoryForm(QString::number(categoryId),
-                                                                    query, limit, lastId));
-}
-
-QCoro::Task<BooksViewState::Outcome> BooksViewState::post(QString path, FormFields fields)
-{
-    // The request object stays alive for the whole request, also when the
-    // screen closes meanwhile.
-    std::shared_ptr<Crud> crud = m_crud;
-    const CrudResult result = co_await crud->postData(Crud::apiUrl(path), std::move(fields));
-    Outcome outcome;
     if (result.isFailure())
-        outcome.failure = int(result.failure());
-    else
-        outcome.reply = result.object();
-    co_return outcome;
+        return result.failure();
+    const QJsonObject &reply = result.object();
+    if (reply.value(QLatin1String("status")) != QLatin1String("success"))
+        return StatusRequest::failure;
+    PageReply page;
+    // A missing or null page is an empty one; so is anything that is not a list.
+    page.items = reply.value(QLatin1String("data")).toArray();
+    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
+    if (next.isDouble() && next.toDouble() == double(next.toInteger()))
+        page.nextLastId = next.toInteger();
+    // Search pages have no sort cursor.
+    const QJsonValue cursor = reply.value(QLatin1String("nextCursorValue"));
+    if (mode == Engine::Mode::Browse && cursor.isString())
+        page.nextCursorValue = cursor.toString();
+    return page;
+}
+
+void BooksViewState::syncBooks()
+{
+    const QList<ViewBooksModel> &records = m_engine.records();
+    const QList<ViewBooksModel> &shown = m_books->books();
+    const bool grown = records.size() >= shown.size()
+        && std::equal(shown.cbegin(), shown.cend(), records.cbegin(), [](const auto &a, const auto &b) {
+               return a.id == b.id && a.title == b.title && a.pdf_url == b.pdf_url;
+           });
+    if (!grown)
+        m_books->clear();
+    if (records.size() > m_books->books().size())
+        m_books->append(records.mid(m_books->books().size()));
 }
 
 void BooksViewState::scrolled(qreal distanceToEnd)
 {
-    if (m_isLoading || !m_hasMore || distanceToEnd > kLoadMoreDistance)
+    if (isLoading() || !hasMore() || distanceToEnd > kLoadMoreDistance)
         return;
     const auto id = extractCategoryId();
     if (!id)
         return;
-    if (m_mode == QLatin1String("search"))
+    if (m_engine.inSearchMode())
         loadMoreSearch(*id);
     else
         loadMoreBrowse(*id);
@@ -263,7 +198,7 @@ QCoro::Task<> BooksViewState::refreshTask()
     QPointer<BooksViewState> self(this);
     ++m_refreshCount;
     emit changed();
-    if (m_mode == QLatin1String("search") && !m_query.isEmpty())
+    if (m_engine.inSearchMode() && !m_query.isEmpty())
         co_await loadFirstPageSearch(*id, m_query);
     else
         co_await loadFirstPageBrowse(*id);
@@ -301,7 +236,7 @@ QCoro::Task<> BooksViewState::onChipSelected(QVariant label, QString newestLabel
     const auto id = extractCategoryId();
     if (!id)
         co_return;
-    if (m_mode == QLatin1String("search")) {
+    if (m_engine.inSearchMode()) {
         emit changed();
         co_return;
     }

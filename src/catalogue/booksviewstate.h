@@ -1,7 +1,11 @@
 #pragma once
 
-#include "booktexts.h"
-#include "crud.h"
+#include "catalogue/booklistmodel.h"
+#include "catalogue/booktexts.h"
+#include "catalogue/crud.h"
+#include "catalogue/pagedlistengine.h"
+#include "catalogue/statusrequest.h"
+#include "catalogue/viewbooksmodel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,8 +20,6 @@
 #include <memory>
 #include <optional>
 
-#include "booklistmodel.h"
-
 // The state of the online book list of one subcategory: it pages through the
 // subcategory's books (browse mode) or through a search among them (search
 // mode) with server cursors, a page size chosen from the window width when
@@ -28,7 +30,7 @@ class BooksViewState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int statusRequest READ statusRequest NOTIFY changed)
+    Q_PROPERTY(StatusRequest::Value statusRequest READ statusRequest NOTIFY changed)
     Q_PROPERTY(BookListModel *books READ books CONSTANT)
     Q_PROPERTY(int pageSize READ pageSize NOTIFY changed)
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
@@ -52,16 +54,16 @@ public:
 
     static int responsivePageSize(qreal windowWidth);
 
-    int statusRequest() const { return m_statusRequest; }
+    StatusRequest::Value statusRequest() const { return m_engine.status(); }
     BookListModel *books() const { return m_books; }
-    int pageSize() const { return m_pageSize; }
-    QString mode() const { return m_mode; }
+    int pageSize() const { return m_engine.policy().pageSize; }
+    QString mode() const;
     QString query() const { return m_query; }
     QString filter() const { return m_filter.value_or(QString()); }
     bool modern() const { return m_modern; }
-    bool hasMore() const { return m_hasMore; }
-    bool isLoading() const { return m_isLoading; }
-    bool showProgressRow() const { return m_hasMore || m_isLoading; }
+    bool hasMore() const { return m_engine.hasMore(); }
+    bool isLoading() const { return m_engine.isLoading(); }
+    bool showProgressRow() const { return hasMore() || isLoading(); }
     bool isRefreshing() const { return m_refreshCount > 0; }
     bool hasCategoryId() const { return extractCategoryId().has_value(); }
     QVariant title() const;
@@ -99,37 +101,20 @@ signals:
     void changed();
 
 private:
-    // Either a failed request's status or the reply object.
-    struct Outcome {
-        std::optional<int> failure;
-        QJsonObject reply;
-    };
-    QCoro::Task<Outcome> post(QString path, FormFields fields);
-    QCoro::Task<Outcome> apiBrowse(qint64 categoryId, std::optional<QString> cursorValue,
-                                   QString filter, qint64 lastId, int limit, bool modern);
-    QCoro::Task<Outcome> apiSearch(qint64 categoryId, qint64 lastId, int limit, QString query);
+    using Engine = PagedListEngine<ViewBooksModel>;
     QCoro::Task<> loadFirstPage(qint64 id, bool search, QString query);
     QCoro::Task<> loadMore(qint64 id, bool search);
-    void appendUnique(const QJsonArray &data);
-    // Adds a page's books and moves the paging cursor past them (search pages have no cursor value).
-    void appendPage(const QJsonObject &reply, const QJsonArray &data, bool search);
-    static QJsonArray pageData(const QJsonObject &reply);
+    QCoro::Task<CrudResult> fetch(Engine::Mode mode, PageRequest request) const;
+    static PageReadResult readReply(Engine::Mode mode, const CrudResult &result);
+    void syncBooks();
 
     std::shared_ptr<Crud> m_crud;
     BookListModel *m_books;
-    QSet<qint64> m_seenIds;
     QVariantMap m_routeArgs;
-    int m_statusRequest = 0;
-    int m_pageSize = 10;
-    qint64 m_cursorLastId = 0;
-    std::optional<QString> m_cursorValue;
-    bool m_hasMore = true;
-    bool m_isLoading = false;
-    QString m_mode = QStringLiteral("browse");
+    Engine m_engine;
+    qint64 m_categoryId = 0; // the subcategory whose books are paged
     QString m_query;
     std::optional<QString> m_filter;
     bool m_modern = false;
     int m_refreshCount = 0;
-    // Bumped by every first-page load; a reply of an older generation is stale.
-    quint64 m_generation = 0;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "category2model.h"
-#include "crud.h"
-#include "pagedlist.h"
-#include "recordlistmodel.h"
-#include "statusrequest.h"
-#include "timesource.h"
+#include "catalogue/category2model.h"
+#include "catalogue/crud.h"
+#include "catalogue/debouncer.h"
+#include "catalogue/pagedlistengine.h"
+#include "catalogue/recordlistmodel.h"
+#include "catalogue/statusrequest.h"
+#include "platform/timesource.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -45,13 +46,13 @@ public:
     static Category2Provider *instance();
     static Category2Provider *create(QQmlEngine *, QJSEngine *);
 
-    StatusRequest::Value statusRequest() const { return m_statusRequest; }
-    bool inSearchMode() const;
-    bool isLoadingVisible() const;
-    bool hasMoreVisible() const;
-    QList<Category2Model> categories() const;
+    StatusRequest::Value statusRequest() const { return m_engine.status(); }
+    bool inSearchMode() const { return m_engine.inSearchMode(); }
+    bool isLoadingVisible() const { return m_engine.isLoading(); }
+    bool hasMoreVisible() const { return m_engine.hasMore(); }
+    QList<Category2Model> categories() const { return m_engine.records(); }  // of the current mode
     RecordListModel *categoriesModel() const { return m_model; }
-    QString query() const { return m_query; }
+    QString query() const { return m_engine.query(); }
 
     QCoro::Task<> loadInitialAsync(QString cateId);
     QCoro::Task<> refreshAsync(QString cateId);
@@ -69,21 +70,13 @@ signals:
     void refreshFinished();
 
 private:
-    QCoro::Task<> _search(QString cateId, bool silent, bool reset = false);
-    QCoro::Task<CrudResult> _postCategories(QString cateId, qint64 lastId);
-    QCoro::Task<CrudResult> _postCategoriesSearch(QString cateId, qint64 lastId, QString query);
+    using Engine = PagedListEngine<Category2Model>;
     void notify();
 
     Crud *m_crud;
-    TimeSource *m_time;
-    StatusRequest::Value m_statusRequest = StatusRequest::none;
-    PagedList<Category2Model> m_browse;
-    PagedList<Category2Model> m_searchList;
+    Engine m_engine;
+    Debouncer m_debounce;
     QString m_browseCateId;  // the category the browse list was loaded for
     QString m_searchCateId;  // the category the search list was loaded for
-    QString m_query;
-    int m_debounce = 0;
-    bool m_searchPending = false;
-    bool m_pendingSilent = false;
     RecordListModel *m_model;
 };

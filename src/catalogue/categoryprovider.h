@@ -1,11 +1,12 @@
 #pragma once
 
-#include "categorymodel.h"
-#include "crud.h"
-#include "pagedlist.h"
-#include "recordlistmodel.h"
-#include "statusrequest.h"
-#include "timesource.h"
+#include "catalogue/categorymodel.h"
+#include "catalogue/crud.h"
+#include "catalogue/debouncer.h"
+#include "catalogue/pagedlistengine.h"
+#include "catalogue/recordlistmodel.h"
+#include "catalogue/statusrequest.h"
+#include "platform/timesource.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -47,13 +48,13 @@ public:
     static CategoryProvider *instance();
     static CategoryProvider *create(QQmlEngine *, QJSEngine *);
 
-    StatusRequest::Value statusRequest() const { return m_statusRequest; }
-    bool inSearchMode() const;
-    bool isLoadingVisible() const;
-    bool hasMoreVisible() const;
-    QList<CategoryModel> categories() const;  // a copy of the list of the current mode
+    StatusRequest::Value statusRequest() const { return m_engine.status(); }
+    bool inSearchMode() const { return m_engine.inSearchMode(); }
+    bool isLoadingVisible() const { return m_engine.isLoading(); }
+    bool hasMoreVisible() const { return m_engine.hasMore(); }
+    QList<CategoryModel> categories() const { return m_engine.records(); }  // of the current mode
     RecordListModel *categoriesModel() const { return m_model; }
-    QString query() const { return m_query; }
+    QString query() const { return m_engine.query(); }
 
     // Awaitable forms of the operations.
     QCoro::Task<> loadInitialAsync(bool forceRefresh = false);
@@ -72,21 +73,14 @@ signals:
     void refreshFinished();  // after each refresh() has settled (ends a pull-to-refresh)
 
 private:
-    QCoro::Task<> _search(bool silent, bool reset = false);
+    using Engine = PagedListEngine<CategoryModel>;
     bool _hasFreshCache() const;
-    QCoro::Task<CrudResult> _postCategories(qint64 lastId);
-    QCoro::Task<CrudResult> _postCategoriesSearch(qint64 lastId, QString query);
     void notify();
 
     Crud *m_crud;
     TimeSource *m_time;
-    StatusRequest::Value m_statusRequest = StatusRequest::none;
-    PagedList<CategoryModel> m_browse;
-    PagedList<CategoryModel> m_searchList;
+    Engine m_engine;
+    Debouncer m_debounce;
     std::optional<qint64> m_lastFetch;
-    QString m_query;
-    int m_debounce = 0;  // pending timer handle, 0 when none
-    bool m_searchPending = false;
-    bool m_pendingSilent = false;
     RecordListModel *m_model;
 };

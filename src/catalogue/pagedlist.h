@@ -1,20 +1,41 @@
 #pragma once
 
-#include "categorymodel.h"
-#include "category2model.h"
-
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
+#include <QString>
 
-// One paged online list of records, de-duplicated by id: the records, the ids seen, the cursor
-// (id of the last record added), whether more may follow, whether a request is in flight, and a
-// generation that changes on every reset so that replies to requests sent before it are dropped.
+#include <functional>
+#include <optional>
+
+// What one page request asks the catalogue server for.
+struct PageRequest {
+    QString query;                      // empty while browsing
+    qint64 lastId = 0;                  // the cursor; 0 asks for the first page
+    std::optional<QString> cursorValue; // the server's sort cursor, once it has sent one
+};
+
+// A usable reply, read: its records and what the server says about the next page.
+struct PageReply {
+    QJsonArray items;
+    std::optional<qint64> nextLastId;       // the server's cursor, when it sent one
+    std::optional<QString> nextCursorValue; // the server's sort cursor, when it sent one
+    std::optional<bool> hasMore;            // the server's word; otherwise "a full page"
+};
+
+// One paged online list: its records, the ids seen, the cursor, whether more may follow, whether
+// a request is in flight, and a generation that changes on every reset so that replies to
+// requests sent before it are dropped.
 template <typename Record>
 struct PagedList {
+    // The id a record is de-duplicated and paged by; none when the record has no usable id.
+    using IdOf = std::function<std::optional<qint64>(const Record &)>;
+
     QList<Record> items;
     QSet<qint64> seenIds;
     qint64 lastId = 0;
+    std::optional<QString> cursorValue;
     bool hasMore = true;
     bool loading = false;
     quint64 generation = 0;
@@ -24,27 +45,39 @@ struct PagedList {
         items.clear();
         seenIds.clear();
         lastId = 0;
+        cursorValue.reset();
         hasMore = true;
         ++generation;
     }
 
-    // Appends the records of `data` whose id (0 when absent) is new; items that are not JSON
-    // objects are skipped. The cursor moves only with added records.
-    void appendPage(const QJsonArray &data)
+    PageRequest nextRequest(const QString &query) const { return {query, lastId, cursorValue}; }
+
+    // Appends the page's records (items that are not JSON objects are skipped; with `dedupe`,
+    // records whose id was seen before too) and moves the cursor: to the server's next id when it
+    // sent one, else, with `cursorFollowsRecords`, to the id of the last record added. Returns the
+    // number of records added.
+    int appendPage(const PageReply &page, const IdOf &idOf, bool dedupe, bool cursorFollowsRecords)
     {
-        for (const QJsonValue &item : data) {
+        const int before = int(items.size());
+        for (const QJsonValue &item : page.items) {
             if (!item.isObject())
                 continue;
             const Record record = Record::fromJson(item.toObject());
-            const qint64 id = recordId(record);
-            if (seenIds.contains(id))
-                continue;
-            seenIds.insert(id);
+            const std::optional<qint64> id = idOf(record);
+            if (dedupe) {
+                const qint64 key = id.value_or(0);
+                if (seenIds.contains(key))
+                    continue;
+                seenIds.insert(key);
+            }
             items.append(record);
-            lastId = id;
+            if (cursorFollowsRecords && id)
+                lastId = *id;
         }
+        if (page.nextLastId)
+            lastId = *page.nextLastId;
+        if (page.nextCursorValue)
+            cursorValue = page.nextCursorValue;
+        return int(items.size()) - before;
     }
-
-    static qint64 recordId(const CategoryModel &r) { return r.id.value_or(0); }
-    static qint64 recordId(const Category2Model &r) { return r.cate2_id.value_or(0); }
 };

@@ -46,18 +46,3 @@ void SearchBookState::scrolled(qreal distanceToEnd)
         provider()->requestMore();
 }
 
-QString SearchBookState::starKey(int row) const
-{
-    const ViewBooksModel *book = provider()->searchResults()->at(row);
-    if (book && book->id)
-        return QStringLiteral("id:") + QString::number(*book->id);
-    return QStringLiteral("row:") + QString::number(row);
-}
-
-void SearchBookState::toggleFavorite(const QString &key)
-{
-    if (!m_favorites.remove(key))
-        m_favorites.insert(key);
-    ++m_favoritesRevision;
-    emit favoritesChanged();
-}

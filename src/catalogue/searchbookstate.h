@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -12,14 +11,13 @@ class TimeSource;
 #include "searchprovider.h"
 
 // The search tab's own state: the delayed search after the last keystroke,
-// the load-more trigger near the end of the list, and the stars given during
-// this visit (kept nowhere else, gone when the tab closes).
+// the load-more trigger near the end of the list. The stars given during a
+// visit live in the tab's BookStateModel.
 class SearchBookState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SearchProvider *provider READ provider WRITE setProvider NOTIFY providerChanged)
-    Q_PROPERTY(int favoritesRevision READ favoritesRevision NOTIFY favoritesChanged)
 
 public:
     static constexpr int kDebounceMs = 350;
@@ -31,7 +29,6 @@ public:
 
     SearchProvider *provider() const;
     void setProvider(SearchProvider *provider);
-    int favoritesRevision() const { return m_favoritesRevision; }
 
     // Every change of the field restarts the delay; the search then runs
     // with the text as it was at this change.
@@ -39,18 +36,11 @@ public:
     // The clear button: drops a pending search and empties the results.
     Q_INVOKABLE void clear();
     Q_INVOKABLE void scrolled(qreal distanceToEnd);
-    // Stars are keyed by the book's id, or by its row when it has none.
-    Q_INVOKABLE QString starKey(int row) const;
-    Q_INVOKABLE bool isFavorite(const QString &key) const { return m_favorites.contains(key); }
-    Q_INVOKABLE void toggleFavorite(const QString &key);
 
 signals:
     void providerChanged();
-    void favoritesChanged();
 
 private:
     std::unique_ptr<Debouncer> m_debounce;
     QPointer<SearchProvider> m_provider;
-    QSet<QString> m_favorites;
-    int m_favoritesRevision = 0;
 };

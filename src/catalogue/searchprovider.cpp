@@ -1,21 +1,41 @@
-#include "searchprovider.h"
+#include "catalogue/searchprovider.h"
 
-#include "booklistmodel.h"
-#include "catalogueapi.h"
-#include "viewbooksmodel.h"
-#include "crud.h"
-#include "statusrequest.h"
+#include "catalogue/catalogueapi.h"
 
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QPointer>
 
-SearchProvider::SearchProvider(std::shared_ptr<Crud> crud, QObject *parent)
-    : QObject(parent),
-      m_crud(std::move(crud)),
-      m_results(new BookListModel(YearMarkStyle::Spaced, this)),
-      m_statusRequest(int(StatusRequest::none))
+namespace {
+// The request object stays alive for the whole request.
+QCoro::Task<CrudResult> postSearch(std::shared_ptr<Crud> crud, PageRequest request)
 {
+    co_return co_await crud->postData(Crud::apiUrl(CatalogueApi::searchBooksPath),
+                                      CatalogueApi::searchBooksForm(request.query, request.lastId));
+}
+} // namespace
+
+SearchProvider::SearchProvider(std::shared_ptr<Crud> crud, QObject *parent)
+    : QObject(parent)
+    , m_crud(std::move(crud))
+    , m_results(new BookListModel(YearMarkStyle::Spaced, this))
+    , m_engine(
+          // Every result is kept, also those without an id: the search tab keys them by row.
+          Engine::Policy{.pageSize = kPageSize,
+                         .searchOverlap = Engine::Overlap::WaitForReply,
+                         .dedupe = false,
+                         .cursorFollowsRecords = true,
+                         .searchPagesSetStatus = true,
+                         .oneListAtATime = false},
+          [this](Engine::Mode, PageRequest request) { return postSearch(m_crud, std::move(request)); },
+          &SearchProvider::readReply,
+          [](const ViewBooksModel &book) { return book.id; })
+{
+    m_engine.show(Engine::Mode::Search, QString());
+    connect(&m_engine, &PagedListNotifier::changed, this, [this] {
+        syncResults();
+        emit changed();
+    });
 }
 
 SearchProvider::~SearchProvider() = default;
@@ -35,110 +55,64 @@ SearchProvider *SearchProvider::create(QQmlEngine *, QJSEngine *)
     return p;
 }
 
+bool SearchProvider::hasMore() const
+{
+    // A blank query has nothing more to show.
+    return !query().trimmed().isEmpty() && m_engine.hasMore() && m_engine.status() != StatusRequest::loading;
+}
+
 QCoro::Task<> SearchProvider::load(QString query, bool reset)
 {
-    m_query = query;
-    if (reset) {
-        ++m_generation;
-        m_results->clear();
-        m_lastId = 0;
-        m_hasMore = false;
-        m_isLoadingMore = false;
-    }
-    if (query.trimmed().isEmpty()) {
-        m_statusRequest = int(StatusRequest::success);
-        emit changed();
+    const bool blank = query.trimmed().isEmpty();
+    if (reset || query != m_engine.query())
+        m_engine.show(Engine::Mode::Search, query);
+    if (blank) {
+        m_engine.reset(Engine::Mode::Search);
+        m_engine.setStatus(StatusRequest::success);
         co_return;
     }
-    if (m_isLoading)
-        co_return; // the running request sees that it went stale and sends this query
-    co_await runRequests();
+    if (reset)
+        co_await m_engine.loadFirst(Engine::Mode::Search);
+    else
+        co_await m_engine.loadMore();
 }
 
 QCoro::Task<> SearchProvider::loadMore()
 {
-    if (m_isLoading || !m_hasMore || m_query.trimmed().isEmpty())
+    if (isLoading() || !hasMore())
         co_return;
-    co_await load(m_query, false);
+    co_await m_engine.loadMore();
 }
 
-QCoro::Task<> SearchProvider::runRequests()
+PageReadResult SearchProvider::readReply(Engine::Mode, const CrudResult &result)
 {
-    QPointer<SearchProvider> self(this);
-    m_isLoading = true;
-    for (;;) {
-        const quint64 generation = m_generation;
-        if (m_results->rowCount() == 0) {
-            m_statusRequest = int(StatusRequest::loading);
-            m_isLoadingMore = false;
-        } else {
-            m_isLoadingMore = true;
-        }
-        emit changed();
-
-        const Outcome outcome = co_await getSearch(m_lastId, m_query);
-        if (!self)
-            co_return;
-        if (generation != m_generation) {
-            // The query changed while this request ran: drop its reply and,
-            // unless the field was cleared, ask for the newest query.
-            if (m_query.trimmed().isEmpty())
-                break;
-            continue;
-        }
-        if (outcome.failure) {
-            m_statusRequest = *outcome.failure;
-        } else {
-            m_statusRequest = int(StatusRequest::success);
-            applyReply(outcome.reply);
-        }
-        break;
-    }
-    m_isLoading = false;
-    m_isLoadingMore = false;
-    emit changed();
-}
-
-void SearchProvider::applyReply(const QJsonObject &reply)
-{
-    if (reply.value(QLatin1String("status")) != QLatin1String("success")) {
-        // A first page has nothing to keep: load() emptied the list already.
-        m_statusRequest = int(StatusRequest::failure);
-        return;
-    }
-    const QJsonValue data = reply.value(QLatin1String("data"));
-    QList<ViewBooksModel> page;
-    if (data.isArray()) {
-        for (const QJsonValue &item : data.toArray()) {
-            if (item.isObject())
-                page.append(ViewBooksModel::fromJson(item.toObject()));
-        }
-    } else if (data.isObject()) {
-        page.append(ViewBooksModel::fromJson(data.toObject()));
-    }
-    m_results->append(page);
-
-    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
-    if (next.isDouble() && next.toDouble() == double(next.toInteger())) {
-        m_lastId = next.toInteger();
-    } else if (!m_results->books().isEmpty() && m_results->books().constLast().id) {
-        m_lastId = *m_results->books().constLast().id;
-    }
-    const QJsonValue more = reply.value(QLatin1String("hasMore"));
-    m_hasMore = more.isBool() ? more.toBool() : page.size() >= kPageSize;
-}
-
-QCoro::Task<SearchProvider::Outcome> SearchProvider::getSearch(qint64 lastId, QString query)
-{
-    std::shared_ptr<Crud> crud = m_crud;
-    const CrudResult result = co_await crud->postData(
-        Crud::apiUrl(CatalogueApi::searchBooksPath), CatalogueApi::searchBooksForm(query, lastId));
-    Outcome outcome;
     if (result.isFailure())
-        outcome.failure = int(result.failure());
-    else
-        outcome.reply = result.object();
-    co_return outcome;
+        return result.failure();
+    const QJsonObject &reply = result.object();
+    if (reply.value(QLatin1String("status")) != QLatin1String("success"))
+        return StatusRequest::failure;
+    PageReply page;
+    const QJsonValue data = reply.value(QLatin1String("data"));
+    if (data.isArray())
+        page.items = data.toArray();
+    else if (data.isObject())
+        page.items.append(data);
+    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
+    if (next.isDouble() && next.toDouble() == double(next.toInteger()))
+        page.nextLastId = next.toInteger();
+    const QJsonValue more = reply.value(QLatin1String("hasMore"));
+    if (more.isBool())
+        page.hasMore = more.toBool();
+    return page;
+}
+
+void SearchProvider::syncResults()
+{
+    const QList<ViewBooksModel> &records = m_engine.records();
+    if (records.size() < m_results->books().size())
+        m_results->clear();
+    if (records.size() > m_results->books().size())
+        m_results->append(records.mid(m_results->books().size()));
 }
 
 QVariantMap SearchProvider::downloadArgs(int row, const QString &untitled) const

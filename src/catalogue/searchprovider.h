@@ -7,11 +7,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include "catalogue/booklistmodel.h"
+#include "catalogue/crud.h"
+#include "catalogue/pagedlistengine.h"
+#include "catalogue/statusrequest.h"
+#include "catalogue/viewbooksmodel.h"
+
 #include <memory>
 #include <optional>
 
-#include "booklistmodel.h"
-class Crud;
 class QQmlEngine;
 class QJSEngine;
 
@@ -26,7 +30,7 @@ class SearchProvider : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int statusRequest READ statusRequest NOTIFY changed)
+    Q_PROPERTY(StatusRequest::Value statusRequest READ statusRequest NOTIFY changed)
     Q_PROPERTY(BookListModel *searchResults READ searchResults CONSTANT)
     Q_PROPERTY(qint64 lastId READ lastId NOTIFY changed)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
@@ -43,13 +47,13 @@ public:
     static SearchProvider *instance();
     static SearchProvider *create(QQmlEngine *, QJSEngine *);
 
-    int statusRequest() const { return m_statusRequest; }
+    StatusRequest::Value statusRequest() const { return m_engine.status(); }
     BookListModel *searchResults() const { return m_results; }
-    qint64 lastId() const { return m_lastId; }
-    bool hasMore() const { return m_hasMore; }
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingMore() const { return m_isLoadingMore; }
-    QString query() const { return m_query; }
+    qint64 lastId() const { return m_engine.visible().lastId; }
+    bool hasMore() const;
+    bool isLoading() const { return m_engine.isLoading(); }
+    bool isLoadingMore() const { return isLoading() && !m_engine.records().isEmpty(); }
+    QString query() const { return m_engine.query(); }
 
     QCoro::Task<> load(QString query, bool reset);
     QCoro::Task<> loadMore();
@@ -67,22 +71,11 @@ signals:
     void changed();
 
 private:
-    struct Outcome {
-        std::optional<int> failure;
-        QJsonObject reply;
-    };
-    QCoro::Task<Outcome> getSearch(qint64 lastId, QString query);
-    QCoro::Task<> runRequests();
-    void applyReply(const QJsonObject &reply);
+    using Engine = PagedListEngine<ViewBooksModel>;
+    static PageReadResult readReply(Engine::Mode mode, const CrudResult &result);
+    void syncResults();
 
     std::shared_ptr<Crud> m_crud;
     BookListModel *m_results;
-    int m_statusRequest = 0;
-    qint64 m_lastId = 0;
-    bool m_hasMore = false;
-    bool m_isLoading = false;
-    bool m_isLoadingMore = false;
-    QString m_query;
-    // Bumped whenever the results are reset; an older reply is stale.
-    quint64 m_generation = 0;
+    Engine m_engine;
 };

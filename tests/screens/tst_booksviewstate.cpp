@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(r.formValue("lastID"), QString("0"));
         QCOMPARE(r.formValue("filter"), QString("id"));
         QCOMPARE(r.formValue("modern"), QString("0"));
-        QTRY_COMPARE(state->statusRequest(), int(StatusRequest::success));
+        QTRY_COMPARE(state->statusRequest(), StatusRequest::success);
         QCOMPARE(state->books()->rowCount(), 3);
         QVERIFY(!state->hasMore());
     }
@@ -87,7 +87,7 @@ private slots:
             QVERIFY(server->waitForRequests(1));
             QCOMPARE(server->lastRequest().formValue("category_id"), QString("12"));
         } else {
-            QCOMPARE(state->statusRequest(), int(StatusRequest::failure));
+            QCOMPARE(state->statusRequest(), StatusRequest::failure);
             // Nothing ever goes out: not on scrolling, refreshing, searching or chips.
             state->scrolled(0);
             state->refresh();
@@ -183,30 +183,30 @@ private slots:
         QTRY_VERIFY(idle(*state));
         QVERIFY(!state->hasMore());
         QVERIFY(!state->showProgressRow());
-        QCOMPARE(state->statusRequest(), int(StatusRequest::success));
+        QCOMPARE(state->statusRequest(), StatusRequest::success);
         QCOMPARE(state->books()->rowCount(), 14);
     }
 
     void firstPageOutcomes_data()
     {
         QTest::addColumn<ScriptedReply>("reply");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<StatusRequest::Value>("status");
         QTest::addColumn<int>("rows");
         QTest::newRow("data null") << ScriptedReply::json(R"({"status":"success","data":null})")
-                                   << int(StatusRequest::success) << 0;
+                                   << StatusRequest::success << 0;
         QTest::newRow("not success") << ScriptedReply::json(R"({"status":"error","data":[]})")
-                                     << int(StatusRequest::failure) << 0;
-        QTest::newRow("http 500") << ScriptedReply::withStatus(500) << int(StatusRequest::serverfailure) << 0;
+                                     << StatusRequest::failure << 0;
+        QTest::newRow("http 500") << ScriptedReply::withStatus(500) << StatusRequest::serverfailure << 0;
         QTest::newRow("not json") << ScriptedReply::withStatus(200, "<html>")
-                                  << int(StatusRequest::serverException) << 0;
+                                  << StatusRequest::serverException << 0;
         QTest::newRow("odd items") << ScriptedReply::json(R"({"status":"success","data":[1,"x",{"id":4}]})")
-                                   << int(StatusRequest::success) << 1;
+                                   << StatusRequest::success << 1;
     }
 
     void firstPageOutcomes()
     {
         QFETCH(ScriptedReply, reply);
-        QFETCH(int, status);
+        QFETCH(StatusRequest::Value, status);
         QFETCH(int, rows);
         auto state = open(reply);
         QVERIFY(server->waitForRequests(1));

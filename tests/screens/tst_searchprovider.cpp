@@ -6,6 +6,7 @@
 #include "crud.h"
 #include "manualtimesource.h"
 #include "searchbookstate.h"
+#include "library/bookstatemodel.h"
 #include "searchprovider.h"
 #include "statusrequest.h"
 
@@ -62,7 +63,7 @@ private slots:
         QCOMPARE(first.formValue("limit"), QString("20"));
         QCOMPARE(first.formValue("lastID"), QString("0"));
         QTRY_VERIFY(!provider->isLoading());
-        QCOMPARE(provider->statusRequest(), int(StatusRequest::success));
+        QCOMPARE(provider->statusRequest(), StatusRequest::success);
         QCOMPARE(provider->searchResults()->rowCount(), count);
         QCOMPARE(provider->hasMore(), hasMore);
 
@@ -74,7 +75,7 @@ private slots:
             return;
         }
         QVERIFY(provider->isLoadingMore());
-        QCOMPARE(provider->statusRequest(), int(StatusRequest::success)); // no loading view
+        QCOMPARE(provider->statusRequest(), StatusRequest::success); // no loading view
         QVERIFY(server->waitForRequests(2));
         QCOMPARE(server->lastRequest().formValue("lastID"), nextLastId);
         QTRY_VERIFY(!provider->isLoading());
@@ -85,25 +86,25 @@ private slots:
     void dataShapesAndFailures_data()
     {
         QTest::addColumn<ScriptedReply>("reply");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<StatusRequest::Value>("status");
         QTest::addColumn<int>("rows");
         QTest::newRow("one object") << ScriptedReply::json(R"({"status":"success","data":{"id":9}})")
-                                    << int(StatusRequest::success) << 1;
+                                    << StatusRequest::success << 1;
         QTest::newRow("text data") << ScriptedReply::json(R"({"status":"success","data":"x"})")
-                                   << int(StatusRequest::success) << 0;
+                                   << StatusRequest::success << 0;
         QTest::newRow("not success") << ScriptedReply::json(R"({"status":"fail"})")
-                                     << int(StatusRequest::failure) << 0;
-        QTest::newRow("http 404") << ScriptedReply::withStatus(404) << int(StatusRequest::serverfailure) << 0;
+                                     << StatusRequest::failure << 0;
+        QTest::newRow("http 404") << ScriptedReply::withStatus(404) << StatusRequest::serverfailure << 0;
     }
 
     void dataShapesAndFailures()
     {
         QFETCH(ScriptedReply, reply);
-        QFETCH(int, status);
+        QFETCH(StatusRequest::Value, status);
         QFETCH(int, rows);
         server->enqueueReply("POST", "/api/searchbooks", reply);
         provider->startLoad("q", true);
-        QCOMPARE(provider->statusRequest(), int(StatusRequest::loading));
+        QCOMPARE(provider->statusRequest(), StatusRequest::loading);
         QVERIFY(server->waitForRequests(1));
         QTRY_VERIFY(!provider->isLoading());
         QCOMPARE(provider->statusRequest(), status);
@@ -113,7 +114,7 @@ private slots:
     void blankQuerySendsNothing()
     {
         provider->startLoad("   ", true);
-        QCOMPARE(provider->statusRequest(), int(StatusRequest::success));
+        QCOMPARE(provider->statusRequest(), StatusRequest::success);
         QTest::qWait(50);
         QCOMPARE(server->requestCount(), 0);
     }
@@ -147,7 +148,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(server->requestCount(), 1);
         QCOMPARE(provider->searchResults()->rowCount(), 0);
-        QCOMPARE(provider->statusRequest(), int(StatusRequest::success));
+        QCOMPARE(provider->statusRequest(), StatusRequest::success);
     }
 
     void searchTabDelaysTheSearchAndDropsItOnClear()
@@ -194,17 +195,22 @@ private slots:
                              ScriptedReply::json(R"({"status":"success","data":[{"id":3},{"title":"no id"}]})"));
         provider->startLoad("x", true);
         QTRY_COMPARE(provider->searchResults()->rowCount(), 2);
-        SearchBookState tab;
-        tab.setProvider(provider.get());
+        BookStateModel tab;
+        tab.setSource(provider->searchResults());
+        const auto starred = [&tab](int row) {
+            return tab.data(tab.index(row, 0), BookStateModel::StarredRole).toBool();
+        };
         QCOMPARE(tab.starKey(0), QString("id:3"));
         QCOMPARE(tab.starKey(1), QString("row:1"));
-        tab.toggleFavorite(tab.starKey(1));
-        QVERIFY(tab.isFavorite("row:1"));
-        QVERIFY(!tab.isFavorite("id:1")); // a row number never stands for an id
-        tab.toggleFavorite(tab.starKey(1));
-        QVERIFY(!tab.isFavorite("row:1"));
-        SearchBookState nextVisit;
-        QVERIFY(!nextVisit.isFavorite("row:1"));
+        tab.toggleStar(1);
+        QVERIFY(starred(1));
+        QVERIFY(!starred(0)); // a row number never stands for an id
+        tab.toggleStar(1);
+        QVERIFY(!starred(1));
+        tab.toggleStar(1);
+        BookStateModel nextVisit;
+        nextVisit.setSource(provider->searchResults());
+        QVERIFY(!nextVisit.data(nextVisit.index(1, 0), BookStateModel::StarredRole).toBool());
     }
 };
 

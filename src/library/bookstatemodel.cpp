@@ -1,0 +1,112 @@
+#include "library/bookstatemodel.h"
+
+#include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+
+BookStateModel::BookStateModel(QObject *parent)
+    : BookStateModel(nullptr, parent)
+{
+}
+
+BookStateModel::BookStateModel(DownloadManager *downloads, QObject *parent)
+    : QIdentityProxyModel(parent)
+    , m_downloads(downloads ? downloads : DownloadManager::instance())
+{
+    // The manager reports starts, progress, ends and changes of the saved books.
+    connect(m_downloads, &DownloadManager::changed, this, [this] {
+        watchBooksBox();
+        emitChanged({SavedRole, DownloadingRole, ProgressRole});
+    });
+    watchBooksBox();
+    connect(this, &QAbstractItemModel::rowsInserted, this, &BookStateModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &BookStateModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &BookStateModel::countChanged);
+}
+
+void BookStateModel::setSource(QAbstractItemModel *source)
+{
+    if (source == sourceModel())
+        return;
+    setSourceModel(source);
+    emit sourceChanged();
+    emit countChanged();
+}
+
+void BookStateModel::watchBooksBox()
+{
+    // `mybooks` is opened at start-up; a list made before that starts watching once it is open.
+    Box *books = BoxStore::instance().box(LibraryRecords::booksBox);
+    if (!books || books == m_booksBox)
+        return;
+    m_booksBox = books;
+    connect(books, &Box::changed, this, [this] { emitChanged({SavedRole, FavoriteRole}); });
+}
+
+void BookStateModel::emitChanged(const QList<int> &roles)
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
+}
+
+QString BookStateModel::sourceText(const QModelIndex &index, const QByteArray &roleName) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    if (!source)
+        return {};
+    const int role = source->roleNames().key(roleName, -1);
+    return role < 0 ? QString() : source->data(mapToSource(index), role).toString();
+}
+
+QVariant BookStateModel::data(const QModelIndex &index, int role) const
+{
+    switch (role) {
+    case SavedRole: {
+        const QString key = sourceText(index, "key");
+        return !key.isEmpty() && m_downloads && m_downloads->isSaved(key);
+    }
+    case DownloadingRole:
+        return m_downloads && m_downloads->isDownloading(sourceText(index, "url"));
+    case ProgressRole:
+        return m_downloads ? m_downloads->progress().value(sourceText(index, "url"), 0.0).toDouble() : 0.0;
+    case FavoriteRole: {
+        const QString key = sourceText(index, "key");
+        if (key.isEmpty() || !m_booksBox)
+            return false;
+        const QVariant favorite = m_booksBox->get(key).toMap().value(QStringLiteral("favorite"));
+        return favorite.typeId() == QMetaType::Bool && favorite.toBool();
+    }
+    case StarredRole:
+        return m_stars.contains(starKey(index.row()));
+    default:
+        return QIdentityProxyModel::data(index, role);
+    }
+}
+
+QHash<int, QByteArray> BookStateModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
+    names.insert(SavedRole, "saved");
+    names.insert(DownloadingRole, "downloading");
+    names.insert(ProgressRole, "progress");
+    names.insert(FavoriteRole, "favorite");
+    names.insert(StarredRole, "starred");
+    return names;
+}
+
+QString BookStateModel::starKey(int row) const
+{
+    const QString key = sourceText(index(row, 0), "key");
+    return key.isEmpty() ? QStringLiteral("row:%1").arg(row) : QStringLiteral("id:") + key;
+}
+
+void BookStateModel::toggleStar(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QString key = starKey(row);
+    if (!m_stars.remove(key))
+        m_stars.insert(key);
+    emit dataChanged(index(row, 0), index(row, 0), {StarredRole});
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QIdentityProxyModel>
+#include <QPointer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+class Box;
+class DownloadManager;
+
+// A book list as the cards show it: the rows of a source model that has the roles "key" (the book
+// key, "" without one) and "url" (the PDF's address), plus what the personal library and the
+// download manager know of each book, as roles updated with dataChanged:
+//   saved       bool  the book key is in `mybooks`
+//   downloading bool  a download of the URL runs
+//   progress    real  fraction received, 0.0 to 1.0 (0.0 also while the length is unknown)
+//   favorite    bool  the saved record's `favorite` is true
+//   starred     bool  starred during this visit (toggleStar); kept nowhere else
+// QML: BookStateModel { sourceModel: provider.searchResults }
+class BookStateModel : public QIdentityProxyModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel *source READ sourceModel WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        SavedRole = Qt::UserRole + 1000,
+        DownloadingRole,
+        ProgressRole,
+        FavoriteRole,
+        StarredRole,
+    };
+
+    explicit BookStateModel(QObject *parent = nullptr);
+    // Tests hand in their own manager; null means the application's.
+    BookStateModel(DownloadManager *downloads, QObject *parent = nullptr);
+
+    void setSource(QAbstractItemModel *source);
+    int count() const { return rowCount(); }
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The search tab's stars: by the book's id, or by its row when it has none.
+    Q_INVOKABLE QString starKey(int row) const;
+    Q_INVOKABLE void toggleStar(int row);
+
+signals:
+    void sourceChanged();
+    void countChanged();
+
+private:
+    QString sourceText(const QModelIndex &index, const QByteArray &roleName) const;
+    void watchBooksBox();
+    void emitChanged(const QList<int> &roles);
+
+    QPointer<DownloadManager> m_downloads;
+    QPointer<Box> m_booksBox;
+    QSet<QString> m_stars;
+};
