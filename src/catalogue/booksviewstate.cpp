@@ -1,6 +1,6 @@
 #include "catalogue/booksviewstate.h"
 
-#include "catalogue/catalogueapi.h"
+#include "catalogue/catalogueforms.h"
 
 #include <QJsonValue>
 
@@ -129,11 +129,11 @@ QCoro::Task<CrudResult> BooksViewState::fetch(Engine::Mode mode, PageRequest req
 {
     const QString category = QString::number(m_categoryId);
     if (mode == Engine::Mode::Search)
-        return postWith(m_crud, CatalogueApi::searchBooksInCategoryPath,
-                        CatalogueApi::searchBooksInCategoryForm(category, request.query, pageSize(),
+        return postWith(m_crud, CatalogueForms::searchBooksInCategoryPath,
+                        CatalogueForms::searchBooksInCategoryForm(category, request.query, pageSize(),
                                                                 request.lastId));
-    return postWith(m_crud, CatalogueApi::viewBooksPath,
-                    CatalogueApi::viewBooksForm(category, pageSize(), request.lastId,
+    return postWith(m_crud, CatalogueForms::viewBooksPath,
+                    CatalogueForms::viewBooksForm(category, pageSize(), request.lastId,
                                                 m_filter.value_or(QStringLiteral("id")), m_modern,
                                                 request.cursorValue.value_or(QString())));
 }

@@ -1,6 +1,6 @@
 #include "catalogue/category2provider.h"
 
-#include "catalogue/catalogueapi.h"
+#include "catalogue/catalogueforms.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -17,10 +17,10 @@ Category2Provider::Category2Provider(Crud *crud, TimeSource *time, QObject *pare
           [this](Engine::Mode mode, PageRequest request) {
               if (mode == Engine::Mode::Search)
                   return m_crud->postData(
-                      Crud::apiUrl(CatalogueApi::searchCategory2Path),
-                      CatalogueApi::searchCategory2Form(m_searchCateId, request.query, request.lastId));
-              return m_crud->postData(Crud::apiUrl(CatalogueApi::categories2Path),
-                                      CatalogueApi::categories2Form(m_browseCateId, request.lastId));
+                      Crud::apiUrl(CatalogueForms::searchCategory2Path),
+                      CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId));
+              return m_crud->postData(Crud::apiUrl(CatalogueForms::categories2Path),
+                                      CatalogueForms::categories2Form(m_browseCateId, request.lastId));
           },
           [](Engine::Mode mode, const CrudResult &result) {
               return readCategoryPage(result, mode == Engine::Mode::Search);

@@ -1,6 +1,6 @@
 #include "catalogue/categoryprovider.h"
 
-#include "catalogue/catalogueapi.h"
+#include "catalogue/catalogueforms.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -17,10 +17,10 @@ CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent
           Engine::Policy{pageSize},
           [this](Engine::Mode mode, PageRequest request) {
               if (mode == Engine::Mode::Search)
-                  return m_crud->postData(Crud::apiUrl(CatalogueApi::searchCategoryPath),
-                                          CatalogueApi::searchCategoryForm(request.query, request.lastId));
-              return m_crud->postData(Crud::apiUrl(CatalogueApi::categoriesPath),
-                                      CatalogueApi::categoriesForm(request.lastId));
+                  return m_crud->postData(Crud::apiUrl(CatalogueForms::searchCategoryPath),
+                                          CatalogueForms::searchCategoryForm(request.query, request.lastId));
+              return m_crud->postData(Crud::apiUrl(CatalogueForms::categoriesPath),
+                                      CatalogueForms::categoriesForm(request.lastId));
           },
           [](Engine::Mode mode, const CrudResult &result) {
               return readCategoryPage(result, mode == Engine::Mode::Search);

@@ -1,6 +1,7 @@
 #include "crud.h"
 
 #include "appconfig.h"
+#include "platform/logging.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -96,15 +97,21 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
 {
     const std::optional<bool> online =
         co_await checkInternet(AppConfig::current().effectiveConnectivityHost(), m_resolver);
-    if (!online)
+    if (!online) {
+        qCWarning(lcCatalogue) << "connectivity check failed before" << url;
         co_return StatusRequest::serverException;
-    if (!*online)
+    }
+    if (!*online) {
+        qCInfo(lcCatalogue) << "offline: not sending" << url;
         co_return StatusRequest::offlinefailure;
+    }
 
     const QUrl target(url, QUrl::StrictMode);
     const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        qCWarning(lcCatalogue) << "not an http(s) address:" << url;
         co_return StatusRequest::serverException;
+    }
 
     // A manager per call: its connection closes when it is destroyed after the reply.
     auto manager = std::make_unique<QNetworkAccessManager>();
@@ -117,18 +124,27 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
     co_await qCoro(reply.get()).waitForFinished();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200 && status.toInt() != 201)
+    if (status.isValid() && status.toInt() != 200 && status.toInt() != 201) {
+        qCWarning(lcCatalogue) << url << "answered with HTTP status" << status.toInt();
         co_return StatusRequest::serverfailure;
-    if (!status.isValid() || reply->error() != QNetworkReply::NoError)
-        co_return StatusRequest::serverException;  // refused, reset, cut short, TLS failure, ...
+    }
+    if (!status.isValid() || reply->error() != QNetworkReply::NoError) {
+        // Refused, reset, cut short, TLS failure, ...
+        qCWarning(lcCatalogue) << url << "failed:" << reply->errorString();
+        co_return StatusRequest::serverException;
+    }
 
     const QByteArray body = reply->readAll();
     const std::optional<QString> text = decodeBody(body, reply->rawHeader("Content-Type"));
-    if (!text)
+    if (!text) {
+        qCWarning(lcCatalogue) << url << "sent a body in an unsupported character set";
         co_return StatusRequest::serverException;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcCatalogue) << url << "sent no JSON object:" << parseError.errorString();
         co_return StatusRequest::serverException;
+    }
     co_return document.object();
 }

@@ -1,6 +1,6 @@
 #include "catalogue/searchprovider.h"
 
-#include "catalogue/catalogueapi.h"
+#include "catalogue/catalogueforms.h"
 
 #include <QJSEngine>
 #include <QJsonArray>
@@ -10,8 +10,8 @@ namespace {
 // The request object stays alive for the whole request.
 QCoro::Task<CrudResult> postSearch(std::shared_ptr<Crud> crud, PageRequest request)
 {
-    co_return co_await crud->postData(Crud::apiUrl(CatalogueApi::searchBooksPath),
-                                      CatalogueApi::searchBooksForm(request.query, request.lastId));
+    co_return co_await crud->postData(Crud::apiUrl(CatalogueForms::searchBooksPath),
+                                      CatalogueForms::searchBooksForm(request.query, request.lastId));
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 // Category2Provider against a scripted server on 127.0.0.1: no cache, paging per category, the
 // search list across categories, the debounce with its category id, and stale replies.
 #include "appconfig.h"
-#include "cataloguepages.h"
+#include "cataloguereplies.h"
 #include "category2provider.h"
 #include "manualtimesource.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace CataloguePages;
+using namespace CatalogueReplies;
 
 namespace {
 
@@ -17,7 +17,7 @@ const QString kSearch = QStringLiteral("/api/searchCategory2");
 
 ScriptedReply subPage(const QList<qint64> &ids, const QString &prefix = "s")
 {
-    return page(ids, "cate2_id", "cate2_name", prefix);
+    return categoryPage(ids, "cate2_id", "cate2_name", prefix);
 }
 
 QList<qint64> ids(const QList<Category2Model> &records)

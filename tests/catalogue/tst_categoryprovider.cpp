@@ -1,14 +1,14 @@
 // CategoryProvider against a scripted server on 127.0.0.1, with a manual clock for the cache and
 // the debounce: paging, de-duplication, cache lifetime, failures, search and stale replies.
 #include "appconfig.h"
-#include "cataloguepages.h"
+#include "cataloguereplies.h"
 #include "categoryprovider.h"
 #include "manualtimesource.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace CataloguePages;
+using namespace CatalogueReplies;
 
 namespace {
 
@@ -79,8 +79,8 @@ private slots:
         QFETCH(bool, hasMore);
         CategoryProvider p(&m_crud, &m_clock);
         QCOMPARE(p.statusRequest(), StatusRequest::none);
-        m_server.enqueueReply("POST", kBrowse, page(range(101, 100 + firstPageSize)));
-        m_server.enqueueReply("POST", kBrowse, page(range(201, 205)));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(101, 100 + firstPageSize)));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(201, 205)));
         QCoro::waitFor(p.loadInitialAsync());
         QCOMPARE(p.statusRequest(), StatusRequest::success);
         QCOMPARE(p.categories().size(), firstPageSize);
@@ -109,10 +109,10 @@ private slots:
     {
         CategoryProvider p(&m_crud, &m_clock);
         // Two records without an id: the first counts as id 0, the second is dropped.
-        m_server.enqueueReply("POST", kBrowse, page(QList<qint64>{kNoId, 1, kNoId, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(QList<qint64>{kNoId, 1, kNoId, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         // A page that only repeats known records adds nothing and leaves the cursor alone.
-        m_server.enqueueReply("POST", kBrowse, page(QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 2}));
-        m_server.enqueueReply("POST", kBrowse, page(QList<qint64>{10, 11}));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 2}));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(QList<qint64>{10, 11}));
         QCoro::waitFor(p.loadInitialAsync());
         QCOMPARE(ids(p.categories()), (QList<qint64>{kNoId, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         QCoro::waitFor(p.loadMoreAsync());
@@ -128,7 +128,7 @@ private slots:
     void firstPageIsCachedForLessThan300Seconds()
     {
         CategoryProvider p(&m_crud, &m_clock);
-        m_server.setReply("POST", kBrowse, page(range(1, 12)));
+        m_server.setReply("POST", kBrowse, categoryPage(range(1, 12)));
         QCoro::waitFor(p.loadInitialAsync());
         QCoro::waitFor(p.loadMoreAsync());  // a second page, kept by the cache
         QCOMPARE(m_server.requestCount(), 2);
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(m_server.requestCount(), 4);
 
         // An empty first page is never served from the cache.
-        m_server.setReply("POST", kBrowse, page({}));
+        m_server.setReply("POST", kBrowse, categoryPage({}));
         QCoro::waitFor(p.loadInitialAsync(true));
         QCoro::waitFor(p.loadInitialAsync());
         QCOMPARE(m_server.requestCount(), 6);
@@ -163,7 +163,7 @@ private slots:
             bool offline;
             StatusRequest::Value expected;
         } rows[] = {
-            {"offline", page({1}), true, StatusRequest::offlinefailure},
+            {"offline", categoryPage({1}), true, StatusRequest::offlinefailure},
             {"server error", ScriptedReply::json(R"({"status":"success","data":[]})", 500), false, StatusRequest::serverfailure},
             {"broken reply", ScriptedReply::json("[1]"), false, StatusRequest::serverException},
             {"status not success", ScriptedReply::json(R"({"status":"Success","data":[{"id":1}]})"), false, StatusRequest::failure},
@@ -179,7 +179,7 @@ private slots:
             QVERIFY2(p.categories().isEmpty() && !p.isLoadingVisible(), row.name);
             // No fresh cache after a failure: the next load asks again and succeeds.
             m_crud.setHostResolver({});
-            m_server.setReply("POST", kBrowse, page({1, 2}));
+            m_server.setReply("POST", kBrowse, categoryPage({1, 2}));
             QCoro::waitFor(p.loadInitialAsync());
             QVERIFY2(p.statusRequest() == StatusRequest::success && p.categories().size() == 2, row.name);
         }
@@ -188,7 +188,7 @@ private slots:
     void failedLaterPageKeepsListAndStatus()
     {
         CategoryProvider p(&m_crud, &m_clock);
-        m_server.enqueueReply("POST", kBrowse, page(range(1, 12)));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(1, 12)));
         m_server.enqueueReply("POST", kBrowse, ScriptedReply::withStatus(500));
         QCoro::waitFor(p.loadInitialAsync());
         QCoro::waitFor(p.loadMoreAsync());
@@ -203,7 +203,7 @@ private slots:
     void queryClearedWithinTheDebounceNeverSearches()
     {
         CategoryProvider p(&m_crud, &m_clock);
-        m_server.setReply("POST", kSearch, page({1}));
+        m_server.setReply("POST", kSearch, categoryPage({1}));
         p.onQueryChanged(QStringLiteral("fiqh"));
         m_clock.advance(CategoryProvider::debounceMs - 1);
         QVERIFY(!p.inSearchMode());  // the query changes only when the timer fires
@@ -218,9 +218,9 @@ private slots:
     void searchSendsTheQueryUntrimmedAndPages()
     {
         CategoryProvider p(&m_crud, &m_clock);
-        m_server.enqueueReply("POST", kSearch, page(range(30, 41)));
+        m_server.enqueueReply("POST", kSearch, categoryPage(range(30, 41)));
         m_server.enqueueReply("POST", kSearch, ScriptedReply::withStatus(404));
-        m_server.setReply("POST", kBrowse, page({1, 2}));
+        m_server.setReply("POST", kBrowse, categoryPage({1, 2}));
         QCoro::waitFor(p.loadInitialAsync());
         typeQuery(p, QStringLiteral("  fiqh "));
         QVERIFY(p.inSearchMode());
@@ -258,8 +258,8 @@ private slots:
     void reloadInSearchModeRefreshesBrowseListUnderneath()
     {
         CategoryProvider p(&m_crud, &m_clock);
-        m_server.setReply("POST", kBrowse, page(range(1, 12)));
-        m_server.setReply("POST", kSearch, page({50}));
+        m_server.setReply("POST", kBrowse, categoryPage(range(1, 12)));
+        m_server.setReply("POST", kSearch, categoryPage({50}));
         QCoro::waitFor(p.loadInitialAsync());
         typeQuery(p, QStringLiteral("q"));
         QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
@@ -272,8 +272,8 @@ private slots:
     {
         CategoryProvider p(&m_crud, &m_clock);
         // Two overlapping first-page loads: the older reply arrives last and is dropped.
-        m_server.enqueueReply("POST", kBrowse, held(page(range(1, 12), "id", "category", "old")));
-        m_server.enqueueReply("POST", kBrowse, held(page(range(20, 22), "id", "category", "new")));
+        m_server.enqueueReply("POST", kBrowse, held(categoryPage(range(1, 12), "id", "category", "old")));
+        m_server.enqueueReply("POST", kBrowse, held(categoryPage(range(20, 22), "id", "category", "new")));
         p.loadInitial(true);
         QTRY_COMPARE(m_server.heldCount(), 1);
         p.loadInitial(true);
@@ -287,10 +287,10 @@ private slots:
         QVERIFY(!p.hasMoreVisible());
 
         // A later page in flight when the list is reloaded does not land in the new list.
-        m_server.enqueueReply("POST", kBrowse, page(range(1, 12)));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(1, 12)));
         QCoro::waitFor(p.loadInitialAsync(true));
-        m_server.enqueueReply("POST", kBrowse, held(page(range(13, 24))));
-        m_server.enqueueReply("POST", kBrowse, page(range(100, 101)));
+        m_server.enqueueReply("POST", kBrowse, held(categoryPage(range(13, 24))));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(100, 101)));
         p.loadMore();
         QTRY_COMPARE(m_server.heldCount(), 1);
         QCoro::waitFor(p.loadInitialAsync(true));
@@ -305,7 +305,7 @@ private slots:
         CategoryProvider p(&m_crud, &m_clock);
         m_server.setHandler("POST", kSearch, [](const RecordedRequest &r) {
             const bool first = r.formValue("q") == "old";
-            return held(page(first ? range(1, 12) : QList<qint64>{7, 8}, "id", "category", r.formValue("q")));
+            return held(categoryPage(first ? range(1, 12) : QList<qint64>{7, 8}, "id", "category", r.formValue("q")));
         });
         typeQuery(p, QStringLiteral("old"));
         QTRY_COMPARE(m_server.heldCount(), 1);
@@ -330,8 +330,8 @@ private slots:
     void droppedSearchReplyWithTheQueryClearedDoesNotLeaveTheListLoading()
     {
         CategoryProvider p(&m_crud, &m_clock);
-        m_server.setReply("POST", kBrowse, page({1, 2, 3}));
-        m_server.setReply("POST", kSearch, held(page({9})));
+        m_server.setReply("POST", kBrowse, categoryPage({1, 2, 3}));
+        m_server.setReply("POST", kSearch, held(categoryPage({9})));
         QCoro::waitFor(p.loadInitialAsync());
         typeQuery(p, QStringLiteral("old"));
         QTRY_COMPARE(m_server.heldCount(), 1);

@@ -1,7 +1,7 @@
 // Crud::postData against a scripted HTTP server on 127.0.0.1: the failure table, the charset
 // rule, the connectivity check, the request's shape and the seven catalogue requests' bodies.
 #include "appconfig.h"
-#include "catalogueapi.h"
+#include "catalogueforms.h"
 #include "crud.h"
 #include "testhttpserver.h"
 
@@ -215,7 +215,7 @@ private slots:
 
     void theSevenRequestsSendTheirFieldsInOrder()
     {
-        using namespace CatalogueApi;
+        using namespace CatalogueForms;
         using Fields = QList<std::pair<QString, QString>>;
         const struct {
             QString path;

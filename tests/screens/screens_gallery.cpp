@@ -4,7 +4,7 @@
 //   xvfb-run -a build/tests/screens/screens_gallery OUTDIR ar dark
 #include "appconfig.h"
 #include "boxstore.h"
-#include "catalogue_fixtures.h"
+#include "cataloguereplies.h"
 #include "localeprovider.h"
 #include "router.h"
 #include "themeprovidervell.h"
@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < names.size(); ++i)
         categories.append(QJsonObject{{"id", i + 1}, {"category", names[i]}, {"cate_count", 3 + i},
                                       {"pdf_count", 40 + 7 * i}});
-    server.setReply("POST", "/api/categories", Fixtures::page(categories));
+    server.setReply("POST", "/api/categories", CatalogueReplies::bookPage(categories));
 
     const QString slow = server.url("/files/bukhari.pdf").toString();
     const QJsonArray books{
@@ -103,8 +103,8 @@ int main(int argc, char *argv[])
         book(4, "في ظلال القرآن", "سيد قطب", "معاصر", server.url("/files/4.pdf").toString()),
         book(5, "الرحيق المختوم", "صفي الرحمن المباركفوري", "0", server.url("/files/5.pdf").toString()),
     };
-    server.setReply("POST", "/api/viewbooks", Fixtures::page(books));
-    server.setReply("POST", "/api/searchbooks", Fixtures::page(books, {{"hasMore", true}}));
+    server.setReply("POST", "/api/viewbooks", CatalogueReplies::bookPage(books));
+    server.setReply("POST", "/api/searchbooks", CatalogueReplies::bookPage(books, {{"hasMore", true}}));
     ScriptedReply pdf = ScriptedReply::generated(6'000'000);
     pdf.chunkSize = 40'000;
     pdf.chunkIntervalMs = 100;

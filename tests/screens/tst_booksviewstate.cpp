@@ -3,13 +3,13 @@
 #include "appconfig.h"
 #include "booklistmodel.h"
 #include "booksviewstate.h"
-#include "catalogue_fixtures.h"
+#include "cataloguereplies.h"
 #include "statusrequest.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-using namespace Fixtures;
+using namespace CatalogueReplies;
 
 class BooksViewStateTest : public QObject
 {
@@ -51,7 +51,7 @@ private slots:
     {
         QFETCH(qreal, width);
         QFETCH(QString, limit);
-        auto state = open(page(books(1, 3)), width);
+        auto state = open(bookPage(books(1, 3)), width);
         QVERIFY(server->waitForRequests(1));
         const RecordedRequest r = server->lastRequest();
         QCOMPARE(fieldNames(r), (QStringList{"category_id", "limit", "lastID", "filter", "modern"}));
@@ -82,7 +82,7 @@ private slots:
         QVariantMap args;
         if (id.isValid())
             args.insert("id", id);
-        auto state = open(page(books(1, 1)), 800, args);
+        auto state = open(bookPage(books(1, 1)), 800, args);
         if (requests) {
             QVERIFY(server->waitForRequests(1));
             QCOMPARE(server->lastRequest().formValue("category_id"), QString("12"));
@@ -116,11 +116,11 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QString, modern);
         QFETCH(bool, sendsCursor);
-        auto state = open(page(books(1, 10)));
+        auto state = open(bookPage(books(1, 10)));
         QTRY_VERIFY(server->requestCount() == 1 && idle(*state));
 
         server->enqueueReply("POST", "/api/viewbooks",
-                             page(books(100, 10), {{"nextLastID", 109}, {"nextCursorValue", "1400"}}));
+                             bookPage(books(100, 10), {{"nextLastID", 109}, {"nextCursorValue", "1400"}}));
         state->chipSelected(chip, "Newest");
         QVERIFY(server->waitForRequests(2));
         RecordedRequest first = server->lastRequest();
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(!fieldNames(first).contains("cursor_value"));
         QTRY_VERIFY(idle(*state) && state->books()->rowCount() == 10);
 
-        server->enqueueReply("POST", "/api/viewbooks", page(books(200, 3)));
+        server->enqueueReply("POST", "/api/viewbooks", bookPage(books(200, 3)));
         state->scrolled(0);
         QVERIFY(server->waitForRequests(3));
         const RecordedRequest second = server->lastRequest();
@@ -143,7 +143,7 @@ private slots:
         QTRY_COMPARE(state->books()->rowCount(), 13);
 
         // The chosen sort stays for a refresh.
-        server->enqueueReply("POST", "/api/viewbooks", page(books(1, 2)));
+        server->enqueueReply("POST", "/api/viewbooks", bookPage(books(1, 2)));
         state->refresh();
         QVERIFY(server->waitForRequests(4));
         QCOMPARE(server->lastRequest().formValue("filter"), filter);
@@ -152,7 +152,7 @@ private slots:
 
     void scrollingNearTheEndAsksForTheNextPageOnce()
     {
-        auto state = open(page(books(1, 10), {{"nextLastID", 10}}));
+        auto state = open(bookPage(books(1, 10), {{"nextLastID", 10}}));
         QTRY_VERIFY(server->requestCount() == 1 && idle(*state));
         QVERIFY(state->hasMore());
 
@@ -160,7 +160,7 @@ private slots:
         QTest::qWait(30);
         QCOMPARE(server->requestCount(), 1);
 
-        server->enqueueReply("POST", "/api/viewbooks", held(page(books(5, 10))));
+        server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(5, 10))));
         state->scrolled(200);
         state->scrolled(150);
         state->scrolled(0);
@@ -217,10 +217,10 @@ private slots:
 
     void searchModeAndBack()
     {
-        auto state = open(page(books(1, 10)));
+        auto state = open(bookPage(books(1, 10)));
         QTRY_VERIFY(idle(*state) && server->requestCount() == 1);
 
-        server->enqueueReply("POST", "/api/searchBooksInCategory", page(books(50, 2)));
+        server->enqueueReply("POST", "/api/searchBooksInCategory", bookPage(books(50, 2)));
         state->searchChanged(" ab ");
         QVERIFY(server->waitForRequests(2));
         RecordedRequest r = server->lastRequest();
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(server->requestCount(), 2);
         QCOMPARE(state->modern(), false);
 
-        server->enqueueReply("POST", "/api/viewbooks", page(books(1, 4)));
+        server->enqueueReply("POST", "/api/viewbooks", bookPage(books(1, 4)));
         state->searchCleared();
         QVERIFY(server->waitForRequests(3));
         QCOMPARE(server->lastRequest().path, QString("/api/viewbooks"));
@@ -250,10 +250,10 @@ private slots:
 
     void staleRepliesAreDropped()
     {
-        auto state = open(held(page(books(1, 10))));
+        auto state = open(held(bookPage(books(1, 10))));
         QVERIFY(server->waitForRequests(1));
         // A chip tapped while the first page loads starts a newer first page.
-        server->enqueueReply("POST", "/api/viewbooks", held(page(books(500, 2))));
+        server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(500, 2))));
         state->chipSelected("سنة الوفاة", "Newest");
         QVERIFY(server->waitForRequests(2));
         server->releaseHeld(1); // the newer reply first
@@ -269,12 +269,12 @@ private slots:
 
     void nextPageInFlightIsDroppedBySearch()
     {
-        auto state = open(page(books(1, 10)));
+        auto state = open(bookPage(books(1, 10)));
         QTRY_VERIFY(server->requestCount() == 1 && idle(*state));
-        server->enqueueReply("POST", "/api/viewbooks", held(page(books(11, 10))));
+        server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(11, 10))));
         state->scrolled(0);
         QVERIFY(server->waitForRequests(2));
-        server->enqueueReply("POST", "/api/searchBooksInCategory", page(books(60, 1)));
+        server->enqueueReply("POST", "/api/searchBooksInCategory", bookPage(books(60, 1)));
         state->searchChanged("q");
         QVERIFY(server->waitForRequests(3));
         QTRY_COMPARE(state->books()->rowCount(), 1);
@@ -290,7 +290,7 @@ private slots:
     {
         QPointer<BookListModel> rows;
         {
-            auto state = open(held(page(books(1, 10))));
+            auto state = open(held(bookPage(books(1, 10))));
             rows = state->books();
             QVERIFY(server->waitForRequests(1));
         }
@@ -304,7 +304,7 @@ private slots:
     {
         QJsonArray data{book(1), book(2, "file:///etc/passwd"),
                         QJsonObject{{"pdf_url", "https://x.example/a.pdf"}}};
-        auto state = open(page(data), 599,
+        auto state = open(bookPage(data), 599,
                           {{"id", 7}, {"category", "Fiqh"}, {"title", 5}});
         QTRY_COMPARE(state->books()->rowCount(), 3);
         QCOMPARE(state->title().toString(), QString("5"));

@@ -5,7 +5,7 @@
 #include "appconfig.h"
 #include "boxstore.h"
 #include "box.h"
-#include "catalogue_fixtures.h"
+#include "cataloguereplies.h"
 #include "debouncer.h"
 #include "downloadmanager.h"
 #include "manualtimesource.h"
@@ -25,7 +25,7 @@
 
 Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
-using namespace Fixtures;
+using namespace CatalogueReplies;
 
 namespace {
 
@@ -180,7 +180,7 @@ private slots:
     void categoryTapOpensItsSubcategories()
     {
         server->setReply("POST", "/api/categories",
-                         page(QJsonArray{QJsonObject{{"id", 5}, {"category", "Fiqh"}, {"cate_count", 2}, {"pdf_count", 9}},
+                         bookPage(QJsonArray{QJsonObject{{"id", 5}, {"category", "Fiqh"}, {"cate_count", 2}, {"pdf_count", 9}},
                                          QJsonObject{{"id", 6}}}));
         QSignalSpy pushed(router(), &Router::pushed);
         Screen screen = open("catalogue/CategoryPage.qml", {});
@@ -211,7 +211,7 @@ private slots:
     void subcategoryTapOpensItsBooks()
     {
         server->setReply("POST", "/api/categories2",
-                         page(QJsonArray{QJsonObject{{"cate2_id", 11}, {"cate2_name", "Hanafi"}, {"files_count", 4}}}));
+                         bookPage(QJsonArray{QJsonObject{{"cate2_id", 11}, {"cate2_name", "Hanafi"}, {"files_count", 4}}}));
         QSignalSpy pushed(router(), &Router::pushed);
         Screen screen = open("catalogue/Category2Page.qml", {{"id", "5"}, {"category", "Fiqh"}});
         QVERIFY(screen.root);
@@ -244,7 +244,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, limit);
-        server->setReply("POST", "/api/viewbooks", page(books(1, 2)));
+        server->setReply("POST", "/api/viewbooks", bookPage(books(1, 2)));
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}, {"title", "Hanafi"}}, {width, 600});
         QVERIFY(screen.root);
         QVERIFY(server->waitForRequests(1));
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(server->lastRequest().formValue("category_id"), QString("7"));
         // Resizing later keeps the page size.
         screen.window->resize(width < 1200 ? 1300 : 500, 600);
-        server->setReply("POST", "/api/viewbooks", page(books(1, 1)));
+        server->setReply("POST", "/api/viewbooks", bookPage(books(1, 1)));
         QMetaObject::invokeMethod(screen.root->property("booksState").value<QObject *>(), "refresh");
         QVERIFY(server->waitForRequests(2));
         QCOMPARE(server->lastRequest().formValue("limit"), limit);
@@ -276,7 +276,7 @@ private slots:
         QFETCH(QString, modern);
         QFETCH(bool, cursorOnNextPage);
         server->setReply("POST", "/api/viewbooks",
-                         page(books(1, 10), {{"nextLastID", 10}, {"nextCursorValue", "1390"}}));
+                         bookPage(books(1, 10), {{"nextLastID", 10}, {"nextCursorValue", "1390"}}));
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {599, 500});
         QVERIFY(server->waitForRequests(1));
         QQuickItem *bar = screen.find("booksSearchBar");
@@ -315,8 +315,8 @@ private slots:
 
     void scrollingNearTheEndAsksForTheNextPageOnce()
     {
-        server->enqueueReply("POST", "/api/viewbooks", page(books(1, 10), {{"nextLastID", 10}}));
-        server->enqueueReply("POST", "/api/viewbooks", held(page(books(11, 10), {{"nextLastID", 20}})));
+        server->enqueueReply("POST", "/api/viewbooks", bookPage(books(1, 10), {{"nextLastID", 10}}));
+        server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(11, 10), {{"nextLastID", 20}})));
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {599, 500});
         QTRY_COMPARE(countOf(screen, "bookList"), 10);
         QQuickItem *list = screen.find("bookList");
@@ -339,7 +339,7 @@ private slots:
 
     void pullingTheBookListPastItsTopReloadsIt()
     {
-        server->setReply("POST", "/api/viewbooks", page(books(1, 3)));
+        server->setReply("POST", "/api/viewbooks", bookPage(books(1, 3)));
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {700, 600});
         QTRY_COMPARE(countOf(screen, "bookList"), 3);
         QVERIFY(server->waitForRequests(1));
@@ -362,7 +362,7 @@ private slots:
     {
         ManualTimeSource clock;
         Debouncer::setDefaultTimeSource(&clock);
-        server->setReply("POST", "/api/searchbooks", page(books(1, 3)));
+        server->setReply("POST", "/api/searchbooks", bookPage(books(1, 3)));
         Screen screen = open("search/SearchBook.qml", {});
         QQuickItem *field = screen.find("searchField");
         QVERIFY(field);
@@ -399,7 +399,7 @@ private slots:
     void onlyHttpBookUrlsAreOpenedOrDownloaded()
     {
         server->setReply("POST", "/api/searchbooks",
-                         page(QJsonArray{book(1, "file:///etc/passwd"), book(2, "http://127.0.0.1:1/2.pdf")}));
+                         bookPage(QJsonArray{book(1, "file:///etc/passwd"), book(2, "http://127.0.0.1:1/2.pdf")}));
         QSignalSpy pushed(router(), &Router::pushed);
         Screen search = open("search/SearchBook.qml", {});
         QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
@@ -432,8 +432,8 @@ private slots:
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
         const QString url = server->url("/files/1.pdf").toString();
-        server->setReply("POST", "/api/viewbooks", page(QJsonArray{book(1, url)}));
-        server->setReply("POST", "/api/searchbooks", page(QJsonArray{book(1, url)}));
+        server->setReply("POST", "/api/viewbooks", bookPage(QJsonArray{book(1, url)}));
+        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(1, url)}));
         ScriptedReply pdf = ScriptedReply::generated(4'000'000);
         pdf.chunkSize = 20'000;
         pdf.chunkIntervalMs = 40;

@@ -2,7 +2,7 @@
 // search tab's delayed search, load-more trigger and stars.
 #include "appconfig.h"
 #include "booklistmodel.h"
-#include "catalogue_fixtures.h"
+#include "cataloguereplies.h"
 #include "crud.h"
 #include "manualtimesource.h"
 #include "searchbookstate.h"
@@ -12,7 +12,7 @@
 
 #include <QtTest>
 
-using namespace Fixtures;
+using namespace CatalogueReplies;
 
 class SearchProviderTest : public QObject
 {
@@ -54,7 +54,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, hasMore);
         QFETCH(QString, nextLastId);
-        server->enqueueReply("POST", "/api/searchbooks", page(books(1, count), extra));
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(books(1, count), extra));
         provider->startLoad("ab", true);
         QVERIFY(server->waitForRequests(1));
         const RecordedRequest first = server->lastRequest();
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(provider->searchResults()->rowCount(), count);
         QCOMPARE(provider->hasMore(), hasMore);
 
-        server->enqueueReply("POST", "/api/searchbooks", page(books(500, 1), {{"hasMore", false}}));
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(books(500, 1), {{"hasMore", false}}));
         provider->requestMore();
         if (!hasMore) {
             QTest::qWait(50);
@@ -121,8 +121,8 @@ private slots:
 
     void newQueryWhileInFlightDropsTheOldReplyAndSendsTheNewest()
     {
-        server->enqueueReply("POST", "/api/searchbooks", held(page(books(1, 3))));
-        server->enqueueReply("POST", "/api/searchbooks", page(books(100, 2)));
+        server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(books(100, 2)));
         provider->startLoad("a", true);
         QVERIFY(server->waitForRequests(1));
         provider->startLoad("ab", true);
@@ -139,7 +139,7 @@ private slots:
 
     void clearingWhileInFlightDropsTheReply()
     {
-        server->enqueueReply("POST", "/api/searchbooks", held(page(books(1, 3))));
+        server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));
         provider->startLoad("a", true);
         QVERIFY(server->waitForRequests(1));
         provider->startLoad("", true);
@@ -156,7 +156,7 @@ private slots:
         ManualTimeSource clock;
         SearchBookState tab(&clock);
         tab.setProvider(provider.get());
-        server->setReply("POST", "/api/searchbooks", page(books(1, 20)));
+        server->setReply("POST", "/api/searchbooks", bookPage(books(1, 20)));
 
         tab.textEdited("a");
         clock.advance(200);

@@ -6,7 +6,7 @@
 
 // The seven catalogue requests: their paths and their form fields, in the order the server
 // expects them. Every number goes out as plain decimal text.
-namespace CatalogueApi {
+namespace CatalogueForms {
 
 inline constexpr int categoryPageSize = 12;
 inline constexpr int searchBooksPageSize = 20;
@@ -30,4 +30,4 @@ FormFields searchBooksInCategoryForm(const QString &categoryId, const QString &q
                                      qint64 lastId);
 FormFields searchBooksForm(const QString &query, qint64 lastId);
 
-} // namespace CatalogueApi
+} // namespace CatalogueForms
