@@ -1,7 +1,7 @@
 // Downloads one URL into a file with the application's downloader and prints
 // one line of JSON: outcome, bytes written, wall seconds and peak resident
 // memory. Used by run.py; not part of the application.
-#include "filedownloader.h"
+#include "platform/filedownloader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

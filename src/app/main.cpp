@@ -1,12 +1,14 @@
-#include "appconfig.h"
-#include "appconfigparser.h"
-#include "boxstore.h"
-#include "firstframeprobe.h"
-#include "localeprovider.h"
-#include "pushmessaging.h"
-#include "startupsequence.h"
-#include "themeprovidervell.h"
-#include "wafeqfont.h"
+#include "app/appconfig.h"
+#include "catalogue/catalogueendpoint.h"
+#include "library/downloadmanager.h"
+#include "app/appconfigparser.h"
+#include "platform/boxstore.h"
+#include "ui/firstframeprobe.h"
+#include "ui/localeprovider.h"
+#include "app/pushmessaging.h"
+#include "app/startupsequence.h"
+#include "ui/themeprovidervell.h"
+#include "ui/wafeqfont.h"
 
 #include <QGuiApplication>
 #include <QProcessEnvironment>
@@ -85,7 +87,7 @@ int main(int argc, char *argv[])
         return code < 0 ? ExitBadConfiguration : code;
     }
 
-    // 1. The toolkit.
+    // The toolkit first; the configuration is read once it exists.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("qalmor"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QALMOR_VERSION));
@@ -94,10 +96,12 @@ int main(int argc, char *argv[])
     if (const int code = answerWithoutRunning(parsed); code >= 0)
         return code;
     AppConfig::current() = parsed.config;
+    CatalogueEndpoint::configured() = {AppConfig::current().apiBaseUrl, AppConfig::current().connectivityHost};
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // 2.-6. The box store on the documents folder, the five boxes, the push-messaging client.
+    // Then the box store on the documents folder, the five boxes the screens read without
+    // waiting, and the push-messaging client, each finished before the next.
     const QString documents = AppConfig::current().effectiveDocumentsDir();
     InactivePushMessaging messaging;
     StartupSequence startup(BoxStore::instance(), messaging);
@@ -108,8 +112,9 @@ int main(int argc, char *argv[])
         showFailureWindow(message);
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
+    DownloadManager::instance()->setDocumentsFolder(documents);
 
-    // 7.-8. The holders read the settings box before the root is built: the language's
+    // The holders read the settings box before the root is built: the language's
     // catalogue is in force for the first frame. The root window carries the title
     // "مكتبة قلمور" and the minimum size 800 x 600.
     ThemeProviderVell::instance();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appconfig.h"
+#include "app/appconfig.h"
 
 // The cloud-messaging client of start-up: initialise with the project options, ask for
 // permission to notify, start listening to messages that arrive while the program runs.

@@ -1,7 +1,7 @@
-#include "startupsequence.h"
+#include "app/startupsequence.h"
 
-#include "boxstore.h"
-#include "pushmessaging.h"
+#include "platform/boxstore.h"
+#include "app/pushmessaging.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "booklistmodel.h"
+#include "catalogue/booklistmodel.h"
 
 namespace {
 QVariant optionalText(const std::optional<QString> &v)

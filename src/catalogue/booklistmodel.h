@@ -1,6 +1,6 @@
 #pragma once
 
-#include "booktexts.h"
+#include "catalogue/booktexts.h"
 
 #include <QAbstractListModel>
 #include <QList>

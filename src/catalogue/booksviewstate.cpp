@@ -11,7 +11,7 @@ const QString kContemporaryChip = QStringLiteral("معاصر");
 // The request object stays alive for the whole request, also when the screen closes meanwhile.
 QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields)
 {
-    co_return co_await crud->postData(Crud::apiUrl(path), std::move(fields));
+    co_return co_await crud->postData(crud->apiUrl(path), std::move(fields));
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "booktexts.h"
+#include "catalogue/booktexts.h"
 
 #include <QUrl>
 #include <cmath>

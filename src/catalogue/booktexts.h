@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewbooksmodel.h"
+#include "catalogue/viewbooksmodel.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "catalogueforms.h"
+#include "catalogue/catalogueforms.h"
 
 namespace {
 QString decimal(qint64 value) { return QString::number(value); }

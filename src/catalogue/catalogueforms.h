@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crud.h"
+#include "catalogue/crud.h"
 
 #include <QString>
 

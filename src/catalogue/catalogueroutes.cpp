@@ -1,6 +1,6 @@
-#include "catalogueroutes.h"
+#include "catalogue/catalogueroutes.h"
 
-#include "booktexts.h"
+#include "catalogue/booktexts.h"
 
 
 namespace {

@@ -1,6 +1,6 @@
-#include "category2model.h"
+#include "catalogue/category2model.h"
 
-#include "jsonfield.h"
+#include "catalogue/jsonfield.h"
 
 Category2Model Category2Model::fromJson(const QJsonObject &json)
 {

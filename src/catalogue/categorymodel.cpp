@@ -1,6 +1,6 @@
-#include "categorymodel.h"
+#include "catalogue/categorymodel.h"
 
-#include "jsonfield.h"
+#include "catalogue/jsonfield.h"
 
 CategoryModel CategoryModel::fromJson(const QJsonObject &json)
 {

@@ -17,9 +17,9 @@ CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent
           Engine::Policy{pageSize},
           [this](Engine::Mode mode, PageRequest request) {
               if (mode == Engine::Mode::Search)
-                  return m_crud->postData(Crud::apiUrl(CatalogueForms::searchCategoryPath),
+                  return m_crud->postData(m_crud->apiUrl(CatalogueForms::searchCategoryPath),
                                           CatalogueForms::searchCategoryForm(request.query, request.lastId));
-              return m_crud->postData(Crud::apiUrl(CatalogueForms::categoriesPath),
+              return m_crud->postData(m_crud->apiUrl(CatalogueForms::categoriesPath),
                                       CatalogueForms::categoriesForm(request.lastId));
           },
           [](Engine::Mode mode, const CrudResult &result) {

@@ -1,4 +1,4 @@
-#include "checkinternet.h"
+#include "catalogue/checkinternet.h"
 
 #include <coroutine>
 

@@ -1,6 +1,5 @@
-#include "crud.h"
+#include "catalogue/crud.h"
 
-#include "appconfig.h"
 #include "platform/logging.h"
 
 #include <QJsonDocument>
@@ -68,12 +67,9 @@ void Crud::setHostResolver(HostResolver resolver)
     m_resolver = std::move(resolver);
 }
 
-QString Crud::apiUrl(const QString &path)
+const CatalogueEndpoint &Crud::endpoint() const
 {
-    QString base = AppConfig::current().apiBaseUrl.toString();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + path;
+    return m_endpoint ? *m_endpoint : CatalogueEndpoint::configured();
 }
 
 QByteArray Crud::encodeForm(const FormFields &data)
@@ -96,7 +92,7 @@ Crud *Crud::instance()
 QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
 {
     const std::optional<bool> online =
-        co_await checkInternet(AppConfig::current().effectiveConnectivityHost(), m_resolver);
+        co_await checkInternet(endpoint().effectiveConnectivityHost(), m_resolver);
     if (!online) {
         qCWarning(lcCatalogue) << "connectivity check failed before" << url;
         co_return StatusRequest::serverException;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "checkinternet.h"
-#include "statusrequest.h"
+#include "catalogue/catalogueendpoint.h"
+#include "catalogue/checkinternet.h"
+#include "catalogue/statusrequest.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include <utility>
+#include <optional>
 #include <variant>
 
 // Form fields in the order they are sent.
@@ -49,12 +51,16 @@ public:
     // errors are failures. Redirects are not followed (a 3xx is a server failure).
     QCoro::Task<CrudResult> postData(QString url, FormFields data);
 
-    // AppConfig's API base URL followed by `path` (e.g. "/api/categories").
-    static QString apiUrl(const QString &path);
+    // Requests go to this endpoint; without one, to CatalogueEndpoint::configured().
+    void setEndpoint(const CatalogueEndpoint &endpoint) { m_endpoint = endpoint; }
+    const CatalogueEndpoint &endpoint() const;
+    // The endpoint's API base URL followed by `path` (e.g. "/api/categories").
+    QString apiUrl(const QString &path) const { return endpoint().apiUrl(path); }
     static QByteArray encodeForm(const FormFields &data);
 
     static Crud *instance();  // the shared instance handed to the catalogue's state holders
 
 private:
     HostResolver m_resolver;
+    std::optional<CatalogueEndpoint> m_endpoint;
 };

@@ -1,6 +1,6 @@
-#include "debouncer.h"
+#include "catalogue/debouncer.h"
 
-#include "timesource.h"
+#include "platform/timesource.h"
 
 namespace {
 TimeSource *g_defaultSource = nullptr;

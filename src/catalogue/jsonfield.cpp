@@ -1,4 +1,4 @@
-#include "jsonfield.h"
+#include "catalogue/jsonfield.h"
 
 #include <QVariant>
 

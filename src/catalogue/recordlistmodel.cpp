@@ -1,4 +1,4 @@
-#include "recordlistmodel.h"
+#include "catalogue/recordlistmodel.h"
 
 namespace {
 constexpr int kRecordRole = Qt::UserRole;

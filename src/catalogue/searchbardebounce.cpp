@@ -1,6 +1,6 @@
-#include "searchbardebounce.h"
+#include "catalogue/searchbardebounce.h"
 
-#include "debouncer.h"
+#include "catalogue/debouncer.h"
 
 SearchBarDebounce::SearchBarDebounce(QObject *parent)
     : SearchBarDebounce(nullptr, parent)

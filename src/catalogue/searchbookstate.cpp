@@ -1,8 +1,8 @@
-#include "searchbookstate.h"
+#include "catalogue/searchbookstate.h"
 
-#include "booklistmodel.h"
-#include "debouncer.h"
-#include "searchprovider.h"
+#include "catalogue/booklistmodel.h"
+#include "catalogue/debouncer.h"
+#include "catalogue/searchprovider.h"
 
 SearchBookState::SearchBookState(QObject *parent)
     : SearchBookState(nullptr, parent)

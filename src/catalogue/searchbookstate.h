@@ -8,7 +8,7 @@
 
 class Debouncer;
 class TimeSource;
-#include "searchprovider.h"
+#include "catalogue/searchprovider.h"
 
 // The search tab's own state: the delayed search after the last keystroke,
 // the load-more trigger near the end of the list. The stars given during a

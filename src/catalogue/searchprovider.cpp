@@ -10,7 +10,7 @@ namespace {
 // The request object stays alive for the whole request.
 QCoro::Task<CrudResult> postSearch(std::shared_ptr<Crud> crud, PageRequest request)
 {
-    co_return co_await crud->postData(Crud::apiUrl(CatalogueForms::searchBooksPath),
+    co_return co_await crud->postData(crud->apiUrl(CatalogueForms::searchBooksPath),
                                       CatalogueForms::searchBooksForm(request.query, request.lastId));
 }
 } // namespace

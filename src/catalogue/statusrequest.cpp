@@ -1,4 +1,4 @@
-#include "statusrequest.h"
+#include "catalogue/statusrequest.h"
 
 #include <QMetaEnum>
 

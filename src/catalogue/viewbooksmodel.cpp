@@ -1,6 +1,6 @@
-#include "viewbooksmodel.h"
+#include "catalogue/viewbooksmodel.h"
 
-#include "jsonfield.h"
+#include "catalogue/jsonfield.h"
 
 ViewBooksModel ViewBooksModel::fromJson(const QJsonObject &json)
 {

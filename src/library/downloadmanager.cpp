@@ -1,8 +1,7 @@
-#include "downloadmanager.h"
+#include "library/downloadmanager.h"
 
-#include "appconfig.h"
-#include "box.h"
-#include "boxstore.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
 
 #include <QDir>
 #include <QJSEngine>
@@ -32,8 +31,8 @@ DownloadManager *DownloadManager::create(QQmlEngine *, QJSEngine *)
 
 QString DownloadManager::documentsFolder() const
 {
-    const QString folder = m_documentsFolder.isEmpty() ? AppConfig::current().effectiveDocumentsDir()
-                                                       : m_documentsFolder;
+    // The program files books where its boxes live unless it was told otherwise.
+    const QString folder = m_documentsFolder.isEmpty() ? m_store.rootFolder() : m_documentsFolder;
     // Saved paths always use "/" before the file name, whatever the platform.
     return QDir::fromNativeSeparators(folder);
 }

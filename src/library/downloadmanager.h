@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filedownloader.h"
-#include "libraryrecords.h"
+#include "platform/filedownloader.h"
+#include "library/libraryrecords.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,7 +32,7 @@ class DownloadManager : public QObject {
     Q_PROPERTY(QVariantMap progress READ progress NOTIFY changed)
 public:
     // `records` writes the library's records; `documentsFolder` empty means the
-    // configured documents folder (AppConfig).
+    // folder of the box store (start-up sets the configured documents folder).
     explicit DownloadManager(LibraryRecords &records, BoxStore &store, QObject *parent = nullptr);
 
     static DownloadManager *instance();

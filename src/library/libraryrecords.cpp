@@ -1,9 +1,9 @@
-#include "libraryrecords.h"
+#include "library/libraryrecords.h"
 
-#include "bookfilename.h"
-#include "box.h"
-#include "boxmap.h"
-#include "boxstore.h"
+#include "library/bookfilename.h"
+#include "platform/box.h"
+#include "platform/boxmap.h"
+#include "platform/boxstore.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "box.h"
+#include "platform/box.h"
 
-#include "boxvalueconverter.h"
-#include "vellbox.h"
+#include "platform/boxvalueconverter.h"
+#include "store/vellbox.h"
 
 Box::Box(std::unique_ptr<vell::Box> box, QObject *parent) : QObject(parent), m_box(std::move(box)) {}
 

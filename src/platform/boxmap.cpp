@@ -1,4 +1,4 @@
-#include "boxmap.h"
+#include "platform/boxmap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "boxstore.h"
+#include "platform/boxstore.h"
 
-#include "box.h"
-#include "vellbox.h"
+#include "platform/box.h"
+#include "store/vellbox.h"
 
 #include <QDir>
 

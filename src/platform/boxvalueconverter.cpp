@@ -1,7 +1,7 @@
-#include "boxvalueconverter.h"
+#include "platform/boxvalueconverter.h"
 
-#include "boxmap.h"
-#include "framecodec.h"
+#include "platform/boxmap.h"
+#include "store/framecodec.h"
 
 #include <QByteArray>
 #include <QDateTime>

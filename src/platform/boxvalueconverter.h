@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vellkey.h"
-#include "vellvalue.h"
+#include "store/vellkey.h"
+#include "store/vellvalue.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "filedownloader.h"
+#include "platform/filedownloader.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>

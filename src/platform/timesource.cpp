@@ -1,4 +1,4 @@
-#include "timesource.h"
+#include "platform/timesource.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>

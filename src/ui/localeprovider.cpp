@@ -1,8 +1,8 @@
-#include "localeprovider.h"
+#include "ui/localeprovider.h"
 
-#include "applocalizations.h"
-#include "box.h"
-#include "boxstore.h"
+#include "ui/applocalizations.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

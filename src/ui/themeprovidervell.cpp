@@ -1,7 +1,7 @@
-#include "themeprovidervell.h"
+#include "ui/themeprovidervell.h"
 
-#include "box.h"
-#include "boxstore.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>

@@ -1,4 +1,4 @@
-#include "wafeqfont.h"
+#include "ui/wafeqfont.h"
 
 #include <QFont>
 #include <QFontDatabase>

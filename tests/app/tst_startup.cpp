@@ -1,7 +1,7 @@
-#include "box.h"
-#include "boxstore.h"
-#include "pushmessaging.h"
-#include "startupsequence.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "app/pushmessaging.h"
+#include "app/startupsequence.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 // Category2Provider against a scripted server on 127.0.0.1: no cache, paging per category, the
 // search list across categories, the debounce with its category id, and stale replies.
-#include "appconfig.h"
+#include "catalogue/catalogueendpoint.h"
 #include "cataloguereplies.h"
-#include "category2provider.h"
+#include "catalogue/category2provider.h"
 #include "manualtimesource.h"
 
 #include <QSignalSpy>
@@ -42,8 +42,8 @@ private:
 private slots:
     void init()
     {
-        AppConfig::current().apiBaseUrl = m_server.baseUrl();
-        AppConfig::current().connectivityHost = QStringLiteral("localhost");
+        CatalogueEndpoint::configured().apiBaseUrl = m_server.baseUrl();
+        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
         m_server.clearReplies();
         m_server.clearRequests();
     }

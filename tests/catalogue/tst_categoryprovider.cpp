@@ -1,8 +1,8 @@
 // CategoryProvider against a scripted server on 127.0.0.1, with a manual clock for the cache and
 // the debounce: paging, de-duplication, cache lifetime, failures, search and stale replies.
-#include "appconfig.h"
+#include "catalogue/catalogueendpoint.h"
 #include "cataloguereplies.h"
-#include "categoryprovider.h"
+#include "catalogue/categoryprovider.h"
 #include "manualtimesource.h"
 
 #include <QSignalSpy>
@@ -59,8 +59,8 @@ private:
 private slots:
     void init()
     {
-        AppConfig::current().apiBaseUrl = m_server.baseUrl();
-        AppConfig::current().connectivityHost = QStringLiteral("localhost");
+        CatalogueEndpoint::configured().apiBaseUrl = m_server.baseUrl();
+        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
         m_crud.setHostResolver({});
         m_server.clearReplies();
         m_server.clearRequests();

@@ -1,8 +1,8 @@
 // Crud::postData against a scripted HTTP server on 127.0.0.1: the failure table, the charset
 // rule, the connectivity check, the request's shape and the seven catalogue requests' bodies.
-#include "appconfig.h"
-#include "catalogueforms.h"
-#include "crud.h"
+#include "catalogue/catalogueendpoint.h"
+#include "catalogue/catalogueforms.h"
+#include "catalogue/crud.h"
 #include "testhttpserver.h"
 
 #include <QFile>
@@ -53,8 +53,8 @@ class CrudTest : public QObject {
 private slots:
     void init()
     {
-        AppConfig::current().apiBaseUrl = m_server.baseUrl();
-        AppConfig::current().connectivityHost = QStringLiteral("localhost");
+        CatalogueEndpoint::configured().apiBaseUrl = m_server.baseUrl();
+        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
         m_server.clearReplies();
         m_server.clearRequests();
     }
@@ -181,8 +181,8 @@ private slots:
         };
         int expectedPosts = 0;
         for (const auto &row : rows) {
-            AppConfig::current().connectivityHost = row.host;
-            AppConfig::current().apiBaseUrl = row.host.isEmpty() ? QUrl() : m_server.baseUrl();
+            CatalogueEndpoint::configured().connectivityHost = row.host;
+            CatalogueEndpoint::configured().apiBaseUrl = row.host.isEmpty() ? QUrl() : m_server.baseUrl();
             Crud crud;
             if (row.resolver)
                 crud.setHostResolver(row.resolver);
@@ -245,7 +245,7 @@ private slots:
         for (const auto &row : rows) {
             m_server.setReply("POST", row.path, ScriptedReply::json(R"({"status":"success","data":[]})"));
             m_server.clearRequests();
-            QVERIFY(!post(crud, Crud::apiUrl(row.path), row.form).isFailure());
+            QVERIFY(!post(crud, crud.apiUrl(row.path), row.form).isFailure());
             QCOMPARE(m_server.requestCount(), 1);
             QCOMPARE(m_server.lastRequest().path, row.path);
             QCOMPARE(m_server.lastRequest().body, row.body);

@@ -1,7 +1,7 @@
 // Catalogue records from reply items: optional fields, values of the wrong JSON type, toJson keys.
-#include "category2model.h"
-#include "categorymodel.h"
-#include "viewbooksmodel.h"
+#include "catalogue/category2model.h"
+#include "catalogue/categorymodel.h"
+#include "catalogue/viewbooksmodel.h"
 
 #include <QJsonDocument>
 #include <QTest>

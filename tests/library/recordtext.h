@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boxmap.h"
+#include "platform/boxmap.h"
 
 #include <QStringList>
 #include <QVariant>

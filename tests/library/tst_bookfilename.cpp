@@ -1,4 +1,4 @@
-#include "bookfilename.h"
+#include "library/bookfilename.h"
 
 #include <QTest>
 

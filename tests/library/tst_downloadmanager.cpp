@@ -1,9 +1,9 @@
 // The download manager against a scripted HTTP server on 127.0.0.1, saving
 // into a temporary documents folder with real box files.
-#include "box.h"
-#include "boxstore.h"
-#include "downloadmanager.h"
-#include "libraryrecords.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
 #include "recordtext.h"
 #include "testhttpserver.h"
 

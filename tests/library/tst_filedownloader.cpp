@@ -1,6 +1,6 @@
 // The downloader against a scripted HTTP server on 127.0.0.1, writing into a
 // temporary folder.
-#include "filedownloader.h"
+#include "platform/filedownloader.h"
 #include "testhttpserver.h"
 
 #include <QDir>

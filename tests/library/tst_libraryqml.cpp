@@ -1,10 +1,10 @@
 // The library's singletons as QML sees them: registered in module Qalmor,
 // one process-wide instance each, callable with plain QML values.
-#include "box.h"
-#include "boxmap.h"
-#include "boxstore.h"
-#include "downloadmanager.h"
-#include "libraryrecords.h"
+#include "platform/box.h"
+#include "platform/boxmap.h"
+#include "platform/boxstore.h"
+#include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,6 +26,8 @@ private slots:
         books->put("12", QVariant::fromValue(BoxMap{{"title", "T"}, {"path", dir.filePath("missing.pdf")}}));
 
         QQmlEngine engine;
+        // The module's qmldir (embedded at qrc:/Qalmor) imports the layers' modules.
+        engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
         component.setData(
             "import QtQuick\n"
@@ -57,7 +59,7 @@ private slots:
         QCOMPARE(object->property("saved").toBool(), false);
 
         QCOMPARE(engine.singletonInstance<DownloadManager *>(
-                     qmlTypeId("Qalmor", 1, 0, "DownloadManager")), DownloadManager::instance());
+                     qmlTypeId("Qalmor.Library", 1, 0, "DownloadManager")), DownloadManager::instance());
         object.reset();
         BoxStore::instance().closeAll();
     }

@@ -1,10 +1,10 @@
 // The personal library's record operations on real box files in a temporary
 // folder. Runs with TZ set to a fixed offset (see CMakeLists.txt) so that
 // local times are known.
-#include "box.h"
-#include "boxmap.h"
-#include "boxstore.h"
-#include "libraryrecords.h"
+#include "platform/box.h"
+#include "platform/boxmap.h"
+#include "platform/boxstore.h"
+#include "library/libraryrecords.h"
 #include "recordtext.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The Qt face of the box store: values as QVariant, the registry of open boxes, signals.
-#include "box.h"
-#include "boxmap.h"
-#include "boxstore.h"
-#include "vellbox.h"
+#include "platform/box.h"
+#include "platform/boxmap.h"
+#include "platform/boxstore.h"
+#include "store/vellbox.h"
 
 #include <QDateTime>
 #include <QFile>

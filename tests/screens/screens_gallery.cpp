@@ -2,12 +2,13 @@
 // list, the book list with a running download and the search tab, in one
 // language and theme. Not a test; run it under a real display server:
 //   xvfb-run -a build/tests/screens/screens_gallery OUTDIR ar dark
-#include "appconfig.h"
-#include "boxstore.h"
+#include "catalogue/catalogueendpoint.h"
+#include "library/downloadmanager.h"
+#include "platform/boxstore.h"
 #include "cataloguereplies.h"
-#include "localeprovider.h"
-#include "router.h"
-#include "themeprovidervell.h"
+#include "ui/localeprovider.h"
+#include "ui/router.h"
+#include "ui/themeprovidervell.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -81,8 +82,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir documents;
     TestHttpServer server;
-    AppConfig::current().apiBaseUrl = server.baseUrl();
-    AppConfig::current().documentsDir = documents.path();
+    CatalogueEndpoint::configured().apiBaseUrl = server.baseUrl();
+    DownloadManager::instance()->setDocumentsFolder(documents.path());
     BoxStore::instance().initialise(documents.path() + "/boxes");
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
         BoxStore::instance().openBox(name);

@@ -1,10 +1,10 @@
 // The online book list's state against a scripted catalogue server: page
 // sizes, cursors, chips, modes, failures and stale replies.
-#include "appconfig.h"
-#include "booklistmodel.h"
-#include "booksviewstate.h"
+#include "catalogue/catalogueendpoint.h"
+#include "catalogue/booklistmodel.h"
+#include "catalogue/booksviewstate.h"
 #include "cataloguereplies.h"
-#include "statusrequest.h"
+#include "catalogue/statusrequest.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -33,8 +33,8 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        AppConfig::current().apiBaseUrl = server->baseUrl();
-        AppConfig::current().connectivityHost.clear();
+        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
+        CatalogueEndpoint::configured().connectivityHost.clear();
     }
 
     void pageSizeFollowsWindowWidthAtStart_data()

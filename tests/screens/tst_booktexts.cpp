@@ -1,5 +1,5 @@
 // How the online lists write a book's lines, read ids and judge PDF URLs.
-#include "booktexts.h"
+#include "catalogue/booktexts.h"
 
 #include <QtTest>
 

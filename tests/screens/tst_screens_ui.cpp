@@ -2,14 +2,14 @@
 // catalogue server on 127.0.0.1: taps that open the next screen, the book
 // list's page sizes, chips and paging, the search tab's delayed search, a
 // download seen from two screens, and the delete confirmation.
-#include "appconfig.h"
-#include "boxstore.h"
-#include "box.h"
+#include "catalogue/catalogueendpoint.h"
+#include "platform/boxstore.h"
+#include "platform/box.h"
 #include "cataloguereplies.h"
-#include "debouncer.h"
-#include "downloadmanager.h"
+#include "catalogue/debouncer.h"
+#include "library/downloadmanager.h"
 #include "manualtimesource.h"
-#include "router.h"
+#include "ui/router.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -149,8 +149,8 @@ private slots:
     {
         QQuickStyle::setStyle("Material");
         QVERIFY(documents.isValid());
-        AppConfig::current().documentsDir = documents.path();
-        AppConfig::current().connectivityHost.clear();
+        DownloadManager::instance()->setDocumentsFolder(documents.path());
+        CatalogueEndpoint::configured().connectivityHost.clear();
         QString error;
         QVERIFY2(BoxStore::instance().initialise(documents.path() + "/boxes", &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
@@ -167,7 +167,7 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        AppConfig::current().apiBaseUrl = server->baseUrl();
+        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
         router()->resetToHome();
     }
 

@@ -1,7 +1,7 @@
 // The smart search bar's reporting: one trimmed report per pause in typing,
 // an immediate "" on clear, and the single-choice chips.
 #include "manualtimesource.h"
-#include "searchbardebounce.h"
+#include "catalogue/searchbardebounce.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,14 +1,14 @@
 // Global search: the provider's paging against a scripted server, and the
 // search tab's delayed search, load-more trigger and stars.
-#include "appconfig.h"
-#include "booklistmodel.h"
+#include "catalogue/catalogueendpoint.h"
+#include "catalogue/booklistmodel.h"
 #include "cataloguereplies.h"
-#include "crud.h"
+#include "catalogue/crud.h"
 #include "manualtimesource.h"
-#include "searchbookstate.h"
+#include "catalogue/searchbookstate.h"
 #include "library/bookstatemodel.h"
-#include "searchprovider.h"
-#include "statusrequest.h"
+#include "catalogue/searchprovider.h"
+#include "catalogue/statusrequest.h"
 
 #include <QtTest>
 
@@ -30,8 +30,8 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        AppConfig::current().apiBaseUrl = server->baseUrl();
-        AppConfig::current().connectivityHost.clear();
+        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
+        CatalogueEndpoint::configured().connectivityHost.clear();
         provider = std::make_unique<SearchProvider>(std::make_shared<Crud>());
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timesource.h"
+#include "platform/timesource.h"
 
 #include <QList>
 

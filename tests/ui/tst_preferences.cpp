@@ -1,9 +1,9 @@
-#include "applocalizations.h"
-#include "box.h"
-#include "boxstore.h"
-#include "localeprovider.h"
-#include "theme.h"
-#include "themeprovidervell.h"
+#include "ui/applocalizations.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "ui/localeprovider.h"
+#include "ui/theme.h"
+#include "ui/themeprovidervell.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

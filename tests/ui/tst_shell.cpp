@@ -1,10 +1,10 @@
-#include "applocalizations.h"
-#include "box.h"
-#include "boxstore.h"
-#include "localeprovider.h"
-#include "router.h"
-#include "themeprovidervell.h"
-#include "wafeqfont.h"
+#include "ui/applocalizations.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "ui/localeprovider.h"
+#include "ui/router.h"
+#include "ui/themeprovidervell.h"
+#include "ui/wafeqfont.h"
 
 #include <QAccessible>
 #include <QFontInfo>

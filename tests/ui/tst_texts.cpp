@@ -1,4 +1,4 @@
-#include "applocalizations.h"
+#include "ui/applocalizations.h"
 
 #include <QCoreApplication>
 #include <QtTest>

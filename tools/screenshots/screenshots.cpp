@@ -1,12 +1,12 @@
 // Usage: xvfb-run -a qalmor-screenshots OUTDIR
 // Writes shell-ar-light.png, shell-en-dark.png, settings-ur-light.png, settings-en-dark.png,
 // pushed-pdf-ar-dark.png into OUTDIR, each from a fresh root on a fresh settings box.
-#include "box.h"
-#include "boxstore.h"
-#include "localeprovider.h"
-#include "router.h"
-#include "themeprovidervell.h"
-#include "wafeqfont.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "ui/localeprovider.h"
+#include "ui/router.h"
+#include "ui/themeprovidervell.h"
+#include "ui/wafeqfont.h"
 
 #include <QGuiApplication>
 #include <QImage>

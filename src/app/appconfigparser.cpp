@@ -1,4 +1,4 @@
-#include "appconfigparser.h"
+#include "app/appconfigparser.h"
 
 #include <QCommandLineParser>
 #include <QDir>
