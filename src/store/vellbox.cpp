@@ -223,23 +223,23 @@ std::optional<Value> Box::get(const Key &key) const
 {
     const FrameSlot *slot = findSlot(key);
     if (!slot) return std::nullopt;
-    return FrameCodec::decodeValue(m_buffer.data() + slot->offset, slot->length, slot->valueAt);
+    return FrameCodec::decodeValue(m_buffer.data(), *slot);
 }
 
 bool Box::put(const Key &key, const Value &value, std::string *error)
 {
-    m_scratch.clear();
-    if (!FrameCodec::append(m_scratch, key, &value, error)) return false;
-    return append(m_scratch, error);
+    clearScratch();
+    if (!encode(key, &value, error)) return false;
+    return append(error);
 }
 
 bool Box::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
 {
     if (entries.empty()) return true;
-    m_scratch.clear();
+    clearScratch();
     for (const auto &[key, value] : entries)
-        if (!FrameCodec::append(m_scratch, key, &value, error)) return false;
-    return append(m_scratch, error);
+        if (!encode(key, &value, error)) return false;
+    return append(error);
 }
 
 bool Box::remove(const Key &key, std::string *error, bool *removed)
@@ -252,26 +252,41 @@ bool Box::remove(const Key &key, std::string *error, bool *removed)
 
 bool Box::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
 {
-    m_scratch.clear();
+    clearScratch();
     std::vector<Key> present;
     for (const Key &key : keys) {
         if (!contains(key) || std::find(present.begin(), present.end(), key) != present.end()) continue;
-        if (!FrameCodec::append(m_scratch, key, nullptr, error)) return false;
+        if (!encode(key, nullptr, error)) return false;
         present.push_back(key);
     }
     if (removed) *removed = present;
     if (present.empty()) return true;
-    return append(m_scratch, error);
+    return append(error);
 }
 
-// Appends encoded frames with one write, then applies them to the index.
-bool Box::append(const std::string &frames, std::string *error)
+void Box::clearScratch()
 {
+    m_scratch.clear();
+    m_scratchFrames.clear();
+}
+
+bool Box::encode(const Key &key, const Value *value, std::string *error)
+{
+    FrameSpan written;
+    if (!FrameCodec::append(m_scratch, key, value, error, &written)) return false;
+    m_scratchFrames.push_back(written);
+    return true;
+}
+
+// Appends the encoded frames with one write, then applies them to the index.
+bool Box::append(std::string *error)
+{
+    const std::string &frames = m_scratch;
     const std::uint64_t start = m_buffer.size();
     try {
         // So that nothing can fail after the write.
         m_buffer.reserve(m_buffer.size() + frames.size());
-        m_index.reserve(m_index.size() + frames.size() / format::kMinFrameLength);
+        m_index.reserve(m_index.size() + m_scratchFrames.size());
     } catch (const std::bad_alloc &) {
         if (error) *error = "Cannot save to the box " + boxLabel(m_name) + ": out of memory.";
         return false;
@@ -286,24 +301,18 @@ bool Box::append(const std::string &frames, std::string *error)
     m_buffer.append(frames.data(), frames.size());
 
     const std::uint8_t *base = m_buffer.data();
-    for (std::uint64_t offset = start; offset < m_buffer.size();) {
-        const std::uint8_t *p = base + offset;
-        const std::uint32_t length = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24;
-        const std::uint32_t keySize = p[4] == format::kKeyInteger ? 5u : 2u + p[5];
-        FrameSlot slot{offset, length, format::kLengthFieldSize + keySize, 0};
-        const std::string_view key = FrameIndex::keyBytes(base, slot);
-        slot.hash = FrameIndex::hashKey(key);
-        if (slot.valueAt + format::kChecksumSize < length) {  // a value frame
+    for (FrameSpan frame : m_scratchFrames) {
+        frame.offset += start;
+        const FrameSlot slot = FrameIndex::slotFor(base, frame);
+        if (!frame.isDeletion()) {
             if (m_index.upsert(base, slot))
                 ++m_deletedEntries;
             else
                 m_sortedKeysValid = false;
-        } else if (m_index.erase(base, key, slot.hash)) {
+        } else if (m_index.erase(base, FrameIndex::keyBytes(base, slot), slot.hash)) {
             ++m_deletedEntries;
             m_sortedKeysValid = false;
         }
-        offset += length;
     }
 
     if (shouldCompact(m_deletedEntries, m_index.size())) {

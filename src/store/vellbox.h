@@ -78,7 +78,10 @@ private:
     Box() = default;
     bool load(std::string *error, OpenFailure *failure);
     bool recoverTail(const ScanResult &scan, std::string *error);
-    bool append(const std::string &frames, std::string *error);
+    // Encodes one frame into the scratch buffer; append() then writes them all at once.
+    void clearScratch();
+    bool encode(const Key &key, const Value *value, std::string *error);
+    bool append(std::string *error);
     const FrameSlot *findSlot(const Key &key) const;
 
     std::string m_name;
@@ -93,7 +96,8 @@ private:
     bool m_compacting = false;
     Recovery m_recovery;
     std::string m_lastCompactionError;
-    std::string m_scratch;  // frames being encoded, reused across calls
+    std::string m_scratch;                   // frames being encoded, reused across calls
+    std::vector<FrameSpan> m_scratchFrames;  // where each of them lies in m_scratch
     mutable std::vector<Key> m_sortedKeys;
     mutable bool m_sortedKeysValid = false;
 };

@@ -107,7 +107,7 @@ int dump(const std::string &dir, const std::string &name)
               [](const auto &a, const auto &b) { return vell::KeyLess{}(a.first, b.first); });
     std::string line;
     for (const auto &[key, slot] : entries) {
-        const vell::Value value = vell::FrameCodec::decodeValue(box.bytes.data() + slot.offset, slot.length, slot.valueAt);
+        const vell::Value value = vell::FrameCodec::decodeValue(box.bytes.data(), slot);
         line = "{\"key\": " + BoxJson::write(key) + ", \"value\": " + BoxJson::write(value) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
