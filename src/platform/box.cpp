@@ -1,9 +1,9 @@
 #include "box.h"
 
 #include "boxvalueconverter.h"
-#include "vellbox.h"
+#include "boxfile.h"
 
-Box::Box(std::unique_ptr<vell::Box> box, QObject *parent) : QObject(parent), m_box(std::move(box)) {}
+Box::Box(std::unique_ptr<vell::BoxFile> box, QObject *parent) : QObject(parent), m_box(std::move(box)) {}
 
 Box::~Box() = default;
 

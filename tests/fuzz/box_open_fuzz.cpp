@@ -2,7 +2,7 @@
 // be consistent: a recovered box reopens cleanly with the same content, and every value
 // encodes back to a frame that decodes to the same thing.
 #include "framecodec.h"
-#include "vellbox.h"
+#include "boxfile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     std::string error;
-    auto box = Box::open(dir, "box", &error);
+    auto box = BoxFile::open(dir, "box", &error);
     if (!box) {
         // Only an undecodable frame may fail the open, and then the file is untouched.
         if (fs::file_size(dir / "box.vell") != size) fail("a failed open changed the file");
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t count = box->count();
     box.reset();
 
-    box = Box::open(dir, "box", &error);
+    box = BoxFile::open(dir, "box", &error);
     if (!box) fail("a box that opened once does not open again");
     if (box->recovery().happened) fail("a recovered box needed recovery again");
     if (box->count() != count || box->keys() != keys) fail("reopening changed the keys");

@@ -1,6 +1,6 @@
 // An open box: writes, the deleted-entry counter, compaction, failed appends and the lock.
 #include "boxformat.h"
-#include "vellbox.h"
+#include "boxfile.h"
 
 #include "storetestutil.h"
 
@@ -17,10 +17,10 @@ using namespace storetest;
 
 namespace {
 
-std::unique_ptr<Box> openBox(const TempDir &dir, const std::string &name = "books")
+std::unique_ptr<BoxFile> openBox(const TempDir &dir, const std::string &name = "books")
 {
     std::string error;
-    auto box = Box::open(dir.path(), name, &error);
+    auto box = BoxFile::open(dir.path(), name, &error);
     EXPECT_TRUE(box) << error;
     return box;
 }
@@ -51,7 +51,7 @@ int inChild(Fn fn)
 
 }  // namespace
 
-TEST(Box, WorkedExamplesAreWhatTheFileHolds)
+TEST(BoxFile, WorkedExamplesAreWhatTheFileHolds)
 {
     TempDir dir;
     auto box = openBox(dir, "a");
@@ -77,7 +77,7 @@ TEST(Box, WorkedExamplesAreWhatTheFileHolds)
     EXPECT_EQ(c->deletedEntries(), 1u);
 }
 
-TEST(Box, PutsDeletesAndTheCounterSurviveAReopen)
+TEST(BoxFile, PutsDeletesAndTheCounterSurviveAReopen)
 {
     TempDir dir;
     std::string error;
@@ -118,7 +118,7 @@ TEST(Box, PutsDeletesAndTheCounterSurviveAReopen)
     EXPECT_EQ(box->deletedEntries(), 2u);  // counted again while reading the frames
 }
 
-TEST(Box, KeysComeInStoreOrder)
+TEST(BoxFile, KeysComeInStoreOrder)
 {
     TempDir dir;
     auto box = openBox(dir);
@@ -136,7 +136,7 @@ TEST(Box, KeysComeInStoreOrder)
     EXPECT_EQ(box->keys()[3], Key::text("a"));
 }
 
-TEST(Box, RefusedWritesChangeNothing)
+TEST(BoxFile, RefusedWritesChangeNothing)
 {
     TempDir dir;
     auto box = openBox(dir);
@@ -154,7 +154,7 @@ TEST(Box, RefusedWritesChangeNothing)
     EXPECT_FALSE(box->contains(Key::text("fine")));
 }
 
-TEST(Box, PutAllIsOneAppendOfOneFramePerKey)
+TEST(BoxFile, PutAllIsOneAppendOfOneFramePerKey)
 {
     TempDir dir;
     auto box = openBox(dir);
@@ -172,7 +172,7 @@ TEST(Box, PutAllIsOneAppendOfOneFramePerKey)
     EXPECT_EQ(std::filesystem::file_size(dir / "books.vell"), 13u + 20u + 13u + 11u);
 }
 
-TEST(Box, NamesAreLowerCasedAndMustBeFileNames)
+TEST(BoxFile, NamesAreLowerCasedAndMustBeFileNames)
 {
     TempDir dir;
     {
@@ -185,14 +185,14 @@ TEST(Box, NamesAreLowerCasedAndMustBeFileNames)
 
     for (const char *bad : {"", ".", "..", "../escape", "a/b", "a\\b"}) {
         std::string error;
-        EXPECT_FALSE(Box::open(dir.path(), bad, &error)) << bad;
+        EXPECT_FALSE(BoxFile::open(dir.path(), bad, &error)) << bad;
         EXPECT_FALSE(error.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.vell"));
 
     // A root given with a trailing separator, and missing parents, are fine.
     std::string error;
-    auto nested = Box::open((dir / "x/y/").string(), "settings", &error);
+    auto nested = BoxFile::open((dir / "x/y/").string(), "settings", &error);
     ASSERT_TRUE(nested) << error;
     EXPECT_EQ(nested->path(), dir / "x" / "y" / "settings.vell");
 }
@@ -204,7 +204,7 @@ TEST(BoxCompaction, RuleCountsSupersededFramesAgainstKeys)
         bool compact;
     };
     const Case cases[] = {{61, 400, true}, {61, 407, false}, {60, 0, false}, {61, 0, true}, {100, 666, true}, {100, 667, false}};
-    for (const auto &c : cases) EXPECT_EQ(Box::shouldCompact(c.deleted, c.keys), c.compact) << c.deleted << "/" << c.keys;
+    for (const auto &c : cases) EXPECT_EQ(BoxFile::shouldCompact(c.deleted, c.keys), c.compact) << c.deleted << "/" << c.keys;
 }
 
 TEST(BoxCompaction, SixtyOneRewritesCompactOverFourHundredKeysButNotFourHundredSeven)
@@ -292,7 +292,7 @@ TEST(BoxAppend, AFailedWriteLeavesMemoryAndFileAsTheyWere)
     const int status = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         std::string error;
-        auto box = Box::open(dir.path(), "books", &error);
+        auto box = BoxFile::open(dir.path(), "books", &error);
         if (!box) return 10;
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -335,10 +335,10 @@ TEST(BoxLock, ASecondOpenIsRefusedWhileTheBoxIsOpen)
     // Another process.
     const int status = inChild([&] {
         std::string childError;
-        Box::OpenFailure failure = Box::OpenFailure::None;
-        auto second = Box::open(dir.path(), "MYBOOKS", &childError, &failure);
+        BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+        auto second = BoxFile::open(dir.path(), "MYBOOKS", &childError, &failure);
         if (second) return 1;
-        if (failure != Box::OpenFailure::HeldElsewhere) return 2;
+        if (failure != BoxFile::OpenFailure::HeldElsewhere) return 2;
         if (childError.find("\"mybooks\"") == std::string::npos || childError.find("another instance") == std::string::npos)
             return 3;
         return 0;
@@ -349,18 +349,18 @@ TEST(BoxLock, ASecondOpenIsRefusedWhileTheBoxIsOpen)
     EXPECT_EQ(readFile(dir / "mybooks.vell"), before);
 
     // The same process opening it a second time is refused too.
-    Box::OpenFailure failure = Box::OpenFailure::None;
-    EXPECT_FALSE(Box::open(dir.path(), "mybooks", &error, &failure));
-    EXPECT_EQ(failure, Box::OpenFailure::HeldElsewhere);
+    BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+    EXPECT_FALSE(BoxFile::open(dir.path(), "mybooks", &error, &failure));
+    EXPECT_EQ(failure, BoxFile::OpenFailure::HeldElsewhere);
 
     // Once closed, it opens again.
     box.reset();
-    EXPECT_EQ(inChild([&] { return Box::open(dir.path(), "mybooks", nullptr) ? 0 : 1; }), 0);
+    EXPECT_EQ(inChild([&] { return BoxFile::open(dir.path(), "mybooks", nullptr) ? 0 : 1; }), 0);
     box = openBox(dir, "mybooks");
     EXPECT_EQ(box->get(Key::text("k")), Value::boolean(true));
 }
 
-TEST(Box, MatchesASimpleModelThroughManyPutsDeletesAndReopens)
+TEST(BoxFile, MatchesASimpleModelThroughManyPutsDeletesAndReopens)
 {
     // Random puts and deletes over a small key space exercise the index's reuse of
     // removed slots, its growth and the automatic compactions.

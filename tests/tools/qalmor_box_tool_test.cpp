@@ -1,6 +1,6 @@
 // The qalmor-box command-line tool, run as a separate process against temporary folders.
 #include "framecodec.h"
-#include "vellbox.h"
+#include "boxfile.h"
 
 #include "storetestutil.h"
 
@@ -67,7 +67,7 @@ TEST_F(QalmorBoxTool, PutGetDeleteAndDumpInKeyOrder)
     // What the tool wrote is what the store reads: objects as maps in order, integers as integers.
     {
         std::string error;
-        auto box = Box::open(dir.path(), "mybooks", &error);
+        auto box = BoxFile::open(dir.path(), "mybooks", &error);
         ASSERT_TRUE(box) << error;
         const auto value = box->get(Key::text("9"));
         ASSERT_TRUE(value && value->type() == Value::Type::Map);
@@ -140,7 +140,7 @@ TEST_F(QalmorBoxTool, DumpAndVerifyNeverChangeADamagedBox)
 TEST_F(QalmorBoxTool, RefusesAHeldBox)
 {
     std::string error;
-    auto held = Box::open(dir.path(), "mybooks", &error);
+    auto held = BoxFile::open(dir.path(), "mybooks", &error);
     ASSERT_TRUE(held) << error;
     ASSERT_TRUE(held->put(Key::text("1"), Value::text("kept"), &error));
     const Bytes before = readFile(dir / "mybooks.vell");

@@ -17,7 +17,7 @@
 #include "boxjson.h"
 #include "boxscanner.h"
 #include "framecodec.h"
-#include "vellbox.h"
+#include "boxfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,10 +62,10 @@ struct ReadOnlyBox {
 // Reads the file that an open would use: the box file, or a lone compaction file.
 bool readBox(const std::string &dir, const std::string &name, ReadOnlyBox &out, std::string &error)
 {
-    if (!vell::Box::checkName(name, &error)) return false;
-    out.path = vell::Box::boxFilePath(dir, name);
+    if (!vell::BoxFile::checkName(name, &error)) return false;
+    out.path = vell::BoxFile::boxFilePath(dir, name);
     if (!std::filesystem::exists(out.path)) {
-        const auto compaction = vell::Box::compactionFilePath(dir, name);
+        const auto compaction = vell::BoxFile::compactionFilePath(dir, name);
         if (!std::filesystem::exists(compaction)) {
             error = "There is no box \"" + name + "\" in \"" + dir + "\".";
             return false;
@@ -137,13 +137,13 @@ int verify(const std::string &dir, const std::string &name)
 
 // ---- commands that open the box ----
 
-std::unique_ptr<vell::Box> openLocked(const std::string &dir, const std::string &name, int &code)
+std::unique_ptr<vell::BoxFile> openLocked(const std::string &dir, const std::string &name, int &code)
 {
     std::string error;
-    vell::Box::OpenFailure failure = vell::Box::OpenFailure::None;
-    auto box = vell::Box::open(dir, name, &error, &failure);
+    vell::BoxFile::OpenFailure failure = vell::BoxFile::OpenFailure::None;
+    auto box = vell::BoxFile::open(dir, name, &error, &failure);
     if (!box) {
-        code = fail(error, failure == vell::Box::OpenFailure::HeldElsewhere ? kHeld : kFailed);
+        code = fail(error, failure == vell::BoxFile::OpenFailure::HeldElsewhere ? kHeld : kFailed);
         return nullptr;
     }
     if (box->recovery().happened)

@@ -1,4 +1,4 @@
-#include "vellbox.h"
+#include "boxfile.h"
 
 #include "boxformat.h"
 #include "framecodec.h"
@@ -57,22 +57,22 @@ std::string boxLabel(const std::string &name)
 
 }  // namespace
 
-std::filesystem::path Box::boxFilePath(const std::filesystem::path &root, std::string_view name)
+std::filesystem::path BoxFile::boxFilePath(const std::filesystem::path &root, std::string_view name)
 {
     return fileOf(root, name, format::kBoxFileSuffix);
 }
 
-std::filesystem::path Box::compactionFilePath(const std::filesystem::path &root, std::string_view name)
+std::filesystem::path BoxFile::compactionFilePath(const std::filesystem::path &root, std::string_view name)
 {
     return fileOf(root, name, format::kCompactionFileSuffix);
 }
 
-std::filesystem::path Box::lockFilePath(const std::filesystem::path &root, std::string_view name)
+std::filesystem::path BoxFile::lockFilePath(const std::filesystem::path &root, std::string_view name)
 {
     return fileOf(root, name, format::kLockFileSuffix);
 }
 
-bool Box::checkName(std::string_view name, std::string *error)
+bool BoxFile::checkName(std::string_view name, std::string *error)
 {
     const bool bad = name.empty() || name == "." || name == ".." ||
                      name.find_first_of(std::string_view("/\\\0:", 4)) != std::string_view::npos;
@@ -80,12 +80,12 @@ bool Box::checkName(std::string_view name, std::string *error)
     return !bad;
 }
 
-std::unique_ptr<Box> Box::open(const std::filesystem::path &root, std::string_view name, std::string *error,
-                               OpenFailure *failure)
+std::unique_ptr<BoxFile> BoxFile::open(const std::filesystem::path &root, std::string_view name, std::string *error,
+                                       OpenFailure *failure)
 {
     if (failure) *failure = OpenFailure::Other;
     if (!checkName(name, error)) return nullptr;
-    std::unique_ptr<Box> box(new Box);
+    std::unique_ptr<BoxFile> box(new BoxFile);
     box->m_name = lowerAscii(name);
     box->m_root = normalisedRoot(root);
     box->m_boxPath = boxFilePath(root, name);
@@ -95,7 +95,7 @@ std::unique_ptr<Box> Box::open(const std::filesystem::path &root, std::string_vi
     return box;
 }
 
-bool Box::load(std::string *error, OpenFailure *failure)
+bool BoxFile::load(std::string *error, OpenFailure *failure)
 {
     std::error_code ec;
     std::filesystem::create_directories(m_root, ec);
@@ -160,7 +160,7 @@ bool Box::load(std::string *error, OpenFailure *failure)
 
 // Keeps the bytes from the damage on aside in NAME.vell.damaged-<UTC time>, durably,
 // and only then cuts them off the box file.
-bool Box::recoverTail(const ScanResult &scan, std::string *error)
+bool BoxFile::recoverTail(const ScanResult &scan, std::string *error)
 {
     const std::uint64_t cut = scan.stopOffset;
     const std::uint8_t *tail = m_buffer.data() + cut;
@@ -195,13 +195,13 @@ bool Box::recoverTail(const ScanResult &scan, std::string *error)
     return true;
 }
 
-Box::~Box()
+BoxFile::~BoxFile()
 {
     m_file.close();
     m_lock.release();
 }
 
-const std::vector<Key> &Box::keys() const
+const std::vector<Key> &BoxFile::keys() const
 {
     if (!m_sortedKeysValid) {
         m_sortedKeys.clear();
@@ -213,27 +213,27 @@ const std::vector<Key> &Box::keys() const
     return m_sortedKeys;
 }
 
-const FrameSlot *Box::findSlot(const Key &key) const
+const FrameSlot *BoxFile::findSlot(const Key &key) const
 {
     const std::string encoded = FrameIndex::encodeKey(key);
     return m_index.find(m_buffer.data(), encoded, FrameIndex::hashKey(encoded));
 }
 
-std::optional<Value> Box::get(const Key &key) const
+std::optional<Value> BoxFile::get(const Key &key) const
 {
     const FrameSlot *slot = findSlot(key);
     if (!slot) return std::nullopt;
     return FrameCodec::decodeValue(m_buffer.data(), *slot);
 }
 
-bool Box::put(const Key &key, const Value &value, std::string *error)
+bool BoxFile::put(const Key &key, const Value &value, std::string *error)
 {
     clearScratch();
     if (!encode(key, &value, error)) return false;
     return append(error);
 }
 
-bool Box::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
+bool BoxFile::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
 {
     if (entries.empty()) return true;
     clearScratch();
@@ -242,7 +242,7 @@ bool Box::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string 
     return append(error);
 }
 
-bool Box::remove(const Key &key, std::string *error, bool *removed)
+bool BoxFile::remove(const Key &key, std::string *error, bool *removed)
 {
     std::vector<Key> gone;
     const bool ok = removeAll({key}, error, &gone);
@@ -250,7 +250,7 @@ bool Box::remove(const Key &key, std::string *error, bool *removed)
     return ok;
 }
 
-bool Box::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
+bool BoxFile::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
 {
     clearScratch();
     std::vector<Key> present;
@@ -264,13 +264,13 @@ bool Box::removeAll(const std::vector<Key> &keys, std::string *error, std::vecto
     return append(error);
 }
 
-void Box::clearScratch()
+void BoxFile::clearScratch()
 {
     m_scratch.clear();
     m_scratchFrames.clear();
 }
 
-bool Box::encode(const Key &key, const Value *value, std::string *error)
+bool BoxFile::encode(const Key &key, const Value *value, std::string *error)
 {
     FrameSpan written;
     if (!FrameCodec::append(m_scratch, key, value, error, &written)) return false;
@@ -279,7 +279,7 @@ bool Box::encode(const Key &key, const Value *value, std::string *error)
 }
 
 // Appends the encoded frames with one write, then applies them to the index.
-bool Box::append(std::string *error)
+bool BoxFile::append(std::string *error)
 {
     const std::string &frames = m_scratch;
     const std::uint64_t start = m_buffer.size();
@@ -325,13 +325,13 @@ bool Box::append(std::string *error)
     return true;
 }
 
-bool Box::shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys)
+bool BoxFile::shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys)
 {
     return deletedEntries > format::kCompactionMinDeleted &&
            deletedEntries * format::kCompactionRatioDenominator > keys * format::kCompactionRatioNumerator;
 }
 
-bool Box::compact(std::string *error)
+bool BoxFile::compact(std::string *error)
 {
     if (m_compacting) return true;  // one compaction at a time
     m_compacting = true;

@@ -28,17 +28,17 @@ struct Recovery {
     std::string reason;
 };
 
-class Box {
+class BoxFile {
 public:
     enum class OpenFailure { None, HeldElsewhere, Other };
 
     // Opens (creating when missing) the box `name` in `root`: takes its lock, picks up a
     // leftover compaction file, reads every frame and recovers a damaged tail.
-    static std::unique_ptr<Box> open(const std::filesystem::path &root, std::string_view name, std::string *error,
-                                     OpenFailure *failure = nullptr);
-    ~Box();  // closes the box and deletes its lock file
-    Box(const Box &) = delete;
-    Box &operator=(const Box &) = delete;
+    static std::unique_ptr<BoxFile> open(const std::filesystem::path &root, std::string_view name, std::string *error,
+                                         OpenFailure *failure = nullptr);
+    ~BoxFile();  // closes the box and deletes its lock file
+    BoxFile(const BoxFile &) = delete;
+    BoxFile &operator=(const BoxFile &) = delete;
 
     // File paths of a box; the name is lower-cased as the open does.
     static std::filesystem::path boxFilePath(const std::filesystem::path &root, std::string_view name);
@@ -75,7 +75,7 @@ public:
     const std::filesystem::path &path() const { return m_boxPath; }
 
 private:
-    Box() = default;
+    BoxFile() = default;
     bool load(std::string *error, OpenFailure *failure);
     bool recoverTail(const ScanResult &scan, std::string *error);
     // Encodes one frame into the scratch buffer; append() then writes them all at once.
