@@ -107,30 +107,47 @@ bool BoxFile::load(std::string *error, OpenFailure *failure)
     // The lock comes first: the files of a box that another process holds are left alone,
     // its compaction file included.
     const std::filesystem::path lockPath = lockFilePath(m_root, m_name);
+    const std::string heldMessage = "Cannot open the box " + boxLabel(m_name) +
+                                    ": another instance of the program holds it (lock file \"" + lockPath.string() +
+                                    "\").";
     std::string lockError;
     switch (m_lock.acquire(lockPath, &lockError)) {
     case BoxLock::Result::Locked: break;
     case BoxLock::Result::HeldElsewhere:
         if (failure) *failure = OpenFailure::HeldElsewhere;
-        if (error)
-            *error = "Cannot open the box " + boxLabel(m_name) +
-                     ": another instance of the program holds it (lock file \"" + lockPath.string() + "\").";
+        if (error) *error = heldMessage;
         return false;
     case BoxLock::Result::Failed:
         if (error) *error = "Cannot open the box " + boxLabel(m_name) + ": " + lockError;
         return false;
     }
 
+    // The box file is locked as well, so that a holder still keeps others out when its lock
+    // file has been deleted; and it is locked before a leftover compaction file is touched.
     // A compaction file beside a box file is an unfinished compaction: the box file holds.
     // Without a box file, the compaction file had already replaced it in all but name.
-    if (fileops::exists(m_boxPath)) {
-        if (fileops::exists(m_compactionPath)) fileops::remove(m_compactionPath, nullptr);
-    } else if (fileops::exists(m_compactionPath)) {
+    const bool boxFileExists = fileops::exists(m_boxPath);
+    const bool useCompactionFile = !boxFileExists && fileops::exists(m_compactionPath);
+    lockError.clear();
+    switch (BoxLock::openLocked(m_file, useCompactionFile ? m_compactionPath : m_boxPath,
+                                PlatformFile::Mode::ReadWrite, &lockError)) {
+    case BoxLock::Result::Locked: break;
+    case BoxLock::Result::HeldElsewhere:
+        if (failure) *failure = OpenFailure::HeldElsewhere;
+        if (error) *error = heldMessage;
+        return false;
+    case BoxLock::Result::Failed:
+        if (error) *error = "Cannot open the box " + boxLabel(m_name) + ": " + lockError;
+        return false;
+    }
+    if (useCompactionFile) {
         if (!fileops::replace(m_compactionPath, m_boxPath, error)) return false;
+        m_file.renamedTo(m_boxPath);
         fileops::syncFolder(m_root, nullptr);
+    } else if (boxFileExists && fileops::exists(m_compactionPath)) {
+        fileops::remove(m_compactionPath, nullptr);
     }
 
-    if (!m_file.open(m_boxPath, PlatformFile::Mode::ReadWrite, error)) return false;
     std::uint64_t size = 0;
     if (!m_file.size(size, error)) return false;
     try {
@@ -278,9 +295,40 @@ bool BoxFile::encode(const Key &key, const Value *value, std::string *error)
     return true;
 }
 
+// Another program may have written to, replaced or deleted the box file in spite of the
+// locks (an editor, a copy, a program that takes no lock). Appending at this box's end as
+// it remembers it would then overwrite that program's bytes, or land in a file that nobody
+// reads any more. Once seen, every later write is refused too: what is in memory is stale.
+bool BoxFile::checkFileUnchanged(const char *action, std::string *error)
+{
+    if (m_changedUnderneath.empty()) {
+        std::uint64_t size = 0;
+        std::string ioError;
+        if (!m_file.size(size, &ioError)) {
+            if (error) *error = "Cannot " + std::string(action) + " the box " + boxLabel(m_name) + ": " + ioError;
+            return false;
+        }
+        if (!m_file.isStillAt(m_boxPath))
+            m_changedUnderneath = "its file \"" + m_boxPath.string() +
+                                  "\" was replaced or deleted by another program while this one had the box open";
+        else if (size != m_buffer.size())
+            m_changedUnderneath = "its file \"" + m_boxPath.string() +
+                                  "\" was changed by another program while this one had the box open (" +
+                                  std::to_string(size) + " bytes on disk where this program wrote " +
+                                  std::to_string(m_buffer.size()) + ")";
+    }
+    if (m_changedUnderneath.empty()) return true;
+    if (error)
+        *error = "Cannot " + std::string(action) + " the box " + boxLabel(m_name) + ": " + m_changedUnderneath +
+                 ". Nothing more is written to it, so that the other program's data is not overwritten; open the "
+                 "box again to read it as it is now.";
+    return false;
+}
+
 // Appends the encoded frames with one write, then applies them to the index.
 bool BoxFile::append(std::string *error)
 {
+    if (!checkFileUnchanged("save to", error)) return false;
     const std::string &frames = m_scratch;
     const std::uint64_t start = m_buffer.size();
     try {
@@ -325,6 +373,18 @@ bool BoxFile::append(std::string *error)
     return true;
 }
 
+bool BoxFile::lockCompactionFile(PlatformFile &file, std::string *error)
+{
+    switch (file.tryLockExclusive(error)) {
+    case PlatformFile::LockResult::Locked: return true;
+    case PlatformFile::LockResult::HeldElsewhere:
+        if (error) *error = "another process holds \"" + m_compactionPath.string() + "\"";
+        return false;
+    case PlatformFile::LockResult::Failed: return false;
+    }
+    return false;
+}
+
 bool BoxFile::shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys)
 {
     return deletedEntries > format::kCompactionMinDeleted &&
@@ -339,6 +399,7 @@ bool BoxFile::compact(std::string *error)
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_compacting};
+    if (!checkFileUnchanged("compact", error)) return false;
 
     // The current frames in file order, copied byte for byte.
     std::vector<FrameSlot *> slots;
@@ -355,9 +416,10 @@ bool BoxFile::compact(std::string *error)
 
     // Durable before it replaces the box file, and the folder durable after: a power cut
     // leaves either the old box or the whole new one.
+    // Locked before it replaces the box file, so the box file stays locked throughout.
     PlatformFile file;
     std::string ioError;
-    if (!file.open(m_compactionPath, PlatformFile::Mode::CreateEmpty, &ioError) ||
+    if (!file.open(m_compactionPath, PlatformFile::Mode::CreateEmpty, &ioError) || !lockCompactionFile(file, &ioError) ||
         !file.writeAt(0, compacted.data(), compacted.size(), &ioError) || !file.sync(&ioError) ||
         !fileops::replace(m_compactionPath, m_boxPath, &ioError)) {
         file.close();
@@ -367,6 +429,7 @@ bool BoxFile::compact(std::string *error)
     }
     fileops::syncFolder(m_root, nullptr);
 
+    file.renamedTo(m_boxPath);
     m_file = std::move(file);  // the compaction file's handle now reads and writes the box file
     std::uint64_t offset = 0;
     for (FrameSlot *slot : slots) {

@@ -32,8 +32,9 @@ class BoxFile {
 public:
     enum class OpenFailure { None, HeldElsewhere, Other };
 
-    // Opens (creating when missing) the box `name` in `root`: takes its lock, picks up a
-    // leftover compaction file, reads every frame and recovers a damaged tail.
+    // Opens (creating when missing) the box `name` in `root`: takes its lock file and a lock
+    // on the box file itself, picks up a leftover compaction file, reads every frame and
+    // recovers a damaged tail.
     static std::unique_ptr<BoxFile> open(const std::filesystem::path &root, std::string_view name, std::string *error,
                                          OpenFailure *failure = nullptr);
     ~BoxFile();  // closes the box and deletes its lock file
@@ -54,7 +55,9 @@ public:
     bool contains(const Key &key) const { return findSlot(key) != nullptr; }
     std::optional<Value> get(const Key &key) const;
 
-    // One append per call. On failure nothing changes, in memory or in the file.
+    // One append per call. On failure nothing changes, in memory or in the file. A box whose
+    // file another program changed, replaced or deleted while it was open refuses every
+    // write from then on (and compaction too) rather than write over that program's bytes.
     bool put(const Key &key, const Value &value, std::string *error);
     bool putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error);
     // Writes deletion frames for the keys present; absent keys write nothing.
@@ -82,6 +85,8 @@ private:
     void clearScratch();
     bool encode(const Key &key, const Value *value, std::string *error);
     bool append(std::string *error);
+    bool checkFileUnchanged(const char *action, std::string *error);
+    bool lockCompactionFile(PlatformFile &file, std::string *error);
     const FrameSlot *findSlot(const Key &key) const;
 
     std::string m_name;
@@ -96,6 +101,7 @@ private:
     bool m_compacting = false;
     Recovery m_recovery;
     std::string m_lastCompactionError;
+    std::string m_changedUnderneath;  // set when another program changed the box file: writes are refused
     std::string m_scratch;                   // frames being encoded, reused across calls
     std::vector<FrameSpan> m_scratchFrames;  // where each of them lies in m_scratch
     mutable std::vector<Key> m_sortedKeys;

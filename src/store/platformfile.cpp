@@ -335,7 +335,12 @@ bool PlatformFile::sync(std::string *error)
 
 PlatformFile::LockResult PlatformFile::tryLockExclusive(std::string *error)
 {
+    // Windows byte-range locks are mandatory: a lock on the first byte of a box file would
+    // keep other processes from even reading it. One byte far past any real end locks the
+    // file for every process that asks the same, and leaves its bytes readable.
     OVERLAPPED o{};
+    o.Offset = 0xFFFFFFFF;
+    o.OffsetHigh = 0x7FFFFFFF;
     if (LockFileEx(static_cast<HANDLE>(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o))
         return LockResult::Locked;
     if (GetLastError() == ERROR_LOCK_VIOLATION) return LockResult::HeldElsewhere;

@@ -44,6 +44,8 @@ public:
     bool isStillAt(const std::filesystem::path &path) const;
 
     const std::filesystem::path &path() const { return m_path; }
+    // The open file was renamed to path: messages name it by its new name.
+    void renamedTo(const std::filesystem::path &path) { m_path = path; }
 
 private:
     std::string describe(const char *what) const;

@@ -1,11 +1,14 @@
 // An open box: writes, the deleted-entry counter, compaction, failed appends and the lock.
-#include "boxformat.h"
 #include "boxfile.h"
+#include "boxformat.h"
+#include "boxlock.h"
+#include "framecodec.h"
 
 #include "storetestutil.h"
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <random>
 #include <sys/resource.h>
@@ -358,6 +361,113 @@ TEST(BoxLock, ASecondOpenIsRefusedWhileTheBoxIsOpen)
     EXPECT_EQ(inChild([&] { return BoxFile::open(dir.path(), "mybooks", nullptr) ? 0 : 1; }), 0);
     box = openBox(dir, "mybooks");
     EXPECT_EQ(box->get(Key::text("k")), Value::boolean(true));
+}
+
+TEST(BoxLock, ADeletedLockFileStillKeepsOthersOutAndIsNotTheHoldersToDeleteLater)
+{
+    TempDir dir;
+    auto holder = openBox(dir, "mybooks");
+    std::string error;
+    ASSERT_TRUE(holder->put(Key::text("1"), Value::text("first"), &error)) << error;
+    std::filesystem::remove(dir / "mybooks.lock");
+
+    // A second opener makes a lock file of its own and locks it, but the box file is held:
+    // refused, in another process and in this one.
+    const int status = inChild([&] {
+        std::string childError;
+        BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+        if (BoxFile::open(dir.path(), "mybooks", &childError, &failure)) return 1;
+        if (failure != BoxFile::OpenFailure::HeldElsewhere) return 2;
+        if (childError.find("another instance") == std::string::npos) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+    EXPECT_FALSE(BoxFile::open(dir.path(), "mybooks", &error, &failure));
+    EXPECT_EQ(failure, BoxFile::OpenFailure::HeldElsewhere);
+
+    // The holder writes on, after its own last frame.
+    ASSERT_TRUE(holder->put(Key::text("2"), Value::text("second"), &error)) << error;
+
+    // A lock file someone else made and holds now is not the holder's to delete on close.
+    BoxLock other;
+    ASSERT_EQ(other.acquire(dir / "mybooks.lock", &error), BoxLock::Result::Locked) << error;
+    holder.reset();
+    EXPECT_TRUE(std::filesystem::exists(dir / "mybooks.lock"));
+    other.release();
+    EXPECT_FALSE(std::filesystem::exists(dir / "mybooks.lock"));
+
+    auto box = openBox(dir, "mybooks");
+    EXPECT_FALSE(box->recovery().happened);
+    EXPECT_EQ(box->get(Key::text("1")), Value::text("first"));
+    EXPECT_EQ(box->get(Key::text("2")), Value::text("second"));
+}
+
+TEST(BoxLock, ABoxFileChangedUnderItsHolderRefusesWritesAndKeepsTheOtherBytes)
+{
+    // What a program that ignores the locks might do to the file while the box is open.
+    struct Change {
+        const char *name;
+        std::function<void(const std::filesystem::path &file, const Bytes &otherFrame)> apply;
+        bool otherFrameKept;
+    };
+    const Change changes[] = {
+        {"a frame appended",
+         [](const std::filesystem::path &file, const Bytes &frame) {
+             std::ofstream out(file, std::ios::binary | std::ios::app);
+             out.write(reinterpret_cast<const char *>(frame.data()), static_cast<std::streamsize>(frame.size()));
+         },
+         true},
+        {"replaced by a copy with a frame more",
+         [](const std::filesystem::path &file, const Bytes &frame) {
+             Bytes copy = readFile(file);
+             copy.insert(copy.end(), frame.begin(), frame.end());
+             writeFile(file.string() + ".new", copy);
+             std::filesystem::rename(file.string() + ".new", file);
+         },
+         true},
+        {"replaced by a copy of the same size",
+         [](const std::filesystem::path &file, const Bytes &) {
+             writeFile(file.string() + ".new", readFile(file));
+             std::filesystem::rename(file.string() + ".new", file);
+         },
+         false},
+        {"deleted", [](const std::filesystem::path &file, const Bytes &) { std::filesystem::remove(file); }, false},
+    };
+    std::string otherFrameText, error;
+    const Value otherValue = bookRecord(999);
+    ASSERT_TRUE(FrameCodec::append(otherFrameText, Key::text("999"), &otherValue, &error));
+    const Bytes otherFrame = toBytes(otherFrameText);
+
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        TempDir dir;
+        auto holder = openBox(dir, "mybooks");
+        ASSERT_TRUE(holder->put(Key::text("1"), bookRecord(1), &error)) << error;
+        change.apply(dir / "mybooks.vell", otherFrame);
+        const bool exists = std::filesystem::exists(dir / "mybooks.vell");
+        const Bytes changed = exists ? readFile(dir / "mybooks.vell") : Bytes{};
+
+        EXPECT_FALSE(holder->put(Key::text("2"), bookRecord(2), &error));
+        EXPECT_NE(error.find("another program"), std::string::npos) << error;
+        EXPECT_NE(error.find((dir / "mybooks.vell").string()), std::string::npos) << error;
+        EXPECT_FALSE(holder->contains(Key::text("2")));
+        // Refused from then on, deletions and compaction included.
+        EXPECT_FALSE(holder->remove(Key::text("1"), &error));
+        EXPECT_FALSE(holder->compact(&error));
+        EXPECT_NE(error.find("another program"), std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::exists(dir / "mybooks.vell"), exists);
+        if (exists) EXPECT_EQ(readFile(dir / "mybooks.vell"), changed);
+        holder.reset();
+
+        if (change.otherFrameKept) {
+            auto box = openBox(dir, "mybooks");
+            EXPECT_FALSE(box->recovery().happened);
+            EXPECT_EQ(box->get(Key::text("1")), bookRecord(1));
+            EXPECT_EQ(box->get(Key::text("999")), bookRecord(999));
+            EXPECT_FALSE(box->contains(Key::text("2")));
+        }
+    }
 }
 
 TEST(BoxFile, MatchesASimpleModelThroughManyPutsDeletesAndReopens)

@@ -161,6 +161,26 @@ TEST_F(QalmorBoxTool, RefusesAHeldBox)
     EXPECT_EQ(tool(scratch, {"dump", root(), "mybooks"}).out, "{\"key\": \"1\", \"value\": \"kept\"}\n");
 }
 
+TEST_F(QalmorBoxTool, ADeletedLockFileDoesNotLetItWriteUnderTheHolder)
+{
+    std::string error;
+    auto held = BoxFile::open(dir.path(), "mybooks", &error);
+    ASSERT_TRUE(held) << error;
+    ASSERT_TRUE(held->put(Key::text("1"), Value::text("kept"), &error));
+    std::filesystem::remove(dir / "mybooks.lock");
+
+    const ToolRun put = tool(scratch, {"put", root(), "mybooks", "999", R"({"title":"other"})"});
+    EXPECT_EQ(put.status, 3);
+    EXPECT_NE(put.err.find("another instance"), std::string::npos) << put.err;
+
+    // The holder's next write stands, and nothing was written over.
+    ASSERT_TRUE(held->put(Key::text("2"), Value::text("after"), &error)) << error;
+    held.reset();
+    EXPECT_EQ(tool(scratch, {"verify", root(), "mybooks"}).status, 0);
+    EXPECT_EQ(tool(scratch, {"dump", root(), "mybooks"}).out,
+              "{\"key\": \"1\", \"value\": \"kept\"}\n{\"key\": \"2\", \"value\": \"after\"}\n");
+}
+
 TEST_F(QalmorBoxTool, BadInputIsRefusedAndWritesNothing)
 {
     ASSERT_EQ(tool(scratch, {"put", root(), "books", "a", "1"}).status, 0);
