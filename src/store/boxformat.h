@@ -16,6 +16,9 @@ inline constexpr std::string_view kCompactionFileSuffix = ".vellc";
 inline constexpr std::string_view kLockFileSuffix = ".lock";
 // Bytes dropped by recovery are kept beside the box in NAME.vell.damaged-<UTC time>.
 inline constexpr std::string_view kDamagedFileInfix = ".damaged-";
+// Once their intact frames were put back (qalmor-box salvage), they are renamed to
+// NAME.vell.salvaged-<the same time>.
+inline constexpr std::string_view kSalvagedFileInfix = ".salvaged-";
 
 // Frame: [u32 length L][key][value, absent in a deletion frame][u32 CRC-32 of the first L-4 bytes]
 inline constexpr std::uint32_t kLengthFieldSize = 4;
