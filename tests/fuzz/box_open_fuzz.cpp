@@ -1,8 +1,10 @@
-// Fuzz target: any bytes as a box file. Opening must never crash, and what it keeps must
-// be consistent: a recovered box reopens cleanly with the same content, and every value
-// encodes back to a frame that decodes to the same thing.
-#include "framecodec.h"
+// Fuzz target: any bytes as a box file. Opening and salvage's search for frames must never
+// crash, and what they keep must be consistent: a recovered box reopens cleanly with the
+// same content, every value encodes back to a frame that decodes to the same thing, and
+// salvage accounts for every byte.
 #include "boxfile.h"
+#include "boxsalvage.h"
+#include "framecodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +72,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         std::ofstream out(dir / "box.vell", std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Salvage's walk over damaged bytes: every byte is either in an intact frame or in an
+    // unreadable range, in order, and nothing is counted twice.
+    {
+        const auto *raw = reinterpret_cast<const std::uint8_t *>(bytes.data());
+        const FoundFrames found = BoxSalvage::findFrames(raw, size);
+        std::size_t f = 0, u = 0;
+        std::uint64_t at = 0;
+        while (f < found.frames.size() || u < found.unreadable.size()) {
+            if (f < found.frames.size() && found.frames[f].offset == at) {
+                at = found.frames[f++].end();
+            } else if (u < found.unreadable.size() && found.unreadable[u].offset == at && found.unreadable[u].length) {
+                at += found.unreadable[u++].length;
+            } else {
+                fail("salvage's frames and unreadable ranges do not tile the bytes");
+            }
+        }
+        if (at != size) fail("salvage's frames and unreadable ranges do not cover the bytes");
     }
 
     std::string error;
