@@ -299,16 +299,19 @@ bool BoxFile::encode(const Key &key, const Value *value, std::string *error)
 // locks (an editor, a copy, a program that takes no lock). Appending at this box's end as
 // it remembers it would then overwrite that program's bytes, or land in a file that nobody
 // reads any more. Once seen, every later write is refused too: what is in memory is stale.
+// One system call per write: the size shows bytes added or cut, and a file with no name
+// left was deleted or replaced by a rename over its name.
 bool BoxFile::checkFileUnchanged(const char *action, std::string *error)
 {
     if (m_changedUnderneath.empty()) {
         std::uint64_t size = 0;
+        bool linked = true;
         std::string ioError;
-        if (!m_file.size(size, &ioError)) {
+        if (!m_file.sizeAndLinked(size, linked, &ioError)) {
             if (error) *error = "Cannot " + std::string(action) + " the box " + boxLabel(m_name) + ": " + ioError;
             return false;
         }
-        if (!m_file.isStillAt(m_boxPath))
+        if (!linked)
             m_changedUnderneath = "its file \"" + m_boxPath.string() +
                                   "\" was replaced or deleted by another program while this one had the box open";
         else if (size != m_buffer.size())

@@ -97,6 +97,18 @@ bool PlatformFile::size(std::uint64_t &out, std::string *error) const
     return true;
 }
 
+bool PlatformFile::sizeAndLinked(std::uint64_t &size, bool &linked, std::string *error) const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        if (error) *error = describe("Cannot read the size of");
+        return false;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    linked = st.st_nlink > 0;
+    return true;
+}
+
 bool PlatformFile::readAt(std::uint64_t offset, void *buffer, std::size_t n, std::string *error) const
 {
     auto *p = static_cast<char *>(buffer);
@@ -264,6 +276,18 @@ bool PlatformFile::size(std::uint64_t &out, std::string *error) const
         return false;
     }
     out = static_cast<std::uint64_t>(s.QuadPart);
+    return true;
+}
+
+bool PlatformFile::sizeAndLinked(std::uint64_t &size, bool &linked, std::string *error) const
+{
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(static_cast<HANDLE>(m_handle), FileStandardInfo, &info, sizeof info)) {
+        if (error) *error = describe("Cannot read the size of");
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+    linked = !info.DeletePending && info.NumberOfLinks > 0;
     return true;
 }
 
