@@ -166,6 +166,8 @@ struct DecodeError : std::runtime_error {
 struct BuildValue {
     using Result = Value;
     using KeyResult = Key;
+    using TextResult = std::string;  // an element of a text list
+    using EntryResult = MapEntry;
     template <typename T>
     using List = std::vector<T>;
 
@@ -219,6 +221,8 @@ struct CheckValue {
     struct Nothing {};
     using Result = Nothing;
     using KeyResult = Nothing;
+    using TextResult = Nothing;
+    using EntryResult = Nothing;
     // A list that counts nothing and keeps nothing.
     template <typename T>
     struct List {
@@ -299,7 +303,7 @@ public:
         }
         case ValueType::TextList: {
             const auto n = count(4);
-            typename Policy::template List<decltype(Policy::string({}))> v;
+            typename Policy::template List<typename Policy::TextResult> v;
             v.reserve(n);
             for (std::uint32_t i = 0; i < n; ++i) v.push_back(Policy::string(text(u32())));
             return Policy::textList(std::move(v));
@@ -313,7 +317,7 @@ public:
         }
         case ValueType::Map: {
             const auto n = count(2);
-            typename Policy::template List<decltype(Policy::entry({}, {}))> v;
+            typename Policy::template List<typename Policy::EntryResult> v;
             v.reserve(n);
             for (std::uint32_t i = 0; i < n; ++i) {
                 auto k = element<Policy>(depth + 1);
