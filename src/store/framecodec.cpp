@@ -205,7 +205,7 @@ struct BuildValue {
     }
     static Value textList(List<std::string> v) { return Value::textList(std::move(v)); }
     static Value list(List<Value> v) { return Value::list(std::move(v)); }
-    static MapEntry entry(Value key, Value value) { return {std::move(key), std::move(value)}; }
+    static MapEntry entry(Value &&key, Value &&value) { return {std::move(key), std::move(value)}; }
     static Value map(List<MapEntry> v) { return Value::map(std::move(v)); }
     static Value references(std::string_view box, List<Key> keys)
     {
