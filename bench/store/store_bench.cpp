@@ -4,7 +4,7 @@
 // SQLite runs in two configurations: WAL with synchronous=OFF (no flush per write, the
 // durability a box has) and its default settings (rollback journal, synchronous=FULL).
 // Files live under $STORE_BENCH_DIR (default: the system's temporary folder).
-#include "vellbox.h"
+#include "store/boxfile.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using vell::Box;
+using vell::BoxFile;
 using vell::Key;
 using vell::Value;
 
@@ -56,10 +56,10 @@ fs::path benchRoot()
     return root;
 }
 
-std::unique_ptr<Box> openBox(const fs::path &dir, const std::string &name)
+std::unique_ptr<BoxFile> openBox(const fs::path &dir, const std::string &name)
 {
     std::string error;
-    auto box = Box::open(dir, name, &error);
+    auto box = BoxFile::open(dir, name, &error);
     if (!box) throw std::runtime_error(error);
     return box;
 }

@@ -1,9 +1,9 @@
 #include "platform/box.h"
 
 #include "platform/boxvalueconverter.h"
-#include "store/vellbox.h"
+#include "store/boxfile.h"
 
-Box::Box(std::unique_ptr<vell::Box> box, QObject *parent) : QObject(parent), m_box(std::move(box)) {}
+Box::Box(std::unique_ptr<vell::BoxFile> box, QObject *parent) : QObject(parent), m_box(std::move(box)) {}
 
 Box::~Box() = default;
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 namespace vell {
-class Box;
+class BoxFile;
 }
 
 // One open box. Reads are synchronous from memory; every put and remove is one append
@@ -18,7 +18,7 @@ class Box : public QObject {
     Q_OBJECT
 public:
     // Takes over an open store box; BoxStore creates these.
-    explicit Box(std::unique_ptr<vell::Box> box, QObject *parent = nullptr);
+    explicit Box(std::unique_ptr<vell::BoxFile> box, QObject *parent = nullptr);
     ~Box() override;
 
     QString name() const;
@@ -35,5 +35,5 @@ signals:
     void keyChanged(const QVariant &key);  // per key
 
 private:
-    std::unique_ptr<vell::Box> m_box;
+    std::unique_ptr<vell::BoxFile> m_box;
 };

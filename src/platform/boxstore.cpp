@@ -1,7 +1,7 @@
 #include "platform/boxstore.h"
 
 #include "platform/box.h"
-#include "store/vellbox.h"
+#include "store/boxfile.h"
 
 #include <QDir>
 
@@ -53,7 +53,7 @@ Box *BoxStore::openBox(const QString &name, QString *error)
         return nullptr;
     }
     std::string message;
-    auto core = vell::Box::open(toPath(m_root), key.toStdString(), &message);
+    auto core = vell::BoxFile::open(toPath(m_root), key.toStdString(), &message);
     if (!core) {
         if (error) *error = QString::fromStdString(message);
         return nullptr;

@@ -4,6 +4,7 @@
 // version. Every multi-byte number is little-endian. See docs/box-format.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,9 @@ inline constexpr std::string_view kCompactionFileSuffix = ".vellc";
 inline constexpr std::string_view kLockFileSuffix = ".lock";
 // Bytes dropped by recovery are kept beside the box in NAME.vell.damaged-<UTC time>.
 inline constexpr std::string_view kDamagedFileInfix = ".damaged-";
+// Once their intact frames were put back (qalmor-box salvage), they are renamed to
+// NAME.vell.salvaged-<the same time>.
+inline constexpr std::string_view kSalvagedFileInfix = ".salvaged-";
 
 // Frame: [u32 length L][key][value, absent in a deletion frame][u32 CRC-32 of the first L-4 bytes]
 inline constexpr std::uint32_t kLengthFieldSize = 4;
@@ -24,6 +28,9 @@ inline constexpr std::uint32_t kMinFrameLength = kLengthFieldSize + kChecksumSiz
 // Key kinds (first byte of a key).
 inline constexpr std::uint8_t kKeyInteger = 0;  // then u32
 inline constexpr std::uint8_t kKeyText = 1;     // then u8 n and n UTF-8 bytes
+inline constexpr std::uint32_t kKeyKindSize = 1;
+inline constexpr std::uint32_t kIntegerKeySize = 4;     // after the kind byte
+inline constexpr std::uint32_t kTextKeyLengthSize = 1;  // after the kind byte, before the text
 inline constexpr std::size_t kMaxTextKeyBytes = 255;
 
 // Value type bytes.

@@ -1,6 +1,6 @@
-#include "boxscanner.h"
+#include "store/boxscanner.h"
 
-#include "framecodec.h"
+#include "store/framecodec.h"
 
 #include <optional>
 
@@ -39,8 +39,7 @@ ScanResult BoxScanner::scan(const std::uint8_t *data, std::size_t size)
             break;
         }
         ++result.frames;
-        FrameSlot slot{offset, frame.length, frame.valueAt, 0};
-        slot.hash = FrameIndex::hashKey(FrameIndex::keyBytes(data, slot));
+        const FrameSlot slot = FrameIndex::slotFor(data, frame);
         result.index.prefetch(slot.hash);
         pending = Pending{slot, frame.deletion};
         offset += frame.length;

@@ -1,7 +1,7 @@
 // Reads the frames of a box file's bytes into an index of current frames.
 #pragma once
 
-#include "frameindex.h"
+#include "store/frameindex.h"
 
 #include <cstddef>
 #include <cstdint>

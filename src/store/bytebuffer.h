@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "largealloc.h"
+#include "store/largealloc.h"
 
 namespace vell {
 

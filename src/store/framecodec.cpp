@@ -1,7 +1,7 @@
-#include "framecodec.h"
+#include "store/framecodec.h"
 
-#include "boxformat.h"
-#include "vellutf8.h"
+#include "store/boxformat.h"
+#include "store/vellutf8.h"
 
 #include <libdeflate.h>
 
@@ -157,6 +157,101 @@ struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Reading a value has two uses: building it (a get, a dump) and only checking it (the open,
+// which walks every frame of the file). One walk over the value types serves both; a
+// policy says what becomes of each part read. A new value type is added to the walk once.
+//
+// BuildValue makes the Value; CheckValue keeps nothing, so the walk only checks types,
+// lengths, UTF-8 and nesting, and the compiler drops the rest.
+struct BuildValue {
+    using Result = Value;
+    using KeyResult = Key;
+    using TextResult = std::string;  // an element of a text list
+    using EntryResult = MapEntry;
+    template <typename T>
+    using List = std::vector<T>;
+
+    static Value null() { return Value::null(); }
+    static Value integer(double d) { return Value::integer(FrameCodec::integerFromDouble(d)); }
+    static Value real(double d) { return Value::real(d); }
+    static Value boolean(std::uint8_t b) { return Value::boolean(b != 0); }
+    static std::string string(std::string_view s) { return std::string(s); }
+    static Value text(std::string_view s) { return Value::text(std::string(s)); }
+    static Value bigInteger(std::string_view s) { return Value::bigInteger(std::string(s)); }
+    static Value dateTime(double ms) { return Value::dateTime(FrameCodec::integerFromDouble(ms)); }
+    static Value dateTimeWithZone(double ms, std::uint8_t utc)
+    {
+        return Value::dateTimeWithZone(FrameCodec::integerFromDouble(ms), utc == 1);
+    }
+    // Fixed-size lists arrive as their payload bytes.
+    static Value bytes(const std::uint8_t *p, std::uint32_t n) { return Value::bytes({p, p + n}); }
+    static Value booleanList(const std::uint8_t *p, std::uint32_t n)
+    {
+        std::vector<bool> v(n);
+        for (std::uint32_t i = 0; i < n; ++i) v[i] = p[i] != 0;
+        return Value::booleanList(std::move(v));
+    }
+    static Value integerList(const std::uint8_t *p, std::uint32_t n)
+    {
+        std::vector<std::int64_t> v(n);
+        for (std::uint32_t i = 0; i < n; ++i) v[i] = FrameCodec::integerFromDouble(doubleAt(p + 8 * i));
+        return Value::integerList(std::move(v));
+    }
+    static Value doubleList(const std::uint8_t *p, std::uint32_t n)
+    {
+        std::vector<double> v(n);
+        for (std::uint32_t i = 0; i < n; ++i) v[i] = doubleAt(p + 8 * i);
+        return Value::doubleList(std::move(v));
+    }
+    static Value textList(List<std::string> v) { return Value::textList(std::move(v)); }
+    static Value list(List<Value> v) { return Value::list(std::move(v)); }
+    static MapEntry entry(Value &&key, Value &&value) { return {std::move(key), std::move(value)}; }
+    static Value map(List<MapEntry> v) { return Value::map(std::move(v)); }
+    static Value references(std::string_view box, List<Key> keys)
+    {
+        return Value::references({std::string(box), std::move(keys)});
+    }
+    static Key integerKey(std::uint32_t k) { return Key::integer(k); }
+    static Key textKey(std::string_view k) { return Key::text(std::string(k)); }
+
+    static double doubleAt(const std::uint8_t *p) { return std::bit_cast<double>(loadLittleEndian<std::uint64_t>(p)); }
+};
+
+struct CheckValue {
+    struct Nothing {};
+    using Result = Nothing;
+    using KeyResult = Nothing;
+    using TextResult = Nothing;
+    using EntryResult = Nothing;
+    // A list that counts nothing and keeps nothing.
+    template <typename T>
+    struct List {
+        void reserve(std::size_t) {}
+        void push_back(const T &) {}
+    };
+
+    static Nothing null() { return {}; }
+    static Nothing integer(double) { return {}; }
+    static Nothing real(double) { return {}; }
+    static Nothing boolean(std::uint8_t) { return {}; }
+    static Nothing string(std::string_view) { return {}; }
+    static Nothing text(std::string_view) { return {}; }
+    static Nothing bigInteger(std::string_view) { return {}; }
+    static Nothing dateTime(double) { return {}; }
+    static Nothing dateTimeWithZone(double, std::uint8_t) { return {}; }
+    static Nothing bytes(const std::uint8_t *, std::uint32_t) { return {}; }
+    static Nothing booleanList(const std::uint8_t *, std::uint32_t) { return {}; }
+    static Nothing integerList(const std::uint8_t *, std::uint32_t) { return {}; }
+    static Nothing doubleList(const std::uint8_t *, std::uint32_t) { return {}; }
+    static Nothing textList(const List<Nothing> &) { return {}; }
+    static Nothing list(const List<Nothing> &) { return {}; }
+    static Nothing entry(Nothing, Nothing) { return {}; }
+    static Nothing map(const List<Nothing> &) { return {}; }
+    static Nothing references(std::string_view, const List<Nothing> &) { return {}; }
+    static Nothing integerKey(std::uint32_t) { return {}; }
+    static Nothing textKey(std::string_view) { return {}; }
+};
+
 class Reader {
 public:
     // textsAreAscii: the caller found no byte above 0x7F in [pos, end), so every text in
@@ -169,6 +264,87 @@ public:
     std::size_t pos() const { return m_pos; }
     std::size_t remaining() const { return m_end - m_pos; }
 
+    template <typename Policy>
+    typename Policy::KeyResult key()
+    {
+        const std::uint8_t kind = u8();
+        if (kind == format::kKeyInteger) return Policy::integerKey(u32());
+        if (kind == format::kKeyText) return Policy::textKey(text(u8()));
+        throw DecodeError("unknown key kind " + std::to_string(kind));
+    }
+
+    // One value: its type byte and its payload.
+    template <typename Policy>
+    typename Policy::Result value(int depth)
+    {
+        if (depth > kMaxNesting) throw DecodeError("a value is nested too deeply");
+        const std::uint8_t type = u8();
+        switch (static_cast<ValueType>(type)) {
+        case ValueType::Null: return Policy::null();
+        case ValueType::Integer: return Policy::integer(f64());
+        case ValueType::Double: return Policy::real(f64());
+        case ValueType::Boolean: return Policy::boolean(u8());
+        case ValueType::Text: return Policy::text(text(u32()));
+        case ValueType::ByteList: {
+            const auto n = count(1);
+            return Policy::bytes(bytes(n), n);
+        }
+        case ValueType::IntegerList: {
+            const auto n = count(8);
+            return Policy::integerList(bytes(std::size_t(n) * 8), n);
+        }
+        case ValueType::DoubleList: {
+            const auto n = count(8);
+            return Policy::doubleList(bytes(std::size_t(n) * 8), n);
+        }
+        case ValueType::BooleanList: {
+            const auto n = count(1);
+            return Policy::booleanList(bytes(n), n);
+        }
+        case ValueType::TextList: {
+            const auto n = count(4);
+            typename Policy::template List<typename Policy::TextResult> v;
+            v.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) v.push_back(Policy::string(text(u32())));
+            return Policy::textList(std::move(v));
+        }
+        case ValueType::MixedList: {
+            const auto n = count(1);
+            typename Policy::template List<typename Policy::Result> v;
+            v.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) v.push_back(element<Policy>(depth + 1));
+            return Policy::list(std::move(v));
+        }
+        case ValueType::Map: {
+            const auto n = count(2);
+            typename Policy::template List<typename Policy::EntryResult> v;
+            v.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                auto k = element<Policy>(depth + 1);
+                auto val = element<Policy>(depth + 1);
+                v.push_back(Policy::entry(std::move(k), std::move(val)));
+            }
+            return Policy::map(std::move(v));
+        }
+        case ValueType::ReferenceList: {
+            const auto n = count(2);
+            const std::string_view box = text(u8());
+            typename Policy::template List<typename Policy::KeyResult> keys;
+            keys.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) keys.push_back(key<Policy>());
+            return Policy::references(box, std::move(keys));
+        }
+        case ValueType::DateTime: return Policy::dateTime(f64());
+        case ValueType::DateTimeWithZone: {
+            const double ms = f64();
+            return Policy::dateTimeWithZone(ms, u8());
+        }
+        case ValueType::BigInteger: return Policy::bigInteger(text(u8()));
+        }
+        throw DecodeError("unknown value type " + std::to_string(type));
+    }
+
+private:
     void need(std::size_t n) const
     {
         if (n > remaining()) throw DecodeError("content runs past the end of the frame");
@@ -192,12 +368,20 @@ public:
         m_pos += 8;
         return std::bit_cast<double>(v);
     }
-    std::string rawText(std::size_t n)
+    const std::uint8_t *bytes(std::size_t n)
     {
         need(n);
-        std::string s(reinterpret_cast<const char *>(m_data + m_pos), n);
+        const std::uint8_t *p = m_data + m_pos;
         m_pos += n;
-        if (!utf8::isValid(s)) throw DecodeError("a text is not valid UTF-8");
+        return p;
+    }
+    // n bytes of UTF-8, checked.
+    std::string_view text(std::size_t n)
+    {
+        need(n);
+        const std::string_view s(reinterpret_cast<const char *>(m_data + m_pos), n);
+        if (!m_textsAreAscii && !utf8::isValid(s)) throw DecodeError("a text is not valid UTF-8");
+        m_pos += n;
         return s;
     }
     // A count of elements each at least minSize bytes long, checked against what is left.
@@ -208,175 +392,22 @@ public:
         return n;
     }
 
-    void checkText(std::size_t n)
-    {
-        need(n);
-        if (!m_textsAreAscii && !utf8::isValid({reinterpret_cast<const char *>(m_data + m_pos), n}))
-            throw DecodeError("a text is not valid UTF-8");
-        m_pos += n;
-    }
-    void skip(std::size_t n)
-    {
-        need(n);
-        m_pos += n;
-    }
-
-    // Walks one value like value() does, checking it without building it.
-    void check(int depth)
-    {
-        if (depth > kMaxNesting) throw DecodeError("a value is nested too deeply");
-        const std::uint8_t type = u8();
-        switch (static_cast<ValueType>(type)) {
-        case ValueType::Null: return;
-        case ValueType::Integer:
-        case ValueType::Double:
-        case ValueType::DateTime: return skip(8);
-        case ValueType::Boolean: return skip(1);
-        case ValueType::Text: return checkText(u32());
-        case ValueType::ByteList:
-        case ValueType::BooleanList: return skip(count(1));
-        case ValueType::IntegerList:
-        case ValueType::DoubleList: return skip(std::size_t(count(8)) * 8);
-        case ValueType::TextList: {
-            const auto n = count(4);
-            for (std::uint32_t i = 0; i < n; ++i) checkText(u32());
-            return;
-        }
-        case ValueType::MixedList: {
-            const auto n = count(1);
-            for (std::uint32_t i = 0; i < n; ++i) checkElement(depth + 1);
-            return;
-        }
-        case ValueType::Map: {
-            const auto n = count(2);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                checkElement(depth + 1);
-                checkElement(depth + 1);
-            }
-            return;
-        }
-        case ValueType::ReferenceList: {
-            const auto n = count(2);
-            checkText(u8());
-            for (std::uint32_t i = 0; i < n; ++i) checkKey();
-            return;
-        }
-        case ValueType::DateTimeWithZone: return skip(9);
-        case ValueType::BigInteger: return checkText(u8());
-        }
-        throw DecodeError("unknown value type " + std::to_string(type));
-    }
-
     // An element of a list or map. Texts (the keys and most values of the records the
-    // program stores) are checked here, without a call per element; anything else, and
-    // anything nested too deeply, goes through check().
-    void checkElement(int depth)
+    // program stores) are read here, without a call per element; anything else, and
+    // anything nested too deeply, goes through value().
+    template <typename Policy>
+    typename Policy::Result element(int depth)
     {
         constexpr std::size_t kHeader = 5;  // type byte and count
         if (depth <= kMaxNesting && remaining() >= kHeader &&
             m_data[m_pos] == static_cast<std::uint8_t>(ValueType::Text)) {
             const std::uint32_t n = loadLittleEndian<std::uint32_t>(m_data + m_pos + 1);
             m_pos += kHeader;
-            checkText(n);
-            return;
+            return Policy::text(text(n));
         }
-        check(depth);
+        return value<Policy>(depth);
     }
 
-    void checkKey()
-    {
-        const std::uint8_t kind = u8();
-        if (kind == format::kKeyInteger) return skip(4);
-        if (kind == format::kKeyText) return checkText(u8());
-        throw DecodeError("unknown key kind " + std::to_string(kind));
-    }
-
-    Key key()
-    {
-        const std::uint8_t kind = u8();
-        if (kind == format::kKeyInteger) return Key::integer(u32());
-        if (kind == format::kKeyText) return Key::text(rawText(u8()));
-        throw DecodeError("unknown key kind " + std::to_string(kind));
-    }
-
-    Value value(int depth)
-    {
-        if (depth > kMaxNesting) throw DecodeError("a value is nested too deeply");
-        const std::uint8_t type = u8();
-        switch (static_cast<ValueType>(type)) {
-        case ValueType::Null: return Value::null();
-        case ValueType::Integer: return Value::integer(FrameCodec::integerFromDouble(f64()));
-        case ValueType::Double: return Value::real(f64());
-        case ValueType::Boolean: return Value::boolean(u8() != 0);
-        case ValueType::Text: return Value::text(rawText(u32()));
-        case ValueType::ByteList: {
-            const auto n = count(1);
-            std::vector<std::uint8_t> v(m_data + m_pos, m_data + m_pos + n);
-            m_pos += n;
-            return Value::bytes(std::move(v));
-        }
-        case ValueType::IntegerList: {
-            const auto n = count(8);
-            std::vector<std::int64_t> v(n);
-            for (auto &i : v) i = FrameCodec::integerFromDouble(f64());
-            return Value::integerList(std::move(v));
-        }
-        case ValueType::DoubleList: {
-            const auto n = count(8);
-            std::vector<double> v(n);
-            for (auto &d : v) d = f64();
-            return Value::doubleList(std::move(v));
-        }
-        case ValueType::BooleanList: {
-            const auto n = count(1);
-            std::vector<bool> v(n);
-            for (std::uint32_t i = 0; i < n; ++i) v[i] = u8() != 0;
-            return Value::booleanList(std::move(v));
-        }
-        case ValueType::TextList: {
-            const auto n = count(4);
-            std::vector<std::string> v;
-            v.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) v.push_back(rawText(u32()));
-            return Value::textList(std::move(v));
-        }
-        case ValueType::MixedList: {
-            const auto n = count(1);
-            Value::List v;
-            v.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) v.push_back(value(depth + 1));
-            return Value::list(std::move(v));
-        }
-        case ValueType::Map: {
-            const auto n = count(2);
-            Value::Map v;
-            v.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                Value k = value(depth + 1);
-                Value val = value(depth + 1);
-                v.push_back({std::move(k), std::move(val)});
-            }
-            return Value::map(std::move(v));
-        }
-        case ValueType::ReferenceList: {
-            const auto n = count(2);
-            Value::References r;
-            r.box = rawText(u8());
-            r.keys.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) r.keys.push_back(key());
-            return Value::references(std::move(r));
-        }
-        case ValueType::DateTime: return Value::dateTime(FrameCodec::integerFromDouble(f64()));
-        case ValueType::DateTimeWithZone: {
-            const auto ms = FrameCodec::integerFromDouble(f64());
-            return Value::dateTimeWithZone(ms, u8() == 1);
-        }
-        case ValueType::BigInteger: return Value::bigInteger(rawText(u8()));
-        }
-        throw DecodeError("unknown value type " + std::to_string(type));
-    }
-
-private:
     const std::uint8_t *m_data;
     std::size_t m_pos;
     std::size_t m_end;
@@ -414,7 +445,8 @@ bool FrameCodec::checkKey(const Key &key, std::string *error)
     return true;
 }
 
-bool FrameCodec::append(std::string &out, const Key &key, const Value *value, std::string *error)
+bool FrameCodec::append(std::string &out, const Key &key, const Value *value, std::string *error,
+                        FrameSpan *written)
 {
     if (!checkKey(key, error)) return false;
     const std::size_t start = out.size();
@@ -422,11 +454,14 @@ bool FrameCodec::append(std::string &out, const Key &key, const Value *value, st
         Writer w(out);
         w.u32(0);  // length, patched below
         w.key(key);
+        const std::size_t valueAt = out.size() - start;
         if (value) w.value(*value, 0);
         const std::size_t length = out.size() - start + format::kChecksumSize;
         if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the value is too large for one frame");
-        for (int i = 0; i < 4; ++i) out[start + i] = static_cast<char>(length >> (8 * i));
+        for (std::uint32_t i = 0; i < format::kLengthFieldSize; ++i) out[start + i] = static_cast<char>(length >> (8 * i));
         w.u32(checksum(out.data() + start, out.size() - start));
+        if (written)
+            *written = FrameSpan{start, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(valueAt)};
         return true;
     } catch (const std::exception &e) {
         out.resize(start);
@@ -462,18 +497,19 @@ ParseOutcome FrameCodec::parse(const std::uint8_t *data, std::size_t size, std::
         const std::size_t keyAt = offset + format::kLengthFieldSize;
         Reader r(data, bodyEnd, keyAt, utf8::isAscii(data + keyAt, bodyEnd - keyAt));
         if (decodeValue)
-            frame.key = r.key();
+            frame.key = r.key<BuildValue>();
         else
-            r.checkKey();
-        frame.deletion = r.remaining() == 0;
+            r.key<CheckValue>();
+        frame.offset = offset;
         frame.length = length;
         frame.valueAt = static_cast<std::uint32_t>(r.pos() - offset);
+        frame.deletion = r.remaining() == 0;
         if (frame.deletion)
             frame.value = Value::null();
         else if (decodeValue)
-            frame.value = r.value(0);
+            frame.value = r.value<BuildValue>(0);
         else
-            r.check(0);
+            r.value<CheckValue>(0);
         return ParseOutcome::Frame;
     } catch (const DecodeError &e) {
         reason = e.what();
@@ -484,11 +520,12 @@ ParseOutcome FrameCodec::parse(const std::uint8_t *data, std::size_t size, std::
     }
 }
 
-Value FrameCodec::decodeValue(const std::uint8_t *frameStart, std::uint32_t length, std::uint32_t valueAt)
+Value FrameCodec::decodeValue(const std::uint8_t *base, const FrameSpan &frame)
 {
-    Reader r(frameStart, length - format::kChecksumSize, valueAt);
-    if (r.remaining() == 0) return Value::null();
-    return r.value(0);
+    if (frame.isDeletion()) return Value::null();
+    const std::uint8_t *frameStart = base + frame.offset;
+    Reader r(frameStart, frame.length - format::kChecksumSize, frame.valueAt);
+    return r.value<BuildValue>(0);
 }
 
 std::int64_t FrameCodec::integerFromDouble(double d)

@@ -1,6 +1,6 @@
-#include "frameindex.h"
+#include "store/frameindex.h"
 
-#include "boxformat.h"
+#include "store/boxformat.h"
 
 #include <cstring>
 #include <functional>
@@ -13,7 +13,8 @@ std::string FrameIndex::encodeKey(const Key &key)
     std::string out;
     if (key.isInteger()) {
         out.push_back(static_cast<char>(format::kKeyInteger));
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(key.asInteger() >> (8 * i)));
+        for (std::uint32_t i = 0; i < format::kIntegerKeySize; ++i)
+            out.push_back(static_cast<char>(key.asInteger() >> (8 * i)));
     } else {
         out.push_back(static_cast<char>(format::kKeyText));
         out.push_back(static_cast<char>(key.asText().size()));
@@ -27,15 +28,16 @@ std::uint64_t FrameIndex::hashKey(std::string_view encodedKey)
     return std::hash<std::string_view>{}(encodedKey);
 }
 
-Key FrameIndex::keyOf(const std::uint8_t *base, const FrameSlot &slot)
+Key FrameIndex::keyOf(const std::uint8_t *base, const FrameSpan &frame)
 {
-    const std::string_view k = keyBytes(base, slot);
+    const std::string_view k = keyBytes(base, frame);
     if (static_cast<std::uint8_t>(k[0]) == format::kKeyInteger) {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<std::uint8_t>(k[1 + i])) << (8 * i);
+        for (std::uint32_t i = 0; i < format::kIntegerKeySize; ++i)
+            v |= std::uint32_t(static_cast<std::uint8_t>(k[format::kKeyKindSize + i])) << (8 * i);
         return Key::integer(v);
     }
-    return Key::text(std::string(k.substr(2)));
+    return Key::text(std::string(k.substr(format::kKeyKindSize + format::kTextKeyLengthSize)));
 }
 
 void FrameIndex::reserve(std::size_t keys)
@@ -66,7 +68,7 @@ const FrameSlot *FrameIndex::find(const std::uint8_t *base, std::string_view enc
 {
     if (m_size == 0) return nullptr;
     const FrameSlot &s = m_slots.get()[probe(base, encodedKey, hash)];
-    return s.length >= 8 ? &s : nullptr;
+    return isLive(s) ? &s : nullptr;
 }
 
 bool FrameIndex::upsert(const std::uint8_t *base, const FrameSlot &slot)
@@ -75,7 +77,7 @@ bool FrameIndex::upsert(const std::uint8_t *base, const FrameSlot &slot)
         grow(m_capacity == 0 ? 16 : (m_size + 1) * 4 > m_capacity * 3 / 2 ? m_capacity * 2 : m_capacity);
     const std::string_view key = keyBytes(base, slot);
     FrameSlot &target = m_slots.get()[probe(base, key, slot.hash)];
-    const bool replaced = target.length >= 8;
+    const bool replaced = isLive(target);
     if (!replaced) {
         if (target.length == 0) ++m_used;
         ++m_size;
@@ -88,7 +90,7 @@ bool FrameIndex::erase(const std::uint8_t *base, std::string_view encodedKey, st
 {
     if (m_size == 0) return false;
     FrameSlot &s = m_slots.get()[probe(base, encodedKey, hash)];
-    if (s.length < 8) return false;
+    if (!isLive(s)) return false;
     s = FrameSlot{};
     s.length = kTombstone;
     --m_size;
@@ -104,7 +106,7 @@ void FrameIndex::grow(std::size_t capacity)
     const std::size_t mask = capacity - 1;
     for (std::size_t j = 0; j < m_capacity; ++j) {
         const FrameSlot &s = m_slots.get()[j];
-        if (s.length < 8) continue;
+        if (!isLive(s)) continue;
         std::size_t i = s.hash & mask;
         while (table[i].length != 0) i = (i + 1) & mask;  // keys are distinct: no comparison needed
         table[i] = s;

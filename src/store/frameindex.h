@@ -6,22 +6,21 @@
 // free of one allocation per key.
 #pragma once
 
-#include "vellkey.h"
+#include "store/boxformat.h"
+#include "store/framecodec.h"
+#include "store/largealloc.h"
+#include "store/vellkey.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
-
-#include "largealloc.h"
 
 namespace vell {
 
-struct FrameSlot {
-    std::uint64_t offset = 0;
-    std::uint32_t length = 0;   // 0: an empty table slot
-    std::uint32_t valueAt = 0;  // the value's type byte, from the frame's start
+// A table slot: the current frame of one key (length 0: an empty slot) and its key's hash.
+struct FrameSlot : FrameSpan {
     std::uint64_t hash = 0;
 };
 
@@ -31,11 +30,20 @@ public:
     static std::string encodeKey(const Key &key);
     static std::uint64_t hashKey(std::string_view encodedKey);
     // The encoded key of a slot's frame inside the file bytes at base.
-    static std::string_view keyBytes(const std::uint8_t *base, const FrameSlot &slot)
+    static std::string_view keyBytes(const std::uint8_t *base, const FrameSpan &frame)
     {
-        return {reinterpret_cast<const char *>(base + slot.offset + 4), slot.valueAt - 4u};
+        return {reinterpret_cast<const char *>(base + frame.offset + format::kLengthFieldSize),
+                frame.valueAt - format::kLengthFieldSize};
     }
-    static Key keyOf(const std::uint8_t *base, const FrameSlot &slot);
+    static Key keyOf(const std::uint8_t *base, const FrameSpan &frame);
+    // The slot for a frame in the bytes at base, its key hashed.
+    static FrameSlot slotFor(const std::uint8_t *base, const FrameSpan &frame)
+    {
+        FrameSlot slot;
+        static_cast<FrameSpan &>(slot) = frame;
+        slot.hash = hashKey(keyBytes(base, frame));
+        return slot;
+    }
 
     std::size_t size() const { return m_size; }
     void reserve(std::size_t keys);
@@ -62,17 +70,20 @@ public:
     void forEach(Fn fn)
     {
         for (std::size_t i = 0; i < m_capacity; ++i)
-            if (m_slots.get()[i].length >= 8) fn(m_slots.get()[i]);
+            if (isLive(m_slots.get()[i])) fn(m_slots.get()[i]);
     }
     template <typename Fn>
     void forEach(Fn fn) const
     {
         for (std::size_t i = 0; i < m_capacity; ++i)
-            if (m_slots.get()[i].length >= 8) fn(static_cast<const FrameSlot &>(m_slots.get()[i]));
+            if (isLive(m_slots.get()[i])) fn(static_cast<const FrameSlot &>(m_slots.get()[i]));
     }
 
 private:
-    static constexpr std::uint32_t kTombstone = 1;  // a removed slot (real frames are at least 8 bytes)
+    // A removed slot; no frame is that short.
+    static constexpr std::uint32_t kTombstone = 1;
+    static_assert(kTombstone < format::kMinFrameLength);
+    static bool isLive(const FrameSlot &s) { return s.length >= format::kMinFrameLength; }
     std::size_t probe(const std::uint8_t *base, std::string_view encodedKey, std::uint64_t hash) const;
     void grow(std::size_t capacity);
 

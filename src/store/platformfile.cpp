@@ -1,4 +1,4 @@
-#include "platformfile.h"
+#include "store/platformfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -94,6 +94,18 @@ bool PlatformFile::size(std::uint64_t &out, std::string *error) const
         return false;
     }
     out = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool PlatformFile::sizeAndLinked(std::uint64_t &size, bool &linked, std::string *error) const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        if (error) *error = describe("Cannot read the size of");
+        return false;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    linked = st.st_nlink > 0;
     return true;
 }
 
@@ -267,6 +279,18 @@ bool PlatformFile::size(std::uint64_t &out, std::string *error) const
     return true;
 }
 
+bool PlatformFile::sizeAndLinked(std::uint64_t &size, bool &linked, std::string *error) const
+{
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(static_cast<HANDLE>(m_handle), FileStandardInfo, &info, sizeof info)) {
+        if (error) *error = describe("Cannot read the size of");
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+    linked = !info.DeletePending && info.NumberOfLinks > 0;
+    return true;
+}
+
 namespace {
 OVERLAPPED at(std::uint64_t offset)
 {
@@ -335,7 +359,12 @@ bool PlatformFile::sync(std::string *error)
 
 PlatformFile::LockResult PlatformFile::tryLockExclusive(std::string *error)
 {
+    // Windows byte-range locks are mandatory: a lock on the first byte of a box file would
+    // keep other processes from even reading it. One byte far past any real end locks the
+    // file for every process that asks the same, and leaves its bytes readable.
     OVERLAPPED o{};
+    o.Offset = 0xFFFFFFFF;
+    o.OffsetHigh = 0x7FFFFFFF;
     if (LockFileEx(static_cast<HANDLE>(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o))
         return LockResult::Locked;
     if (GetLastError() == ERROR_LOCK_VIOLATION) return LockResult::HeldElsewhere;

@@ -31,6 +31,9 @@ public:
     void close();
 
     bool size(std::uint64_t &out, std::string *error) const;
+    // The size of the open file and whether any name still leads to it (false once it was
+    // deleted, or replaced by a rename over its name), in one call.
+    bool sizeAndLinked(std::uint64_t &size, bool &linked, std::string *error) const;
     // Reads exactly n bytes at offset.
     bool readAt(std::uint64_t offset, void *buffer, std::size_t n, std::string *error) const;
     // Writes all n bytes at offset, continuing after short writes; false on any failure.
@@ -44,6 +47,8 @@ public:
     bool isStillAt(const std::filesystem::path &path) const;
 
     const std::filesystem::path &path() const { return m_path; }
+    // The open file was renamed to path: messages name it by its new name.
+    void renamedTo(const std::filesystem::path &path) { m_path = path; }
 
 private:
     std::string describe(const char *what) const;

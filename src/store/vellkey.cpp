@@ -1,6 +1,6 @@
-#include "vellkey.h"
+#include "store/vellkey.h"
 
-#include "vellutf8.h"
+#include "store/vellutf8.h"
 
 namespace vell {
 

@@ -1,4 +1,4 @@
-#include "vellutf8.h"
+#include "store/vellutf8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "vellvalue.h"
+#include "store/vellvalue.h"
 
 namespace vell {
 

@@ -1,8 +1,8 @@
 // A box value: every type a box file can hold.
 #pragma once
 
-#include "boxformat.h"
-#include "vellkey.h"
+#include "store/boxformat.h"
+#include "store/vellkey.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,10 @@
-// Fuzz target: any bytes as a box file. Opening must never crash, and what it keeps must
-// be consistent: a recovered box reopens cleanly with the same content, and every value
-// encodes back to a frame that decodes to the same thing.
-#include "framecodec.h"
-#include "vellbox.h"
+// Fuzz target: any bytes as a box file. Opening and salvage's search for frames must never
+// crash, and what they keep must be consistent: a recovered box reopens cleanly with the
+// same content, every value encodes back to a frame that decodes to the same thing, and
+// salvage accounts for every byte.
+#include "store/boxfile.h"
+#include "store/boxsalvage.h"
+#include "store/framecodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -72,8 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // Salvage's walk over damaged bytes: every byte is either in an intact frame or in an
+    // unreadable range, in order, and nothing is counted twice.
+    {
+        const auto *raw = reinterpret_cast<const std::uint8_t *>(bytes.data());
+        const FoundFrames found = BoxSalvage::findFrames(raw, size);
+        std::size_t f = 0, u = 0;
+        std::uint64_t at = 0;
+        while (f < found.frames.size() || u < found.unreadable.size()) {
+            if (f < found.frames.size() && found.frames[f].offset == at) {
+                at = found.frames[f++].end();
+            } else if (u < found.unreadable.size() && found.unreadable[u].offset == at && found.unreadable[u].length) {
+                at += found.unreadable[u++].length;
+            } else {
+                fail("salvage's frames and unreadable ranges do not tile the bytes");
+            }
+        }
+        if (at != size) fail("salvage's frames and unreadable ranges do not cover the bytes");
+    }
+
     std::string error;
-    auto box = Box::open(dir, "box", &error);
+    auto box = BoxFile::open(dir, "box", &error);
     if (!box) {
         // Only an undecodable frame may fail the open, and then the file is untouched.
         if (fs::file_size(dir / "box.vell") != size) fail("a failed open changed the file");
@@ -99,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t count = box->count();
     box.reset();
 
-    box = Box::open(dir, "box", &error);
+    box = BoxFile::open(dir, "box", &error);
     if (!box) fail("a box that opened once does not open again");
     if (box->recovery().happened) fail("a recovered box needed recovery again");
     if (box->count() != count || box->keys() != keys) fail("reopening changed the keys");

@@ -2,7 +2,7 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
-#include "store/vellbox.h"
+#include "store/boxfile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -129,7 +129,7 @@ private slots:
     void aHeldBoxIsRefusedWithAClearError()
     {
         std::string message;
-        auto holder = vell::Box::open(m_dir->path().toStdString(), "settings", &message);
+        auto holder = vell::BoxFile::open(m_dir->path().toStdString(), "settings", &message);
         QVERIFY(holder);
         QString error;
         QCOMPARE(m_store->openBox(QStringLiteral("settings"), &error), nullptr);

@@ -1,11 +1,14 @@
 // An open box: writes, the deleted-entry counter, compaction, failed appends and the lock.
-#include "boxformat.h"
-#include "vellbox.h"
+#include "store/boxfile.h"
+#include "store/boxformat.h"
+#include "store/boxlock.h"
+#include "store/framecodec.h"
 
 #include "storetestutil.h"
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <random>
 #include <sys/resource.h>
@@ -17,10 +20,10 @@ using namespace storetest;
 
 namespace {
 
-std::unique_ptr<Box> openBox(const TempDir &dir, const std::string &name = "books")
+std::unique_ptr<BoxFile> openBox(const TempDir &dir, const std::string &name = "books")
 {
     std::string error;
-    auto box = Box::open(dir.path(), name, &error);
+    auto box = BoxFile::open(dir.path(), name, &error);
     EXPECT_TRUE(box) << error;
     return box;
 }
@@ -51,7 +54,7 @@ int inChild(Fn fn)
 
 }  // namespace
 
-TEST(Box, WorkedExamplesAreWhatTheFileHolds)
+TEST(BoxFile, WorkedExamplesAreWhatTheFileHolds)
 {
     TempDir dir;
     auto box = openBox(dir, "a");
@@ -77,7 +80,7 @@ TEST(Box, WorkedExamplesAreWhatTheFileHolds)
     EXPECT_EQ(c->deletedEntries(), 1u);
 }
 
-TEST(Box, PutsDeletesAndTheCounterSurviveAReopen)
+TEST(BoxFile, PutsDeletesAndTheCounterSurviveAReopen)
 {
     TempDir dir;
     std::string error;
@@ -118,7 +121,7 @@ TEST(Box, PutsDeletesAndTheCounterSurviveAReopen)
     EXPECT_EQ(box->deletedEntries(), 2u);  // counted again while reading the frames
 }
 
-TEST(Box, KeysComeInStoreOrder)
+TEST(BoxFile, KeysComeInStoreOrder)
 {
     TempDir dir;
     auto box = openBox(dir);
@@ -136,7 +139,7 @@ TEST(Box, KeysComeInStoreOrder)
     EXPECT_EQ(box->keys()[3], Key::text("a"));
 }
 
-TEST(Box, RefusedWritesChangeNothing)
+TEST(BoxFile, RefusedWritesChangeNothing)
 {
     TempDir dir;
     auto box = openBox(dir);
@@ -154,7 +157,7 @@ TEST(Box, RefusedWritesChangeNothing)
     EXPECT_FALSE(box->contains(Key::text("fine")));
 }
 
-TEST(Box, PutAllIsOneAppendOfOneFramePerKey)
+TEST(BoxFile, PutAllIsOneAppendOfOneFramePerKey)
 {
     TempDir dir;
     auto box = openBox(dir);
@@ -172,7 +175,7 @@ TEST(Box, PutAllIsOneAppendOfOneFramePerKey)
     EXPECT_EQ(std::filesystem::file_size(dir / "books.vell"), 13u + 20u + 13u + 11u);
 }
 
-TEST(Box, NamesAreLowerCasedAndMustBeFileNames)
+TEST(BoxFile, NamesAreLowerCasedAndMustBeFileNames)
 {
     TempDir dir;
     {
@@ -185,14 +188,14 @@ TEST(Box, NamesAreLowerCasedAndMustBeFileNames)
 
     for (const char *bad : {"", ".", "..", "../escape", "a/b", "a\\b"}) {
         std::string error;
-        EXPECT_FALSE(Box::open(dir.path(), bad, &error)) << bad;
+        EXPECT_FALSE(BoxFile::open(dir.path(), bad, &error)) << bad;
         EXPECT_FALSE(error.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.vell"));
 
     // A root given with a trailing separator, and missing parents, are fine.
     std::string error;
-    auto nested = Box::open((dir / "x/y/").string(), "settings", &error);
+    auto nested = BoxFile::open((dir / "x/y/").string(), "settings", &error);
     ASSERT_TRUE(nested) << error;
     EXPECT_EQ(nested->path(), dir / "x" / "y" / "settings.vell");
 }
@@ -204,7 +207,7 @@ TEST(BoxCompaction, RuleCountsSupersededFramesAgainstKeys)
         bool compact;
     };
     const Case cases[] = {{61, 400, true}, {61, 407, false}, {60, 0, false}, {61, 0, true}, {100, 666, true}, {100, 667, false}};
-    for (const auto &c : cases) EXPECT_EQ(Box::shouldCompact(c.deleted, c.keys), c.compact) << c.deleted << "/" << c.keys;
+    for (const auto &c : cases) EXPECT_EQ(BoxFile::shouldCompact(c.deleted, c.keys), c.compact) << c.deleted << "/" << c.keys;
 }
 
 TEST(BoxCompaction, SixtyOneRewritesCompactOverFourHundredKeysButNotFourHundredSeven)
@@ -292,7 +295,7 @@ TEST(BoxAppend, AFailedWriteLeavesMemoryAndFileAsTheyWere)
     const int status = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         std::string error;
-        auto box = Box::open(dir.path(), "books", &error);
+        auto box = BoxFile::open(dir.path(), "books", &error);
         if (!box) return 10;
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -335,10 +338,10 @@ TEST(BoxLock, ASecondOpenIsRefusedWhileTheBoxIsOpen)
     // Another process.
     const int status = inChild([&] {
         std::string childError;
-        Box::OpenFailure failure = Box::OpenFailure::None;
-        auto second = Box::open(dir.path(), "MYBOOKS", &childError, &failure);
+        BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+        auto second = BoxFile::open(dir.path(), "MYBOOKS", &childError, &failure);
         if (second) return 1;
-        if (failure != Box::OpenFailure::HeldElsewhere) return 2;
+        if (failure != BoxFile::OpenFailure::HeldElsewhere) return 2;
         if (childError.find("\"mybooks\"") == std::string::npos || childError.find("another instance") == std::string::npos)
             return 3;
         return 0;
@@ -349,18 +352,125 @@ TEST(BoxLock, ASecondOpenIsRefusedWhileTheBoxIsOpen)
     EXPECT_EQ(readFile(dir / "mybooks.vell"), before);
 
     // The same process opening it a second time is refused too.
-    Box::OpenFailure failure = Box::OpenFailure::None;
-    EXPECT_FALSE(Box::open(dir.path(), "mybooks", &error, &failure));
-    EXPECT_EQ(failure, Box::OpenFailure::HeldElsewhere);
+    BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+    EXPECT_FALSE(BoxFile::open(dir.path(), "mybooks", &error, &failure));
+    EXPECT_EQ(failure, BoxFile::OpenFailure::HeldElsewhere);
 
     // Once closed, it opens again.
     box.reset();
-    EXPECT_EQ(inChild([&] { return Box::open(dir.path(), "mybooks", nullptr) ? 0 : 1; }), 0);
+    EXPECT_EQ(inChild([&] { return BoxFile::open(dir.path(), "mybooks", nullptr) ? 0 : 1; }), 0);
     box = openBox(dir, "mybooks");
     EXPECT_EQ(box->get(Key::text("k")), Value::boolean(true));
 }
 
-TEST(Box, MatchesASimpleModelThroughManyPutsDeletesAndReopens)
+TEST(BoxLock, ADeletedLockFileStillKeepsOthersOutAndIsNotTheHoldersToDeleteLater)
+{
+    TempDir dir;
+    auto holder = openBox(dir, "mybooks");
+    std::string error;
+    ASSERT_TRUE(holder->put(Key::text("1"), Value::text("first"), &error)) << error;
+    std::filesystem::remove(dir / "mybooks.lock");
+
+    // A second opener makes a lock file of its own and locks it, but the box file is held:
+    // refused, in another process and in this one.
+    const int status = inChild([&] {
+        std::string childError;
+        BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+        if (BoxFile::open(dir.path(), "mybooks", &childError, &failure)) return 1;
+        if (failure != BoxFile::OpenFailure::HeldElsewhere) return 2;
+        if (childError.find("another instance") == std::string::npos) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    BoxFile::OpenFailure failure = BoxFile::OpenFailure::None;
+    EXPECT_FALSE(BoxFile::open(dir.path(), "mybooks", &error, &failure));
+    EXPECT_EQ(failure, BoxFile::OpenFailure::HeldElsewhere);
+
+    // The holder writes on, after its own last frame.
+    ASSERT_TRUE(holder->put(Key::text("2"), Value::text("second"), &error)) << error;
+
+    // A lock file someone else made and holds now is not the holder's to delete on close.
+    BoxLock other;
+    ASSERT_EQ(other.acquire(dir / "mybooks.lock", &error), BoxLock::Result::Locked) << error;
+    holder.reset();
+    EXPECT_TRUE(std::filesystem::exists(dir / "mybooks.lock"));
+    other.release();
+    EXPECT_FALSE(std::filesystem::exists(dir / "mybooks.lock"));
+
+    auto box = openBox(dir, "mybooks");
+    EXPECT_FALSE(box->recovery().happened);
+    EXPECT_EQ(box->get(Key::text("1")), Value::text("first"));
+    EXPECT_EQ(box->get(Key::text("2")), Value::text("second"));
+}
+
+TEST(BoxLock, ABoxFileChangedUnderItsHolderRefusesWritesAndKeepsTheOtherBytes)
+{
+    // What a program that ignores the locks might do to the file while the box is open.
+    struct Change {
+        const char *name;
+        std::function<void(const std::filesystem::path &file, const Bytes &otherFrame)> apply;
+        bool otherFrameKept;
+    };
+    const Change changes[] = {
+        {"a frame appended",
+         [](const std::filesystem::path &file, const Bytes &frame) {
+             std::ofstream out(file, std::ios::binary | std::ios::app);
+             out.write(reinterpret_cast<const char *>(frame.data()), static_cast<std::streamsize>(frame.size()));
+         },
+         true},
+        {"replaced by a copy with a frame more",
+         [](const std::filesystem::path &file, const Bytes &frame) {
+             Bytes copy = readFile(file);
+             copy.insert(copy.end(), frame.begin(), frame.end());
+             writeFile(file.string() + ".new", copy);
+             std::filesystem::rename(file.string() + ".new", file);
+         },
+         true},
+        {"replaced by a copy of the same size",
+         [](const std::filesystem::path &file, const Bytes &) {
+             writeFile(file.string() + ".new", readFile(file));
+             std::filesystem::rename(file.string() + ".new", file);
+         },
+         false},
+        {"deleted", [](const std::filesystem::path &file, const Bytes &) { std::filesystem::remove(file); }, false},
+    };
+    std::string otherFrameText, error;
+    const Value otherValue = bookRecord(999);
+    ASSERT_TRUE(FrameCodec::append(otherFrameText, Key::text("999"), &otherValue, &error));
+    const Bytes otherFrame = toBytes(otherFrameText);
+
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        TempDir dir;
+        auto holder = openBox(dir, "mybooks");
+        ASSERT_TRUE(holder->put(Key::text("1"), bookRecord(1), &error)) << error;
+        change.apply(dir / "mybooks.vell", otherFrame);
+        const bool exists = std::filesystem::exists(dir / "mybooks.vell");
+        const Bytes changed = exists ? readFile(dir / "mybooks.vell") : Bytes{};
+
+        EXPECT_FALSE(holder->put(Key::text("2"), bookRecord(2), &error));
+        EXPECT_NE(error.find("another program"), std::string::npos) << error;
+        EXPECT_NE(error.find((dir / "mybooks.vell").string()), std::string::npos) << error;
+        EXPECT_FALSE(holder->contains(Key::text("2")));
+        // Refused from then on, deletions and compaction included.
+        EXPECT_FALSE(holder->remove(Key::text("1"), &error));
+        EXPECT_FALSE(holder->compact(&error));
+        EXPECT_NE(error.find("another program"), std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::exists(dir / "mybooks.vell"), exists);
+        if (exists) EXPECT_EQ(readFile(dir / "mybooks.vell"), changed);
+        holder.reset();
+
+        if (change.otherFrameKept) {
+            auto box = openBox(dir, "mybooks");
+            EXPECT_FALSE(box->recovery().happened);
+            EXPECT_EQ(box->get(Key::text("1")), bookRecord(1));
+            EXPECT_EQ(box->get(Key::text("999")), bookRecord(999));
+            EXPECT_FALSE(box->contains(Key::text("2")));
+        }
+    }
+}
+
+TEST(BoxFile, MatchesASimpleModelThroughManyPutsDeletesAndReopens)
 {
     // Random puts and deletes over a small key space exercise the index's reuse of
     // removed slots, its growth and the automatic compactions.

@@ -1,8 +1,8 @@
 // Frame encoding and decoding, value types, UTF-8 checks and key order.
-#include "framecodec.h"
-#include "vellkey.h"
-#include "vellutf8.h"
-#include "vellvalue.h"
+#include "store/framecodec.h"
+#include "store/vellkey.h"
+#include "store/vellutf8.h"
+#include "store/vellvalue.h"
 
 #include "storetestutil.h"
 
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace vell;
 using storetest::Bytes;
@@ -82,7 +84,10 @@ TEST(FrameCodec, WorkedExamplesEncodeAndDecodeByteForByte)
     }
 }
 
-TEST(FrameCodec, EveryValueTypeRoundTrips)
+namespace {
+
+// One value of every type, nested ones included.
+std::vector<Value> everyValueType()
 {
     Value::Map record{{Value::text("title"), Value::text("كتاب الأغاني")},
                       {Value::text("count"), Value::integer(3)},
@@ -110,11 +115,56 @@ TEST(FrameCodec, EveryValueTypeRoundTrips)
         Value::dateTimeWithZone(5, false),
         Value::bigInteger("123456789012345678901234567890"),
     };
-    for (const Value &v : values) {
+    return {std::begin(values), std::end(values)};
+}
+
+}  // namespace
+
+TEST(FrameCodec, EveryValueTypeRoundTrips)
+{
+    for (const Value &v : everyValueType()) {
         SCOPED_TRACE(static_cast<int>(v.type()));
         const ParsedFrame frame = decode(encode(Key::text("k"), &v));
         EXPECT_EQ(frame.value, v);
     }
+}
+
+TEST(FrameCodec, AppendReportsTheSpanThatParseReadsBack)
+{
+    // Frames of every value type, and deletions, one after another in one buffer.
+    std::string out = "xyz";  // whatever came before
+    std::vector<FrameSpan> written;
+    std::vector<std::optional<Value>> values;
+    for (const Value &v : everyValueType()) values.emplace_back(v);
+    values.insert(values.begin() + 3, std::nullopt);
+    values.push_back(std::nullopt);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        FrameSpan span;
+        std::string error;
+        const Key key = i % 2 ? Key::integer(static_cast<std::uint32_t>(i)) : Key::text("key " + std::to_string(i));
+        ASSERT_TRUE(FrameCodec::append(out, key, values[i] ? &*values[i] : nullptr, &error, &span)) << error;
+        written.push_back(span);
+    }
+
+    const auto *base = reinterpret_cast<const std::uint8_t *>(out.data());
+    std::uint64_t offset = 3;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(written[i].offset, offset);
+        for (const bool build : {true, false}) {
+            ParsedFrame frame;
+            std::string reason;
+            ASSERT_EQ(FrameCodec::parse(base, out.size(), offset, frame, reason, build), ParseOutcome::Frame) << reason;
+            EXPECT_EQ(frame.offset, written[i].offset);
+            EXPECT_EQ(frame.length, written[i].length);
+            EXPECT_EQ(frame.valueAt, written[i].valueAt);
+            EXPECT_EQ(frame.deletion, !values[i].has_value());
+        }
+        EXPECT_EQ(written[i].isDeletion(), !values[i].has_value());
+        EXPECT_EQ(FrameCodec::decodeValue(base, written[i]), values[i].value_or(Value::null()));
+        offset = written[i].end();
+    }
+    EXPECT_EQ(offset, out.size());
 }
 
 TEST(FrameCodec, MapsKeepTheirEntryOrder)

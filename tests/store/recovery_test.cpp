@@ -1,6 +1,6 @@
 // Opening damaged boxes: recovery of a damaged tail, undecodable frames, leftover compaction files.
-#include "framecodec.h"
-#include "vellbox.h"
+#include "store/framecodec.h"
+#include "store/boxfile.h"
 
 #include "storetestutil.h"
 
@@ -35,7 +35,7 @@ const Bytes kLast = frameOf(Key::text("42"), Value::map({{Value::text("title"), 
 void expectRecovered(const TempDir &dir, const Bytes &dropped)
 {
     std::string error;
-    auto box = Box::open(dir.path(), "books", &error);
+    auto box = BoxFile::open(dir.path(), "books", &error);
     ASSERT_TRUE(box) << error;
     EXPECT_EQ(box->count(), 2u);
     EXPECT_EQ(box->get(Key::text("theme_mode")), Value::text("dark"));
@@ -68,12 +68,12 @@ TEST(BoxRecovery, ACutAtAnyByteOfTheLastFrameKeepsEveryEarlierFrame)
 
     // The cut file now opens cleanly and takes new writes after its last good frame.
     std::string error;
-    auto box = Box::open(dir.path(), "books", &error);
+    auto box = BoxFile::open(dir.path(), "books", &error);
     ASSERT_TRUE(box) << error;
     EXPECT_FALSE(box->recovery().happened);
     ASSERT_TRUE(box->put(Key::text("42"), Value::boolean(false), &error));
     box.reset();
-    box = Box::open(dir.path(), "books", &error);
+    box = BoxFile::open(dir.path(), "books", &error);
     EXPECT_EQ(box->count(), 3u);
     EXPECT_EQ(box->get(Key::text("42")), Value::boolean(false));
 }
@@ -110,7 +110,7 @@ TEST(BoxRecovery, AReadableChecksumOverUnreadableContentFailsTheOpenAndTouchesNo
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string error;
-        EXPECT_FALSE(Box::open(dir.path(), "books", &error));
+        EXPECT_FALSE(BoxFile::open(dir.path(), "books", &error));
         EXPECT_NE(error.find((dir / "books.vell").string()), std::string::npos) << error;
         EXPECT_NE(error.find("offset " + std::to_string(kFirst.size())), std::string::npos) << error;
         EXPECT_EQ(readFile(dir / "books.vell"), whole);
@@ -129,7 +129,7 @@ TEST(BoxRecovery, LeftoverCompactionFile)
         writeFile(dir / "books.vell", oldBox);
         writeFile(dir / "books.vellc", compacted);
         std::string error;
-        auto box = Box::open(dir.path(), "books", &error);
+        auto box = BoxFile::open(dir.path(), "books", &error);
         ASSERT_TRUE(box) << error;
         EXPECT_EQ(box->count(), 2u);
         EXPECT_FALSE(std::filesystem::exists(dir / "books.vellc"));
@@ -140,7 +140,7 @@ TEST(BoxRecovery, LeftoverCompactionFile)
         TempDir dir;
         writeFile(dir / "books.vellc", compacted);
         std::string error;
-        auto box = Box::open(dir.path(), "books", &error);
+        auto box = BoxFile::open(dir.path(), "books", &error);
         ASSERT_TRUE(box) << error;
         EXPECT_EQ(box->count(), 1u);
         EXPECT_EQ(box->get(Key::integer(7)), Value::text("ab"));

@@ -1,8 +1,10 @@
 // The qalmor-box command-line tool, run as a separate process against temporary folders.
-#include "framecodec.h"
-#include "vellbox.h"
+#include "store/framecodec.h"
+#include "store/boxfile.h"
 
 #include "storetestutil.h"
+
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -67,7 +69,7 @@ TEST_F(QalmorBoxTool, PutGetDeleteAndDumpInKeyOrder)
     // What the tool wrote is what the store reads: objects as maps in order, integers as integers.
     {
         std::string error;
-        auto box = Box::open(dir.path(), "mybooks", &error);
+        auto box = BoxFile::open(dir.path(), "mybooks", &error);
         ASSERT_TRUE(box) << error;
         const auto value = box->get(Key::text("9"));
         ASSERT_TRUE(value && value->type() == Value::Type::Map);
@@ -140,7 +142,7 @@ TEST_F(QalmorBoxTool, DumpAndVerifyNeverChangeADamagedBox)
 TEST_F(QalmorBoxTool, RefusesAHeldBox)
 {
     std::string error;
-    auto held = Box::open(dir.path(), "mybooks", &error);
+    auto held = BoxFile::open(dir.path(), "mybooks", &error);
     ASSERT_TRUE(held) << error;
     ASSERT_TRUE(held->put(Key::text("1"), Value::text("kept"), &error));
     const Bytes before = readFile(dir / "mybooks.vell");
@@ -148,7 +150,8 @@ TEST_F(QalmorBoxTool, RefusesAHeldBox)
     for (const auto &args : std::vector<std::vector<std::string>>{{"put", root(), "mybooks", "2", "1"},
                                                                    {"get", root(), "mybooks", "1"},
                                                                    {"delete", root(), "mybooks", "1"},
-                                                                   {"compact", root(), "mybooks"}}) {
+                                                                   {"compact", root(), "mybooks"},
+                                                                   {"salvage", root(), "mybooks"}}) {
         SCOPED_TRACE(args[0]);
         const ToolRun run = tool(scratch, args);
         EXPECT_EQ(run.status, 3);
@@ -159,6 +162,83 @@ TEST_F(QalmorBoxTool, RefusesAHeldBox)
     EXPECT_TRUE(std::filesystem::exists(dir / "mybooks.lock"));
     // Reading without the lock still works.
     EXPECT_EQ(tool(scratch, {"dump", root(), "mybooks"}).out, "{\"key\": \"1\", \"value\": \"kept\"}\n");
+}
+
+TEST_F(QalmorBoxTool, ADeletedLockFileDoesNotLetItWriteUnderTheHolder)
+{
+    std::string error;
+    auto held = BoxFile::open(dir.path(), "mybooks", &error);
+    ASSERT_TRUE(held) << error;
+    ASSERT_TRUE(held->put(Key::text("1"), Value::text("kept"), &error));
+    std::filesystem::remove(dir / "mybooks.lock");
+
+    const ToolRun put = tool(scratch, {"put", root(), "mybooks", "999", R"({"title":"other"})"});
+    EXPECT_EQ(put.status, 3);
+    EXPECT_NE(put.err.find("another instance"), std::string::npos) << put.err;
+
+    // The holder's next write stands, and nothing was written over.
+    ASSERT_TRUE(held->put(Key::text("2"), Value::text("after"), &error)) << error;
+    held.reset();
+    EXPECT_EQ(tool(scratch, {"verify", root(), "mybooks"}).status, 0);
+    EXPECT_EQ(tool(scratch, {"dump", root(), "mybooks"}).out,
+              "{\"key\": \"1\", \"value\": \"kept\"}\n{\"key\": \"2\", \"value\": \"after\"}\n");
+}
+
+TEST_F(QalmorBoxTool, SalvageBringsBackEveryRecordAfterAFlippedBit)
+{
+    // Thirty book records; then one bit flipped in one frame, at several places.
+    std::string error;
+    {
+        auto box = BoxFile::open(dir.path(), "mybooks", &error);
+        ASSERT_TRUE(box) << error;
+        for (int i = 0; i < 30; ++i) {
+            const std::string n = std::to_string(i);
+            const Value record = Value::map({{Value::text("title"), Value::text("كتاب " + n)},
+                                             {Value::text("count"), Value::integer(i)}});
+            ASSERT_TRUE(box->put(Key::text(n), record, &error)) << error;
+        }
+    }
+    const Bytes whole = readFile(dir / "mybooks.vell");
+    const std::string wholeDump = tool(scratch, {"dump", root(), "mybooks"}).out;
+    std::vector<std::uint64_t> frameStarts;
+    for (std::uint64_t at = 0; at < whole.size();) {
+        frameStarts.push_back(at);
+        at += whole[at] | whole[at + 1] << 8;
+    }
+    ASSERT_EQ(frameStarts.size(), 30u);
+
+    for (const std::size_t frame : {0u, 1u, 12u, 28u, 29u}) {
+        for (const std::uint64_t into : {2u, 9u, 30u}) {
+            SCOPED_TRACE(std::to_string(frame) + "+" + std::to_string(into));
+            for (const auto &f : filesStartingWith(dir.path(), "mybooks.")) std::filesystem::remove(f);
+            Bytes damaged = whole;
+            damaged[frameStarts[frame] + into] ^= 0x04;
+            writeFile(dir / "mybooks.vell", damaged);
+
+            const ToolRun run = tool(scratch, {"salvage", root(), "mybooks"});
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.err.find("offset " + std::to_string(frameStarts[frame])), std::string::npos) << run.err;
+            EXPECT_NE(run.out.find("\"frames\": " + std::to_string(29 - frame)), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("\"unreadable\": [{\"offset\": 0, \"bytes\": "), std::string::npos) << run.out;
+            if (frame < 29) EXPECT_NE(run.out.find("\"" + std::to_string(frame + 1) + "\""), std::string::npos) << run.out;
+
+            // Every record but the damaged one is in the box again.
+            std::string expected;
+            std::istringstream lines(wholeDump);
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("{\"key\": \"" + std::to_string(frame) + "\",", 0) != 0) expected += line + "\n";
+            EXPECT_EQ(tool(scratch, {"dump", root(), "mybooks"}).out, expected);
+            EXPECT_EQ(tool(scratch, {"verify", root(), "mybooks"}).status, 0);
+            EXPECT_EQ(filesStartingWith(dir.path(), "mybooks.vell.salvaged-").size(), 1u);
+            EXPECT_TRUE(filesStartingWith(dir.path(), "mybooks.vell.damaged-").empty());
+        }
+    }
+
+    // Nothing kept aside: nothing to do, and it says so.
+    const ToolRun nothing = tool(scratch, {"salvage", root(), "mybooks"});
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_NE(nothing.out.find("\"keptAside\": []"), std::string::npos) << nothing.out;
+    EXPECT_NE(nothing.err.find("no kept-aside"), std::string::npos) << nothing.err;
 }
 
 TEST_F(QalmorBoxTool, BadInputIsRefusedAndWritesNothing)

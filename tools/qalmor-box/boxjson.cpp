@@ -1,6 +1,6 @@
 #include "boxjson.h"
 
-#include "vellutf8.h"
+#include "store/vellutf8.h"
 
 #include <charconv>
 #include <cmath>

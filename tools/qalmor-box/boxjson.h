@@ -3,8 +3,8 @@
 // without a fraction or exponent that fit in 64 bits become integers.
 #pragma once
 
-#include "vellkey.h"
-#include "vellvalue.h"
+#include "store/vellkey.h"
+#include "store/vellvalue.h"
 
 #include <string>
 #include <string_view>

@@ -6,18 +6,20 @@
 //   qalmor-box put DIR NAME KEY JSON  stores JSON under KEY (objects become maps, integers stay integers)
 //   qalmor-box delete DIR NAME KEY    deletes KEY
 //   qalmor-box compact DIR NAME       rewrites the box with its current frames only
+//   qalmor-box salvage DIR NAME       puts back the intact frames of the box's kept-aside damaged bytes
 //
 // dump and verify only read the box file; they never take the lock, cut or rewrite anything.
-// get, put, delete and compact open the box as the program does (recovery included) and
+// get, put, delete, compact and salvage open the box as the program does (recovery included) and
 // take its lock, so they refuse a box that a running program holds.
 //
 // Exit status: 0 success, 1 failure or damage, 2 wrong usage, 3 the box is held by another
 // process, 4 the key is not in the box (get).
-#include "boxformat.h"
+#include "store/boxfile.h"
+#include "store/boxformat.h"
 #include "boxjson.h"
-#include "boxscanner.h"
-#include "framecodec.h"
-#include "vellbox.h"
+#include "store/boxsalvage.h"
+#include "store/boxscanner.h"
+#include "store/framecodec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +43,8 @@ int usage()
                  "       qalmor-box get DIR NAME KEY\n"
                  "       qalmor-box put DIR NAME KEY JSON\n"
                  "       qalmor-box delete DIR NAME KEY\n"
-                 "       qalmor-box compact DIR NAME\n";
+                 "       qalmor-box compact DIR NAME\n"
+                 "       qalmor-box salvage DIR NAME\n";
     return kUsage;
 }
 
@@ -62,10 +65,10 @@ struct ReadOnlyBox {
 // Reads the file that an open would use: the box file, or a lone compaction file.
 bool readBox(const std::string &dir, const std::string &name, ReadOnlyBox &out, std::string &error)
 {
-    if (!vell::Box::checkName(name, &error)) return false;
-    out.path = vell::Box::boxFilePath(dir, name);
+    if (!vell::BoxFile::checkName(name, &error)) return false;
+    out.path = vell::BoxFile::boxFilePath(dir, name);
     if (!std::filesystem::exists(out.path)) {
-        const auto compaction = vell::Box::compactionFilePath(dir, name);
+        const auto compaction = vell::BoxFile::compactionFilePath(dir, name);
         if (!std::filesystem::exists(compaction)) {
             error = "There is no box \"" + name + "\" in \"" + dir + "\".";
             return false;
@@ -107,7 +110,7 @@ int dump(const std::string &dir, const std::string &name)
               [](const auto &a, const auto &b) { return vell::KeyLess{}(a.first, b.first); });
     std::string line;
     for (const auto &[key, slot] : entries) {
-        const vell::Value value = vell::FrameCodec::decodeValue(box.bytes.data() + slot.offset, slot.length, slot.valueAt);
+        const vell::Value value = vell::FrameCodec::decodeValue(box.bytes.data(), slot);
         line = "{\"key\": " + BoxJson::write(key) + ", \"value\": " + BoxJson::write(value) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
@@ -137,13 +140,13 @@ int verify(const std::string &dir, const std::string &name)
 
 // ---- commands that open the box ----
 
-std::unique_ptr<vell::Box> openLocked(const std::string &dir, const std::string &name, int &code)
+std::unique_ptr<vell::BoxFile> openLocked(const std::string &dir, const std::string &name, int &code)
 {
     std::string error;
-    vell::Box::OpenFailure failure = vell::Box::OpenFailure::None;
-    auto box = vell::Box::open(dir, name, &error, &failure);
+    vell::BoxFile::OpenFailure failure = vell::BoxFile::OpenFailure::None;
+    auto box = vell::BoxFile::open(dir, name, &error, &failure);
     if (!box) {
-        code = fail(error, failure == vell::Box::OpenFailure::HeldElsewhere ? kHeld : kFailed);
+        code = fail(error, failure == vell::BoxFile::OpenFailure::HeldElsewhere ? kHeld : kFailed);
         return nullptr;
     }
     if (box->recovery().happened)
@@ -198,6 +201,58 @@ int compact(const std::string &dir, const std::string &name)
     return kOk;
 }
 
+std::string jsonText(const std::string &text)
+{
+    return BoxJson::write(vell::Value::text(text));
+}
+
+std::string jsonKeys(const std::vector<vell::Key> &keys)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + BoxJson::write(keys[i]);
+    return out + "]";
+}
+
+// One JSON object: the keys the salvage restored or deleted, and per kept-aside file
+// the intact frames found and the byte ranges that could not be read.
+std::string salvageReport(const vell::SalvageReport &report)
+{
+    std::string out = "{\"restored\": " + jsonKeys(report.restored) + ", \"deleted\": " + jsonKeys(report.deleted) +
+                      ", \"unchanged\": " + std::to_string(report.unchanged) + ", \"keptAside\": [";
+    for (std::size_t i = 0; i < report.files.size(); ++i) {
+        const auto &file = report.files[i];
+        out += std::string(i ? ", " : "") + "{\"file\": " + jsonText(file.path.string()) +
+               ", \"movedTo\": " + jsonText(file.movedTo.string()) + ", \"bytes\": " + std::to_string(file.bytes) +
+               ", \"frames\": " + std::to_string(file.frames) + ", \"unreadable\": [";
+        for (std::size_t j = 0; j < file.unreadable.size(); ++j) {
+            const auto &span = file.unreadable[j];
+            out += std::string(j ? ", " : "") + "{\"offset\": " + std::to_string(span.offset) +
+                   ", \"bytes\": " + std::to_string(span.length) + ", \"reason\": " + jsonText(span.reason) + "}";
+        }
+        out += "]}";
+    }
+    return out + "]}\n";
+}
+
+int salvage(const std::string &dir, const std::string &name)
+{
+    int code = kOk;
+    auto box = openLocked(dir, name, code);
+    if (!box) return code;
+    vell::SalvageReport report;
+    std::string error;
+    const bool ok = vell::BoxSalvage::salvage(*box, report, &error);
+    const std::string out = salvageReport(report);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!ok) return fail(error);
+    if (report.files.empty())
+        std::cerr << "qalmor-box: the box \"" << box->name() << "\" has no kept-aside damaged bytes.\n";
+    else
+        std::cerr << "qalmor-box: " << report.restored.size() << " keys restored, " << report.deleted.size()
+                  << " deleted again, " << report.unreadableBytes() << " bytes could not be read.\n";
+    return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -213,5 +268,6 @@ int main(int argc, char **argv)
     if (command == "put" && args.size() == 5) return put(dir, name, args[3], args[4]);
     if (command == "delete" && args.size() == 4) return remove(dir, name, args[3]);
     if (command == "compact" && args.size() == 3) return compact(dir, name);
+    if (command == "salvage" && args.size() == 3) return salvage(dir, name);
     return usage();
 }

@@ -1,12 +1,12 @@
 // One open box: its file, its lock and the index of its current frames.
 #pragma once
 
-#include "boxlock.h"
-#include "boxscanner.h"
-#include "bytebuffer.h"
-#include "platformfile.h"
-#include "vellkey.h"
-#include "vellvalue.h"
+#include "store/boxlock.h"
+#include "store/boxscanner.h"
+#include "store/bytebuffer.h"
+#include "store/platformfile.h"
+#include "store/vellkey.h"
+#include "store/vellvalue.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,17 +28,18 @@ struct Recovery {
     std::string reason;
 };
 
-class Box {
+class BoxFile {
 public:
     enum class OpenFailure { None, HeldElsewhere, Other };
 
-    // Opens (creating when missing) the box `name` in `root`: takes its lock, picks up a
-    // leftover compaction file, reads every frame and recovers a damaged tail.
-    static std::unique_ptr<Box> open(const std::filesystem::path &root, std::string_view name, std::string *error,
-                                     OpenFailure *failure = nullptr);
-    ~Box();  // closes the box and deletes its lock file
-    Box(const Box &) = delete;
-    Box &operator=(const Box &) = delete;
+    // Opens (creating when missing) the box `name` in `root`: takes its lock file and a lock
+    // on the box file itself, picks up a leftover compaction file, reads every frame and
+    // recovers a damaged tail.
+    static std::unique_ptr<BoxFile> open(const std::filesystem::path &root, std::string_view name, std::string *error,
+                                         OpenFailure *failure = nullptr);
+    ~BoxFile();  // closes the box and deletes its lock file
+    BoxFile(const BoxFile &) = delete;
+    BoxFile &operator=(const BoxFile &) = delete;
 
     // File paths of a box; the name is lower-cased as the open does.
     static std::filesystem::path boxFilePath(const std::filesystem::path &root, std::string_view name);
@@ -54,7 +55,9 @@ public:
     bool contains(const Key &key) const { return findSlot(key) != nullptr; }
     std::optional<Value> get(const Key &key) const;
 
-    // One append per call. On failure nothing changes, in memory or in the file.
+    // One append per call. On failure nothing changes, in memory or in the file. A box whose
+    // file another program changed, replaced or deleted while it was open refuses every
+    // write from then on (and compaction too) rather than write over that program's bytes.
     bool put(const Key &key, const Value &value, std::string *error);
     bool putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error);
     // Writes deletion frames for the keys present; absent keys write nothing.
@@ -75,10 +78,15 @@ public:
     const std::filesystem::path &path() const { return m_boxPath; }
 
 private:
-    Box() = default;
+    BoxFile() = default;
     bool load(std::string *error, OpenFailure *failure);
     bool recoverTail(const ScanResult &scan, std::string *error);
-    bool append(const std::string &frames, std::string *error);
+    // Encodes one frame into the scratch buffer; append() then writes them all at once.
+    void clearScratch();
+    bool encode(const Key &key, const Value *value, std::string *error);
+    bool append(std::string *error);
+    bool checkFileUnchanged(const char *action, std::string *error);
+    bool lockCompactionFile(PlatformFile &file, std::string *error);
     const FrameSlot *findSlot(const Key &key) const;
 
     std::string m_name;
@@ -93,7 +101,9 @@ private:
     bool m_compacting = false;
     Recovery m_recovery;
     std::string m_lastCompactionError;
-    std::string m_scratch;  // frames being encoded, reused across calls
+    std::string m_changedUnderneath;  // set when another program changed the box file: writes are refused
+    std::string m_scratch;                   // frames being encoded, reused across calls
+    std::vector<FrameSpan> m_scratchFrames;  // where each of them lies in m_scratch
     mutable std::vector<Key> m_sortedKeys;
     mutable bool m_sortedKeysValid = false;
 };

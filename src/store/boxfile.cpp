@@ -1,7 +1,7 @@
-#include "vellbox.h"
+#include "store/boxfile.h"
 
-#include "boxformat.h"
-#include "framecodec.h"
+#include "store/boxformat.h"
+#include "store/framecodec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,22 +57,22 @@ std::string boxLabel(const std::string &name)
 
 }  // namespace
 
-std::filesystem::path Box::boxFilePath(const std::filesystem::path &root, std::string_view name)
+std::filesystem::path BoxFile::boxFilePath(const std::filesystem::path &root, std::string_view name)
 {
     return fileOf(root, name, format::kBoxFileSuffix);
 }
 
-std::filesystem::path Box::compactionFilePath(const std::filesystem::path &root, std::string_view name)
+std::filesystem::path BoxFile::compactionFilePath(const std::filesystem::path &root, std::string_view name)
 {
     return fileOf(root, name, format::kCompactionFileSuffix);
 }
 
-std::filesystem::path Box::lockFilePath(const std::filesystem::path &root, std::string_view name)
+std::filesystem::path BoxFile::lockFilePath(const std::filesystem::path &root, std::string_view name)
 {
     return fileOf(root, name, format::kLockFileSuffix);
 }
 
-bool Box::checkName(std::string_view name, std::string *error)
+bool BoxFile::checkName(std::string_view name, std::string *error)
 {
     const bool bad = name.empty() || name == "." || name == ".." ||
                      name.find_first_of(std::string_view("/\\\0:", 4)) != std::string_view::npos;
@@ -80,12 +80,12 @@ bool Box::checkName(std::string_view name, std::string *error)
     return !bad;
 }
 
-std::unique_ptr<Box> Box::open(const std::filesystem::path &root, std::string_view name, std::string *error,
-                               OpenFailure *failure)
+std::unique_ptr<BoxFile> BoxFile::open(const std::filesystem::path &root, std::string_view name, std::string *error,
+                                       OpenFailure *failure)
 {
     if (failure) *failure = OpenFailure::Other;
     if (!checkName(name, error)) return nullptr;
-    std::unique_ptr<Box> box(new Box);
+    std::unique_ptr<BoxFile> box(new BoxFile);
     box->m_name = lowerAscii(name);
     box->m_root = normalisedRoot(root);
     box->m_boxPath = boxFilePath(root, name);
@@ -95,7 +95,7 @@ std::unique_ptr<Box> Box::open(const std::filesystem::path &root, std::string_vi
     return box;
 }
 
-bool Box::load(std::string *error, OpenFailure *failure)
+bool BoxFile::load(std::string *error, OpenFailure *failure)
 {
     std::error_code ec;
     std::filesystem::create_directories(m_root, ec);
@@ -107,30 +107,47 @@ bool Box::load(std::string *error, OpenFailure *failure)
     // The lock comes first: the files of a box that another process holds are left alone,
     // its compaction file included.
     const std::filesystem::path lockPath = lockFilePath(m_root, m_name);
+    const std::string heldMessage = "Cannot open the box " + boxLabel(m_name) +
+                                    ": another instance of the program holds it (lock file \"" + lockPath.string() +
+                                    "\").";
     std::string lockError;
     switch (m_lock.acquire(lockPath, &lockError)) {
     case BoxLock::Result::Locked: break;
     case BoxLock::Result::HeldElsewhere:
         if (failure) *failure = OpenFailure::HeldElsewhere;
-        if (error)
-            *error = "Cannot open the box " + boxLabel(m_name) +
-                     ": another instance of the program holds it (lock file \"" + lockPath.string() + "\").";
+        if (error) *error = heldMessage;
         return false;
     case BoxLock::Result::Failed:
         if (error) *error = "Cannot open the box " + boxLabel(m_name) + ": " + lockError;
         return false;
     }
 
+    // The box file is locked as well, so that a holder still keeps others out when its lock
+    // file has been deleted; and it is locked before a leftover compaction file is touched.
     // A compaction file beside a box file is an unfinished compaction: the box file holds.
     // Without a box file, the compaction file had already replaced it in all but name.
-    if (fileops::exists(m_boxPath)) {
-        if (fileops::exists(m_compactionPath)) fileops::remove(m_compactionPath, nullptr);
-    } else if (fileops::exists(m_compactionPath)) {
+    const bool boxFileExists = fileops::exists(m_boxPath);
+    const bool useCompactionFile = !boxFileExists && fileops::exists(m_compactionPath);
+    lockError.clear();
+    switch (BoxLock::openLocked(m_file, useCompactionFile ? m_compactionPath : m_boxPath,
+                                PlatformFile::Mode::ReadWrite, &lockError)) {
+    case BoxLock::Result::Locked: break;
+    case BoxLock::Result::HeldElsewhere:
+        if (failure) *failure = OpenFailure::HeldElsewhere;
+        if (error) *error = heldMessage;
+        return false;
+    case BoxLock::Result::Failed:
+        if (error) *error = "Cannot open the box " + boxLabel(m_name) + ": " + lockError;
+        return false;
+    }
+    if (useCompactionFile) {
         if (!fileops::replace(m_compactionPath, m_boxPath, error)) return false;
+        m_file.renamedTo(m_boxPath);
         fileops::syncFolder(m_root, nullptr);
+    } else if (boxFileExists && fileops::exists(m_compactionPath)) {
+        fileops::remove(m_compactionPath, nullptr);
     }
 
-    if (!m_file.open(m_boxPath, PlatformFile::Mode::ReadWrite, error)) return false;
     std::uint64_t size = 0;
     if (!m_file.size(size, error)) return false;
     try {
@@ -160,7 +177,7 @@ bool Box::load(std::string *error, OpenFailure *failure)
 
 // Keeps the bytes from the damage on aside in NAME.vell.damaged-<UTC time>, durably,
 // and only then cuts them off the box file.
-bool Box::recoverTail(const ScanResult &scan, std::string *error)
+bool BoxFile::recoverTail(const ScanResult &scan, std::string *error)
 {
     const std::uint64_t cut = scan.stopOffset;
     const std::uint8_t *tail = m_buffer.data() + cut;
@@ -195,13 +212,13 @@ bool Box::recoverTail(const ScanResult &scan, std::string *error)
     return true;
 }
 
-Box::~Box()
+BoxFile::~BoxFile()
 {
     m_file.close();
     m_lock.release();
 }
 
-const std::vector<Key> &Box::keys() const
+const std::vector<Key> &BoxFile::keys() const
 {
     if (!m_sortedKeysValid) {
         m_sortedKeys.clear();
@@ -213,36 +230,36 @@ const std::vector<Key> &Box::keys() const
     return m_sortedKeys;
 }
 
-const FrameSlot *Box::findSlot(const Key &key) const
+const FrameSlot *BoxFile::findSlot(const Key &key) const
 {
     const std::string encoded = FrameIndex::encodeKey(key);
     return m_index.find(m_buffer.data(), encoded, FrameIndex::hashKey(encoded));
 }
 
-std::optional<Value> Box::get(const Key &key) const
+std::optional<Value> BoxFile::get(const Key &key) const
 {
     const FrameSlot *slot = findSlot(key);
     if (!slot) return std::nullopt;
-    return FrameCodec::decodeValue(m_buffer.data() + slot->offset, slot->length, slot->valueAt);
+    return FrameCodec::decodeValue(m_buffer.data(), *slot);
 }
 
-bool Box::put(const Key &key, const Value &value, std::string *error)
+bool BoxFile::put(const Key &key, const Value &value, std::string *error)
 {
-    m_scratch.clear();
-    if (!FrameCodec::append(m_scratch, key, &value, error)) return false;
-    return append(m_scratch, error);
+    clearScratch();
+    if (!encode(key, &value, error)) return false;
+    return append(error);
 }
 
-bool Box::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
+bool BoxFile::putAll(const std::vector<std::pair<Key, Value>> &entries, std::string *error)
 {
     if (entries.empty()) return true;
-    m_scratch.clear();
+    clearScratch();
     for (const auto &[key, value] : entries)
-        if (!FrameCodec::append(m_scratch, key, &value, error)) return false;
-    return append(m_scratch, error);
+        if (!encode(key, &value, error)) return false;
+    return append(error);
 }
 
-bool Box::remove(const Key &key, std::string *error, bool *removed)
+bool BoxFile::remove(const Key &key, std::string *error, bool *removed)
 {
     std::vector<Key> gone;
     const bool ok = removeAll({key}, error, &gone);
@@ -250,28 +267,77 @@ bool Box::remove(const Key &key, std::string *error, bool *removed)
     return ok;
 }
 
-bool Box::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
+bool BoxFile::removeAll(const std::vector<Key> &keys, std::string *error, std::vector<Key> *removed)
 {
-    m_scratch.clear();
+    clearScratch();
     std::vector<Key> present;
     for (const Key &key : keys) {
         if (!contains(key) || std::find(present.begin(), present.end(), key) != present.end()) continue;
-        if (!FrameCodec::append(m_scratch, key, nullptr, error)) return false;
+        if (!encode(key, nullptr, error)) return false;
         present.push_back(key);
     }
     if (removed) *removed = present;
     if (present.empty()) return true;
-    return append(m_scratch, error);
+    return append(error);
 }
 
-// Appends encoded frames with one write, then applies them to the index.
-bool Box::append(const std::string &frames, std::string *error)
+void BoxFile::clearScratch()
 {
+    m_scratch.clear();
+    m_scratchFrames.clear();
+}
+
+bool BoxFile::encode(const Key &key, const Value *value, std::string *error)
+{
+    FrameSpan written;
+    if (!FrameCodec::append(m_scratch, key, value, error, &written)) return false;
+    m_scratchFrames.push_back(written);
+    return true;
+}
+
+// Another program may have written to, replaced or deleted the box file in spite of the
+// locks (an editor, a copy, a program that takes no lock). Appending at this box's end as
+// it remembers it would then overwrite that program's bytes, or land in a file that nobody
+// reads any more. Once seen, every later write is refused too: what is in memory is stale.
+// One system call per write: the size shows bytes added or cut, and a file with no name
+// left was deleted or replaced by a rename over its name.
+bool BoxFile::checkFileUnchanged(const char *action, std::string *error)
+{
+    if (m_changedUnderneath.empty()) {
+        std::uint64_t size = 0;
+        bool linked = true;
+        std::string ioError;
+        if (!m_file.sizeAndLinked(size, linked, &ioError)) {
+            if (error) *error = "Cannot " + std::string(action) + " the box " + boxLabel(m_name) + ": " + ioError;
+            return false;
+        }
+        if (!linked)
+            m_changedUnderneath = "its file \"" + m_boxPath.string() +
+                                  "\" was replaced or deleted by another program while this one had the box open";
+        else if (size != m_buffer.size())
+            m_changedUnderneath = "its file \"" + m_boxPath.string() +
+                                  "\" was changed by another program while this one had the box open (" +
+                                  std::to_string(size) + " bytes on disk where this program wrote " +
+                                  std::to_string(m_buffer.size()) + ")";
+    }
+    if (m_changedUnderneath.empty()) return true;
+    if (error)
+        *error = "Cannot " + std::string(action) + " the box " + boxLabel(m_name) + ": " + m_changedUnderneath +
+                 ". Nothing more is written to it, so that the other program's data is not overwritten; open the "
+                 "box again to read it as it is now.";
+    return false;
+}
+
+// Appends the encoded frames with one write, then applies them to the index.
+bool BoxFile::append(std::string *error)
+{
+    if (!checkFileUnchanged("save to", error)) return false;
+    const std::string &frames = m_scratch;
     const std::uint64_t start = m_buffer.size();
     try {
         // So that nothing can fail after the write.
         m_buffer.reserve(m_buffer.size() + frames.size());
-        m_index.reserve(m_index.size() + frames.size() / format::kMinFrameLength);
+        m_index.reserve(m_index.size() + m_scratchFrames.size());
     } catch (const std::bad_alloc &) {
         if (error) *error = "Cannot save to the box " + boxLabel(m_name) + ": out of memory.";
         return false;
@@ -286,24 +352,18 @@ bool Box::append(const std::string &frames, std::string *error)
     m_buffer.append(frames.data(), frames.size());
 
     const std::uint8_t *base = m_buffer.data();
-    for (std::uint64_t offset = start; offset < m_buffer.size();) {
-        const std::uint8_t *p = base + offset;
-        const std::uint32_t length = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24;
-        const std::uint32_t keySize = p[4] == format::kKeyInteger ? 5u : 2u + p[5];
-        FrameSlot slot{offset, length, format::kLengthFieldSize + keySize, 0};
-        const std::string_view key = FrameIndex::keyBytes(base, slot);
-        slot.hash = FrameIndex::hashKey(key);
-        if (slot.valueAt + format::kChecksumSize < length) {  // a value frame
+    for (FrameSpan frame : m_scratchFrames) {
+        frame.offset += start;
+        const FrameSlot slot = FrameIndex::slotFor(base, frame);
+        if (!frame.isDeletion()) {
             if (m_index.upsert(base, slot))
                 ++m_deletedEntries;
             else
                 m_sortedKeysValid = false;
-        } else if (m_index.erase(base, key, slot.hash)) {
+        } else if (m_index.erase(base, FrameIndex::keyBytes(base, slot), slot.hash)) {
             ++m_deletedEntries;
             m_sortedKeysValid = false;
         }
-        offset += length;
     }
 
     if (shouldCompact(m_deletedEntries, m_index.size())) {
@@ -316,13 +376,25 @@ bool Box::append(const std::string &frames, std::string *error)
     return true;
 }
 
-bool Box::shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys)
+bool BoxFile::lockCompactionFile(PlatformFile &file, std::string *error)
+{
+    switch (file.tryLockExclusive(error)) {
+    case PlatformFile::LockResult::Locked: return true;
+    case PlatformFile::LockResult::HeldElsewhere:
+        if (error) *error = "another process holds \"" + m_compactionPath.string() + "\"";
+        return false;
+    case PlatformFile::LockResult::Failed: return false;
+    }
+    return false;
+}
+
+bool BoxFile::shouldCompact(std::uint64_t deletedEntries, std::uint64_t keys)
 {
     return deletedEntries > format::kCompactionMinDeleted &&
            deletedEntries * format::kCompactionRatioDenominator > keys * format::kCompactionRatioNumerator;
 }
 
-bool Box::compact(std::string *error)
+bool BoxFile::compact(std::string *error)
 {
     if (m_compacting) return true;  // one compaction at a time
     m_compacting = true;
@@ -330,6 +402,7 @@ bool Box::compact(std::string *error)
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_compacting};
+    if (!checkFileUnchanged("compact", error)) return false;
 
     // The current frames in file order, copied byte for byte.
     std::vector<FrameSlot *> slots;
@@ -346,9 +419,10 @@ bool Box::compact(std::string *error)
 
     // Durable before it replaces the box file, and the folder durable after: a power cut
     // leaves either the old box or the whole new one.
+    // Locked before it replaces the box file, so the box file stays locked throughout.
     PlatformFile file;
     std::string ioError;
-    if (!file.open(m_compactionPath, PlatformFile::Mode::CreateEmpty, &ioError) ||
+    if (!file.open(m_compactionPath, PlatformFile::Mode::CreateEmpty, &ioError) || !lockCompactionFile(file, &ioError) ||
         !file.writeAt(0, compacted.data(), compacted.size(), &ioError) || !file.sync(&ioError) ||
         !fileops::replace(m_compactionPath, m_boxPath, &ioError)) {
         file.close();
@@ -358,6 +432,7 @@ bool Box::compact(std::string *error)
     }
     fileops::syncFolder(m_root, nullptr);
 
+    file.renamedTo(m_boxPath);
     m_file = std::move(file);  // the compaction file's handle now reads and writes the box file
     std::uint64_t offset = 0;
     for (FrameSlot *slot : slots) {
