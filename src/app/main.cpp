@@ -3,7 +3,7 @@
 #include "boxstore.h"
 #include "firstframeprobe.h"
 #include "localeprovider.h"
-#include "pushmessaging.h"
+#include "mqttpushmessaging.h"
 #include "startupsequence.h"
 #include "themeprovidervell.h"
 #include "wafeqfont.h"
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
 
     // 2.-6. The box store on the documents folder, the five boxes, the push-messaging client.
     const QString documents = AppConfig::current().effectiveDocumentsDir();
-    InactivePushMessaging messaging;
+    MqttPushMessaging messaging(BoxStore::instance());
     StartupSequence startup(BoxStore::instance(), messaging);
     const StartupSequence::Result started = startup.run(documents, AppConfig::current().messaging);
     if (!started.ok) {
@@ -122,6 +122,13 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    FirstFrameProbe::attach(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    FirstFrameProbe::attach(window);
+    // A click on an announcement brings the program's window forward.
+    QObject::connect(&messaging, &MqttPushMessaging::notificationClicked, window, [window] {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
     return QGuiApplication::exec();
 }
