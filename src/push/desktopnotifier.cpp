@@ -103,6 +103,7 @@ void DesktopNotifier::send(const Pending &notification)
         if (m_shown.size() >= kMaxRememberedNotifications)
             m_shown.clear();  // ids of notifications whose closing we never heard of
         m_shown.insert(reply.value());
+        emit shown(reply.value());
     });
 }
 

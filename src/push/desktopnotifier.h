@@ -34,6 +34,7 @@ public:
     static QString escapeMarkup(const QString &text);
 
 signals:
+    void shown(uint id);              // the service took a notification
     void activated();                 // the user clicked one of our notifications
     void failed(const QString &error); // the service was absent or answered with an error
 

@@ -202,7 +202,8 @@ private slots:
         else
             recorder.failCalls = true;
         QVERIFY(publish(announcement(QStringLiteral("lost"), QStringLiteral("nobody shows it"))));
-        QTRY_VERIFY_WITH_TIMEOUT(failed.size() >= 1, kWaitMs);
+        // Both the capabilities and the notification fail.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, kWaitMs);
 
         if (absent)
             QVERIFY(recorder.registerOnBus());
@@ -246,9 +247,10 @@ private slots:
         auto listener = subscribedListener();
         QVERIFY(listener);
         QSignalSpy activated(&listener->notifier(), &DesktopNotifier::activated);
+        QSignalSpy shown(&listener->notifier(), &DesktopNotifier::shown);
         QVERIFY(publish(announcement(QStringLiteral("click"), QStringLiteral("me"))));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 1, kWaitMs);
-        QTest::qWait(100);  // the reply with the id reaches the notifier
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, kWaitMs);
+        QCOMPARE(shown.at(0).at(0).toUInt(), recorder.lastId());
 
         recorder.click(recorder.lastId() + 100);  // another program's notification
         QTest::qWait(300);
@@ -323,14 +325,15 @@ private slots:
             QCOMPARE(store.box(QStringLiteral("settings"))->get(QString::fromLatin1(PushClientId::settingsKey)).toString(), firstId);
 
             QSignalSpy clicked(&messaging, &MqttPushMessaging::notificationClicked);
+            QSignalSpy shown(&messaging.listener()->notifier(), &DesktopNotifier::shown);
             QVERIFY(publish(announcement(QStringLiteral("Welcome"), QStringLiteral("New shelves"))));
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 1, kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, kWaitMs);
+            QCOMPARE(recorder.calls.size(), 1);
             const NotificationRecorder::Call call = recorder.calls.constFirst();
             QCOMPARE(call.appName, QStringLiteral("مكتبة قلمور"));  // the default language
             QVERIFY(call.icon.startsWith(QStringLiteral("file://")));
             QVERIFY(QFile::exists(QUrl(call.icon).toLocalFile()));
 
-            QTest::qWait(200);  // the notifier learns the id of its notification
             recorder.click(recorder.lastId());
             QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, kWaitMs);
         }
