@@ -11,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -348,6 +349,31 @@ private slots:
         QCOMPARE(PushClientId::resolve(QStringLiteral("kiosk-3"), settings), QStringLiteral("kiosk-3"));
         QVERIFY(PushClientId::random() != PushClientId::random());
         again.closeAll();
+    }
+
+    void theProgramShowsAnnouncementsFromItsBroker()
+    {
+        QTemporaryDir documents;
+        QProcess program;
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), documents.filePath(QStringLiteral("cache")));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QALMOR_BINARY),
+                      {QStringLiteral("--documents-dir"), documents.path(), QStringLiteral("--api-base-url"),
+                       QStringLiteral("http://127.0.0.1:9"), QStringLiteral("--messaging-broker"), broker.url(),
+                       QStringLiteral("--messaging-topic"), topic()});
+        QVERIFY(program.waitForStarted(10000));
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromLocal8Bit(program.readAllStandardError()),
+                                  log.contains(QStringLiteral("Subscribed to"))), 30000);
+        QVERIFY(publish(announcement(QStringLiteral("From the operator"), QStringLiteral("The library opens late today"))));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 1, kWaitMs);
+        QCOMPARE(recorder.calls.constFirst().summary, QStringLiteral("From the operator"));
+        QCOMPARE(recorder.calls.constFirst().appName, QStringLiteral("مكتبة قلمور"));
+        program.kill();
+        program.waitForFinished(5000);
     }
 
     void applicationNameFollowsTheLanguage()
