@@ -19,6 +19,7 @@ PACKAGES=(
   dbus-daemon dbus-session-bus-common dbus-bin
   postgresql postgresql-client
   python3 imagemagick wrk
+  libmosquitto-dev mosquitto mosquitto-clients
 )
 
 missing=()

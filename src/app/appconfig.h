@@ -3,9 +3,20 @@
 #include <QString>
 #include <QUrl>
 
-// Options of the cloud-messaging project. They are deployment settings (read from the config
-// file only, never from the command line) and are never logged or shown.
+// Push messaging: the MQTT broker and topic that announcements arrive on, and the login there.
+// The password is never logged or shown. The cloud-messaging project keys of older config
+// files are still read (from the config file only) and not used.
 struct PushMessagingOptions {
+    static constexpr const char *defaultTopic = "qalmor/announcements";
+
+    QUrl broker;                 // mqtt://host:port or mqtts://host:port; empty: push is off
+    QString topic = QString::fromLatin1(defaultTopic);
+    QString username;            // empty: no login
+    QString password;            // never logged or shown; from the environment or the config file
+    QString clientId;            // empty: a random id kept in the settings box
+
+    bool isPushEnabled() const { return !broker.isEmpty(); }
+
     QString apiKey;
     QString appId;
     QString senderId;

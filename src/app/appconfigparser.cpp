@@ -1,5 +1,7 @@
 #include "app/appconfigparser.h"
 
+#include "app/messagingconfig.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ struct Sources {
     {
         if (given)
             *given = true;
-        if (flags.isSet(flag))
+        if (!flag.isEmpty() && flags.isSet(flag))
             return flags.value(flag);
         if (environment.contains(variable) && !environment.value(variable).isEmpty())
             return environment.value(variable);
@@ -89,6 +91,7 @@ AppConfigParser::Result AppConfigParser::parse(const QStringList &arguments,
         QStringLiteral("INI config file (env QALMOR_CONFIG; default ") + defaultConfigFile + QStringLiteral(" if present)."),
         QStringLiteral("FILE"));
     parser.addOptions({helpOption, versionOption, apiOption, hostOption, documentsOption, configOption});
+    parser.addOptions(MessagingConfig::options());
 
     if (!parser.parse(arguments))
         return failure(parser.errorText() + QStringLiteral("\nTry --help."));
@@ -168,5 +171,11 @@ AppConfigParser::Result AppConfigParser::parse(const QStringList &arguments,
         config.messaging.storageBucket = read("storage_bucket");
         config.messaging.measurementId = read("measurement_id");
     }
+    QString messagingError;
+    const auto lookup = [&sources](const QString &flag, const QString &variable, const QString &key, bool *given) {
+        return sources.value(flag, variable, key, given);
+    };
+    if (!MessagingConfig::read(lookup, config.messaging, &messagingError))
+        return failure(messagingError);
     return result;
 }

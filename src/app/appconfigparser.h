@@ -13,8 +13,9 @@
 //   --documents-dir DIR     QALMOR_DOCUMENTS_DIR     documents_dir
 //   --config FILE           QALMOR_CONFIG            (default: defaultConfigFile, if it exists)
 //
-// The config file is INI text; the messaging options live in its [messaging] group
-// (api_key, app_id, sender_id, project_id, auth_domain, storage_bucket, measurement_id).
+// The config file is INI text; the push-messaging settings live in its [messaging] group
+// (broker, topic, username, password, client_id; see messagingconfig.h). The cloud keys of
+// older files there (api_key, app_id, sender_id, ...) are still read and not used.
 class AppConfigParser {
 public:
     enum class Action { Run, ShowHelp, ShowVersion, Fail };

@@ -5,7 +5,7 @@
 #include "platform/boxstore.h"
 #include "ui/firstframeprobe.h"
 #include "ui/localeprovider.h"
-#include "app/pushmessaging.h"
+#include "app/mqttpushmessaging.h"
 #include "app/startupsequence.h"
 #include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
     // Then the box store on the documents folder, the five boxes the screens read without
     // waiting, and the push-messaging client, each finished before the next.
     const QString documents = AppConfig::current().effectiveDocumentsDir();
-    InactivePushMessaging messaging;
+    MqttPushMessaging messaging(BoxStore::instance());
     StartupSequence startup(BoxStore::instance(), messaging);
     const StartupSequence::Result started = startup.run(documents, AppConfig::current().messaging);
     if (!started.ok) {
@@ -127,6 +127,13 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    FirstFrameProbe::attach(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    FirstFrameProbe::attach(window);
+    // A click on an announcement brings the program's window forward.
+    QObject::connect(&messaging, &MqttPushMessaging::notificationClicked, window, [window] {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
     return QGuiApplication::exec();
 }

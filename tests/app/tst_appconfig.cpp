@@ -103,6 +103,93 @@ private slots:
         QVERIFY(!help.message.contains(QStringLiteral("secret-key")));
     }
 
+    void pushSettings_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QProcessEnvironment>("environment");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("broker");
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("clientId");
+
+        QTest::newRow("nothing: push off, default topic") << QStringList{} << env({}) << QByteArray()
+            << "" << "qalmor/announcements" << "" << "" << "";
+        const QByteArray file = "[messaging]\nbroker=mqtts://file.example:8883\ntopic=file/topic\n"
+                                "username=file-user\npassword=file-pass\nclient_id=file-id\napi_key=old-cloud-key\n";
+        QTest::newRow("file") << QStringList{} << env({}) << file
+            << "mqtts://file.example:8883" << "file/topic" << "file-user" << "file-pass" << "file-id";
+        QTest::newRow("env over file") << QStringList{}
+            << env({{"QALMOR_MESSAGING_BROKER", "mqtt://env.example"}, {"QALMOR_MESSAGING_TOPIC", "env/topic"},
+                    {"QALMOR_MESSAGING_USERNAME", "env-user"}, {"QALMOR_MESSAGING_PASSWORD", "env-pass"},
+                    {"QALMOR_MESSAGING_CLIENT_ID", "env-id"}})
+            << file << "mqtt://env.example" << "env/topic" << "env-user" << "env-pass" << "env-id";
+        QTest::newRow("flags over env") << QStringList{"--messaging-broker", "mqtt://127.0.0.1:1884", "--messaging-topic", "flag/#",
+                                                       "--messaging-username", "flag-user", "--messaging-client-id", "flag-id"}
+            << env({{"QALMOR_MESSAGING_BROKER", "mqtt://env.example"}, {"QALMOR_MESSAGING_PASSWORD", "env-pass"}})
+            << file << "mqtt://127.0.0.1:1884" << "flag/#" << "flag-user" << "env-pass" << "flag-id";
+        QTest::newRow("empty broker in the file: push off") << QStringList{} << env({}) << QByteArray("[messaging]\nbroker=\n")
+            << "" << "qalmor/announcements" << "" << "" << "";
+        QTest::newRow("empty broker flag beats the file") << QStringList{"--messaging-broker="} << env({}) << file
+            << "" << "file/topic" << "file-user" << "file-pass" << "file-id";
+    }
+
+    void pushSettings()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QProcessEnvironment, environment);
+        QFETCH(QByteArray, file);
+        const QString config = writeConfig(file);
+        const auto r = AppConfigParser::parse(QStringList{QStringLiteral("qalmor")} + flags, environment, config);
+        QVERIFY2(r.action == AppConfigParser::Action::Run, qPrintable(r.message));
+        QTEST(r.config.messaging.broker.toString(), "broker");
+        QTEST(r.config.messaging.topic, "topic");
+        QTEST(r.config.messaging.username, "username");
+        QTEST(r.config.messaging.password, "password");
+        QTEST(r.config.messaging.clientId, "clientId");
+        QCOMPARE(r.config.messaging.isPushEnabled(), !r.config.messaging.broker.isEmpty());
+    }
+
+    void brokerPasswordIsNeverOnTheCommandLineNorInMessages()
+    {
+        // No flag takes the password: command lines are visible to every user of the machine.
+        const auto flag = AppConfigParser::parse({"qalmor", "--messaging-password", "hunter2"}, {}, QString());
+        QCOMPARE(flag.action, AppConfigParser::Action::Fail);
+
+        const QString config = writeConfig("[messaging]\nbroker=mqtt://user:hunter2@broker.example\n");
+        const auto inUrl = AppConfigParser::parse({"qalmor"}, {}, config);
+        QCOMPARE(inUrl.action, AppConfigParser::Action::Fail);
+        QVERIFY2(!inUrl.message.contains(QStringLiteral("hunter2")), qPrintable(inUrl.message));
+        QVERIFY(inUrl.message.contains(QStringLiteral("broker.example")));
+
+        const QString withPassword = writeConfig("[messaging]\nbroker=mqtt://b.example\nusername=u\npassword=hunter2\n");
+        const auto help = AppConfigParser::parse({"qalmor", "--help"}, {}, withPassword);
+        QVERIFY(!help.message.contains(QStringLiteral("hunter2")));
+        QVERIFY(help.message.contains(QStringLiteral("--messaging-broker")));
+        QVERIFY(help.message.contains(QStringLiteral("QALMOR_MESSAGING_PASSWORD")));
+    }
+
+    void badPushSettingsFail_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("messagePart");
+        QTest::newRow("http broker") << QStringList{"qalmor", "--messaging-broker", "http://b.example"} << "http://b.example";
+        QTest::newRow("no host") << QStringList{"qalmor", "--messaging-broker", "mqtt://"} << "mqtt";
+        QTest::newRow("bare host") << QStringList{"qalmor", "--messaging-broker", "b.example:1883"} << "mqtt:// or mqtts://";
+        QTest::newRow("path") << QStringList{"qalmor", "--messaging-broker", "mqtt://b.example/x"} << "host and port only";
+        QTest::newRow("empty topic") << QStringList{"qalmor", "--messaging-topic="} << "topic";
+    }
+
+    void badPushSettingsFail()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, messagePart);
+        const auto r = AppConfigParser::parse(arguments, {}, QString());
+        QCOMPARE(r.action, AppConfigParser::Action::Fail);
+        QVERIFY2(r.message.contains(messagePart), qPrintable(r.message));
+    }
+
     void helpAndVersion()
     {
         const auto help = AppConfigParser::parse({"qalmor", "--help"}, {}, QString());

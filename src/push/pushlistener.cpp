@@ -1,0 +1,27 @@
+#include "push/pushlistener.h"
+
+#include "push/pushannouncement.h"
+#include "push/pushlog.h"
+
+PushListener::PushListener(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent)
+    , m_notifier(bus)
+{
+    connect(&m_subscriber, &MqttSubscriber::messageReceived, this, &PushListener::handleMessage);
+}
+
+bool PushListener::start(const MqttSubscriber::Settings &settings, QString *error)
+{
+    return m_subscriber.start(settings, error);
+}
+
+void PushListener::handleMessage(const QByteArray &payload)
+{
+    QString whyNot;
+    const std::optional<PushAnnouncement> announcement = PushAnnouncement::fromPayload(payload, &whyNot);
+    if (!announcement) {
+        qCWarning(lcPush).noquote() << "Push message dropped:" << whyNot;
+        return;
+    }
+    m_notifier.show(announcement->title, announcement->body);
+}

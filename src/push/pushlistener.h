@@ -1,0 +1,27 @@
+#pragma once
+
+#include "push/desktopnotifier.h"
+#include "push/mqttsubscriber.h"
+
+#include <QObject>
+
+// The push listener: every message of the subscription, in arrival order, becomes a desktop
+// notification when it carries an announcement (title and body); anything else is logged and
+// dropped. Nothing a message holds ends the subscription, and a notification is never awaited,
+// so messages arriving together give one notification each.
+class PushListener : public QObject {
+    Q_OBJECT
+public:
+    explicit PushListener(const QDBusConnection &bus, QObject *parent = nullptr);
+
+    bool start(const MqttSubscriber::Settings &settings, QString *error = nullptr);
+
+    MqttSubscriber &subscriber() { return m_subscriber; }
+    DesktopNotifier &notifier() { return m_notifier; }
+
+    void handleMessage(const QByteArray &payload);
+
+private:
+    DesktopNotifier m_notifier;
+    MqttSubscriber m_subscriber;  // declared last: its loop thread stops first
+};
