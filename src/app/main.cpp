@@ -1,6 +1,9 @@
 #include "appconfig.h"
 #include "appconfigparser.h"
 #include "boxstore.h"
+#include "catalogue/categorynamelookup.h"
+#include "categorynameresolver.h"
+#include "library/downloadmanager.h"
 #include "firstframeprobe.h"
 #include "localeprovider.h"
 #include "pushmessaging.h"
@@ -114,6 +117,7 @@ int main(int argc, char *argv[])
     // "مكتبة قلمور" and the minimum size 800 x 600.
     ThemeProviderVell::instance();
     LocaleProvider::instance();
+    installCategoryNameResolver(*DownloadManager::instance(), *CategoryNameLookup::instance());
 
     QQmlApplicationEngine engine;
     // The module "Qalmor" is embedded at qrc:/Qalmor.

@@ -221,7 +221,8 @@ private slots:
     // The object names of the tab screens that are no longer placeholders.
     static QHash<QString, QString> realScreenNames()
     {
-        return {{QStringLiteral("CategoryPage"), QStringLiteral("categoryPage")},
+        return {{QStringLiteral("Mylibrary"), QStringLiteral("mylibrary")},
+                {QStringLiteral("CategoryPage"), QStringLiteral("categoryPage")},
                 {QStringLiteral("SearchBook"), QStringLiteral("searchBook")},
                 {QStringLiteral("Settings"), QStringLiteral("settingsScreen")}};
     }

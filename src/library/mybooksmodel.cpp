@@ -1,0 +1,67 @@
+#include "library/mybooksmodel.h"
+
+#include "library/libraryrecords.h"
+#include "platform/boxstore.h"
+
+namespace {
+
+constexpr int pageStep = 10;
+// Milliseconds from 1970 back to the start of the year 0 (proleptic Gregorian).
+constexpr qint64 yearZeroMsecs = -62'167'219'200'000;
+
+} // namespace
+
+MyBooksModel::MyBooksModel(QObject *parent)
+    : MyBooksModel(BoxStore::instance(), *LibraryRecords::instance(), parent)
+{
+}
+
+MyBooksModel::MyBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent)
+    : SavedBooksModel(store, records, parent)
+{
+    reread();
+}
+
+void MyBooksModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    m_visible = pageStep;
+    refilter();
+    emit queryChanged();
+}
+
+void MyBooksModel::setSortChoice(const QString &label)
+{
+    if (label == m_sortChoice)
+        return;
+    m_sortChoice = label;
+    m_visible = pageStep;
+    refilter();
+    emit sortChoiceChanged();
+}
+
+void MyBooksModel::loadMore()
+{
+    if (m_visible < total())
+        setVisible(qBound(0, m_visible + pageStep, total()));
+}
+
+bool MyBooksModel::matchesQuery(const Entry &entry, const QString &lowerQuery) const
+{
+    return entry.lowerTitle.contains(lowerQuery) || entry.lowerAuthor.contains(lowerQuery)
+        || entry.lowerCategory.contains(lowerQuery);
+}
+
+qint64 MyBooksModel::missingSavedAt() const
+{
+    return yearZeroMsecs;
+}
+
+void MyBooksModel::fitVisible()
+{
+    // Lowered to what is there; a book saved later shows after the next loadMore().
+    if (!m_order.isEmpty() && m_visible > total())
+        m_visible = total();
+}
