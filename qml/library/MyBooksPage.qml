@@ -39,7 +39,7 @@ Item {
         progressMargin: 12
         // A scroll that ends at the bottom, or a pull past the end, shows 10 more.
         onMovementEnded: {
-            if (atYEnd && bookModel.hasMore)
+            if (distanceToEnd < 1 && bookModel.hasMore)
                 bookModel.loadMore()
         }
         onVerticalOvershootChanged: {

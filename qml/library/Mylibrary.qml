@@ -62,7 +62,6 @@ Item {
                     id: tabButton
                     required property var modelData
                     objectName: modelData.name
-                    width: tabs.width / 2
                     Accessible.name: modelData.label
                     readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
                     contentItem: Row {

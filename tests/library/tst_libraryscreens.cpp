@@ -85,9 +85,11 @@ class LibraryScreensTest : public QObject {
         component.completeCreate();
         screen.root->setParent(screen.window.get());
         screen.window->show();
-        QTest::qWaitForWindowExposed(screen.window.get());
+        if (!QTest::qWaitForWindowExposed(screen.window.get()))
+            qWarning("the screen's window was not exposed");
         screen.window->requestActivate();
-        QTest::qWaitForWindowActive(screen.window.get());
+        if (!QTest::qWaitForWindowActive(screen.window.get()))
+            qWarning("the screen's window did not become active");
         return screen;
     }
 
@@ -118,8 +120,29 @@ class LibraryScreensTest : public QObject {
         QQuickItem *field = screen.find("searchField");
         QVERIFY(field);
         field->forceActiveFocus();
-        QTest::keyClicks(screen.window.get(), text);
+        for (const QChar c : text)
+            QTest::keyClick(screen.window.get(), c.toLatin1());
         clock.advance(300);
+    }
+
+    // Scrolls as far as a drag can: the list's bottom margin included.
+    static void scrollToTheVeryEnd(QQuickItem *list)
+    {
+        const qreal end = list->property("contentHeight").toReal() + list->property("bottomMargin").toReal()
+            - list->height() + list->property("originY").toReal();
+        list->setProperty("contentY", end);
+    }
+
+    // The delete confirmation a card has open (a popup, outside the card's items).
+    static bool confirmationOpen(QQuickItem *card)
+    {
+        QObject *dialog = card ? card->property("confirmDialog").value<QObject *>() : nullptr;
+        return dialog && dialog->property("opened").toBool();
+    }
+    static bool confirmationGone(QQuickItem *card)
+    {
+        QObject *dialog = card ? card->property("confirmDialog").value<QObject *>() : nullptr;
+        return !dialog || !dialog->property("visible").toBool();
     }
 
     static QStringList titles(const Screen &screen, const QString &list, const char *property = "title")
@@ -128,6 +151,7 @@ class LibraryScreensTest : public QObject {
         QQuickItem *view = screen.find(list);
         if (!view)
             return {QStringLiteral("<no list>")};
+        QMetaObject::invokeMethod(view, "forceLayout");  // model changes reach the delegates
         const int count = view->property("count").toInt();
         for (int i = 0; i < count; ++i) {
             QQuickItem *delegate = nullptr;
@@ -178,6 +202,10 @@ private slots:
         importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
         delete importer.create();
         Debouncer::setDefaultTimeSource(&clock);
+        // Every save a minute after the one before, so that "Newest" has an order to show.
+        LibraryRecords::instance()->setClock([minutes = qint64(0)]() mutable {
+            return 1'700'000'000'000'000 + 60'000'000 * ++minutes;
+        });
     }
 
     void init()
@@ -267,6 +295,7 @@ private slots:
         QVERIFY(screen.find("progressRow"));
         for (int expected : {20, 25}) {
             QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            scrollToTheVeryEnd(list);
             QMetaObject::invokeMethod(list, "movementEnded");
             QTRY_COMPARE(list->property("count").toInt(), expected);
         }
@@ -347,15 +376,17 @@ private slots:
         QVERIFY(first);
         // Cancel deletes nothing.
         tap(screen, "trailingButton");
-        QTRY_VERIFY(screen.find("deleteConfirmation"));
+        QTRY_VERIFY(confirmationOpen(first));
         tap(screen, "cancelButton");
-        QTRY_VERIFY(!screen.find("deleteConfirmation"));
+        QTRY_VERIFY(confirmationGone(first));
         QVERIFY(box("mybooks")->containsKey("1"));
 
         tap(screen, "trailingButton");
-        QTRY_VERIFY(screen.find("deleteButton"));
+        QTRY_VERIFY(confirmationOpen(first));
+        QPointer<QObject> dialog = first->property("confirmDialog").value<QObject *>();
         tap(screen, "deleteButton");
         QTRY_VERIFY(screen.find("librarySnackText"));
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
         QCOMPARE(screen.find("librarySnackText")->property("text").toString(), QString("Book deleted"));
         QVERIFY(!box("mybooks")->containsKey("1"));
         QVERIFY(!QFile::exists(documents.path() + "/1.pdf"));
@@ -363,10 +394,15 @@ private slots:
         QCOMPARE(BoxMap::fromVariant(box("mycategory")->get("Law")).value("count").toLongLong(), 1);
 
         // The book without its file goes the same way, and with it the category.
-        tap(screen, "trailingButton");
-        QTRY_VERIFY(screen.find("deleteButton"));
+        QMetaObject::invokeMethod(screen.find("myBooksList"), "forceLayout");
+        QQuickItem *second = screen.find("savedBookCard_0");
+        QCOMPARE(second->property("title").toString(), QString("Umm:Author"));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(findVisible(second, "trailingButton")));
+        QTRY_VERIFY(confirmationOpen(second));
+        dialog = second->property("confirmDialog").value<QObject *>();
         tap(screen, "deleteButton");
         QTRY_VERIFY(screen.find("myBooksEmpty"));
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
         QCOMPARE(box("mycategory")->count(), 0);
         tap(screen, "categoryTab");
         waitForPage(screen, "localCategoryPage");
@@ -428,9 +464,9 @@ private slots:
         QCOMPARE(pushed.at(0).at(1).toMap().value("routeArgs").toMap().value("title").toString(), QString("Umm"));
         cardButton->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(screen.window.get(), Qt::Key_Delete);
-        QTRY_VERIFY(screen.find("deleteConfirmation"));
+        QTRY_VERIFY(confirmationOpen(card));
         QTest::keyClick(screen.window.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!screen.find("deleteConfirmation"));
+        QTRY_VERIFY(confirmationGone(card));
         QVERIFY(box("mybooks")->containsKey("2"));
 
         Screen subcategories = open("library/Category2PageLocal.qml", {{"category", "Law"}});
