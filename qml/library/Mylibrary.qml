@@ -64,20 +64,26 @@ Item {
                     objectName: modelData.name
                     Accessible.name: modelData.label
                     readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
-                    contentItem: Row {
-                        spacing: 8
-                        leftPadding: (tabButton.availableWidth - implicitWidth) / 2
-                        AppIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: tabButton.modelData.icon
-                            size: 20
-                            color: tabButton.tint
-                        }
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: tabButton.modelData.label
-                            font.weight: Font.Bold
-                            color: tabButton.tint
+                    implicitHeight: 48
+                    contentItem: Item {
+                        implicitWidth: tabContent.implicitWidth
+                        implicitHeight: tabContent.implicitHeight
+                        Row {
+                            id: tabContent
+                            anchors.centerIn: parent
+                            spacing: 8
+                            AppIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: tabButton.modelData.icon
+                                size: 20
+                                color: tabButton.tint
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: tabButton.modelData.label
+                                font.weight: Font.Bold
+                                color: tabButton.tint
+                            }
                         }
                     }
                     background: Item {
