@@ -6,7 +6,8 @@
 //   frame     the program's first frame with 10k books against an empty library (separate
 //             processes, alternately; the program prints "first-frame" when
 //             QALMOR_BENCH_FIRST_FRAME is set).
-// Usage: bench_library [runs]   (run under xvfb-run -a, or with QT_QPA_PLATFORM=offscreen)
+// Usage: bench_library [runs]   (run under xvfb-run -a, or with QT_QPA_PLATFORM=offscreen;
+//        runs = 0 leaves out the first-frame runs)
 #include "library/libraryrecords.h"
 #include "library/localcategoriesmodel.h"
 #include "library/mybooksmodel.h"
@@ -23,9 +24,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+// CPU time of this thread in milliseconds: on a shared, busy machine the wall clock also
+// counts the time other processes had the cores.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double median(std::vector<double> values)
 {
@@ -109,7 +120,7 @@ void benchLists(int count)
     }
 
     MyBooksModel books;
-    std::vector<double> alphabetical, newest;
+    std::vector<double> alphabetical, newest, cpu;
     const QString word = QStringLiteral("hadith 1");
     for (const QString &sort : {AppLocalizations::text("sortAlphabetically"), AppLocalizations::text("sortNewest")}) {
         books.setQuery(QString());
@@ -117,22 +128,27 @@ void benchLists(int count)
         for (int repeat = 0; repeat < 3; ++repeat) {
             for (int length = 1; length <= word.size(); ++length) {
                 timer.restart();
+                const double cpuStart = threadCpuMs();
                 books.setQuery(word.left(length));
+                cpu.push_back(threadCpuMs() - cpuStart);
                 (sort == AppLocalizations::text("sortNewest") ? newest : alphabetical).push_back(timer.nsecsElapsed() / 1e6);
             }
             // Deleting the word again, key by key.
             for (int length = word.size() - 1; length >= 0; --length) {
                 timer.restart();
+                const double cpuStart = threadCpuMs();
                 books.setQuery(word.left(length));
+                cpu.push_back(threadCpuMs() - cpuStart);
                 (sort == AppLocalizations::text("sortNewest") ? newest : alphabetical).push_back(timer.nsecsElapsed() / 1e6);
             }
         }
     }
     std::printf("%7d books | boxes open %7.1f ms | lists built %7.1f ms | keystroke, alphabetical %6.2f ms (max %6.2f)"
-                " | keystroke, newest %6.2f ms (max %6.2f)\n",
+                " | keystroke, newest %6.2f ms (max %6.2f) | keystroke CPU %6.2f ms (max %6.2f)\n",
                 count, boxesMs, median(opens), median(alphabetical),
                 *std::max_element(alphabetical.begin(), alphabetical.end()), median(newest),
-                *std::max_element(newest.begin(), newest.end()));
+                *std::max_element(newest.begin(), newest.end()), median(cpu),
+                *std::max_element(cpu.begin(), cpu.end()));
     std::fflush(stdout);
     store.closeAll();
 }
@@ -180,10 +196,11 @@ void benchFirstFrame(int runs)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(0, atoi(argv[1])) : 7;
     AppLocalizations::load(QStringLiteral("en"));
     for (int count : {1000, 10000, 100000})
         benchLists(count);
-    benchFirstFrame(runs);
+    if (runs > 0)
+        benchFirstFrame(runs);
     return 0;
 }

@@ -82,9 +82,9 @@ bool BooksByCategoryModel::belongs(const SavedBook &book) const
     return !m_category2 || text(book.category2) == *m_category2;
 }
 
-bool BooksByCategoryModel::matchesQuery(const Entry &entry, const QString &lowerQuery) const
+QString BooksByCategoryModel::searchText(const SavedBook &book) const
 {
-    return entry.lowerTitle.contains(lowerQuery);
+    return text(book.title).toLower();
 }
 
 qint64 BooksByCategoryModel::missingSavedAt() const

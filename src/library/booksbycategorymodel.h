@@ -45,7 +45,7 @@ signals:
 
 protected:
     bool belongs(const SavedBook &book) const override;
-    bool matchesQuery(const Entry &entry, const QString &lowerQuery) const override;
+    QString searchText(const SavedBook &book) const override;
     qint64 missingSavedAt() const override;
 
 private:

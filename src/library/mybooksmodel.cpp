@@ -48,10 +48,14 @@ void MyBooksModel::loadMore()
         setVisible(qBound(0, m_visible + pageStep, total()));
 }
 
-bool MyBooksModel::matchesQuery(const Entry &entry, const QString &lowerQuery) const
+QString MyBooksModel::searchText(const SavedBook &book) const
 {
-    return entry.lowerTitle.contains(lowerQuery) || entry.lowerAuthor.contains(lowerQuery)
-        || entry.lowerCategory.contains(lowerQuery);
+    // One text for the three fields: a query (typed, so without this separator) found in
+    // it lies within one of them.
+    const QChar separator(0x1F);
+    return (book.title.value_or(QString()) + separator + book.author.value_or(QString()) + separator
+            + book.category.value_or(QString()))
+        .toLower();
 }
 
 qint64 MyBooksModel::missingSavedAt() const

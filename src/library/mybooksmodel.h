@@ -29,7 +29,7 @@ signals:
     void sortChoiceChanged();
 
 protected:
-    bool matchesQuery(const Entry &entry, const QString &lowerQuery) const override;
+    QString searchText(const SavedBook &book) const override;
     qint64 missingSavedAt() const override;
     void fitVisible() override;
 };

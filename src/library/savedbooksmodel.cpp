@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -120,40 +121,49 @@ void SavedBooksModel::reread()
             std::optional<SavedBook> book = SavedBook::fromRecord(key.toString(), m_box->get(key));
             if (!book || !belongs(*book))
                 continue;
-            Entry entry{std::move(*book), {}, {}, {}};
-            entry.lowerTitle = text(entry.book.title).toLower();
-            entry.lowerAuthor = text(entry.book.author).toLower();
-            entry.lowerCategory = text(entry.book.category).toLower();
+            Entry entry{std::move(*book), {}, {}};
+            entry.title = text(entry.book.title);
+            entry.searchText = searchText(entry.book);
             m_entries.append(std::move(entry));
         }
     }
+    m_sortedFor.reset();
     refilter();
+}
+
+void SavedBooksModel::sortAll(Sort sort)
+{
+    m_sorted.resize(m_entries.size());
+    std::iota(m_sorted.begin(), m_sorted.end(), qsizetype(0));
+    if (sort == Sort::Alphabetical) {
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](qsizetype a, qsizetype b) {
+            return m_entries.at(a).title < m_entries.at(b).title;
+        });
+    } else if (sort == Sort::Newest) {
+        const qint64 missing = missingSavedAt();
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this, missing](qsizetype a, qsizetype b) {
+            return m_entries.at(a).book.savedAtMsecs.value_or(missing)
+                > m_entries.at(b).book.savedAtMsecs.value_or(missing);
+        });
+    }
+    m_sortedFor = sort;
 }
 
 void SavedBooksModel::refilter()
 {
-    const QString lowerQuery = m_query.toLower();
     const Sort sort = sortFromLabel(m_sortChoice);
+    if (m_sortedFor != sort)
+        sortAll(sort);
+    // Filtering keeps the sorted order, so sorting first gives the same list.
+    const QString lowerQuery = m_query.toLower();
     m_order.clear();
-    m_order.reserve(m_entries.size());
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+    for (const qsizetype i : std::as_const(m_sorted)) {
         const Entry &entry = m_entries.at(i);
-        if (!matchesQuery(entry, lowerQuery))
-            continue;
         if (sort == Sort::Favorite && !entry.book.isFavorite())
             continue;
+        if (!entry.searchText.contains(lowerQuery))
+            continue;
         m_order.append(i);
-    }
-    if (sort == Sort::Alphabetical) {
-        std::stable_sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) {
-            return text(m_entries.at(a).book.title) < text(m_entries.at(b).book.title);
-        });
-    } else if (sort == Sort::Newest) {
-        const qint64 missing = missingSavedAt();
-        std::stable_sort(m_order.begin(), m_order.end(), [this, missing](qsizetype a, qsizetype b) {
-            return m_entries.at(a).book.savedAtMsecs.value_or(missing)
-                > m_entries.at(b).book.savedAtMsecs.value_or(missing);
-        });
     }
     if (!m_order.isEmpty())
         m_empty = LibraryListState::NotEmpty;

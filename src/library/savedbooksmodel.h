@@ -5,6 +5,8 @@
 #include "library/snapshotlistmodel.h"
 
 #include <QPointer>
+
+#include <optional>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -95,22 +97,26 @@ protected:
 
     struct Entry {
         SavedBook book;
-        QString lowerTitle;
-        QString lowerAuthor;
-        QString lowerCategory;
+        QString title;  // "" when absent: the key of the sort "Alphabetically"
+        // What the query is looked for in, in lower case: the title (searchText()
+        // may add more, apart from it by a character no one types).
+        QString searchText;
     };
 
     // Reads the box and shows the result. Called when the box changes.
     void reread();
     // Filters and sorts the last read again, then shows the result.
     void refilter();
+    // Orders the last read by the sort (store order for none and for favourites).
+    void sortAll(Sort sort);
     // Shows the first visibleCount() books of the last filter.
     void showVisible();
     void setVisible(int count);
 
     // Whether the list takes the book at all (before the query).
     virtual bool belongs(const SavedBook &) const { return true; }
-    virtual bool matchesQuery(const Entry &entry, const QString &lowerQuery) const = 0;
+    // The lower-case text a query must be part of for the book to match.
+    virtual QString searchText(const SavedBook &book) const = 0;
     // The time of saving that a book without one counts as, in the sort "Newest".
     virtual qint64 missingSavedAt() const = 0;
     // Adjusts the visible count to the number of books left, before they are shown.
@@ -128,5 +134,9 @@ private:
     LibraryRecords &m_records;
     QPointer<Box> m_box;
     QList<Entry> m_entries;  // the last read of the box, in store order
+    // m_entries in the order of m_sortedFor, made once per read and sort choice: the
+    // query only filters it, so that a keystroke is one pass without sorting.
+    QList<qsizetype> m_sorted;
+    std::optional<Sort> m_sortedFor;
     LibraryListState::EmptyState m_empty = LibraryListState::NothingSaved;
 };
