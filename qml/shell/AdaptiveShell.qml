@@ -27,7 +27,8 @@ FocusScope {
     Shortcut { sequences: ["Ctrl+2"]; onActivated: shell.go(1) }
     Shortcut { sequences: ["Ctrl+3"]; onActivated: shell.go(2) }
     Shortcut { sequences: ["Ctrl+4"]; onActivated: shell.go(3) }
-    Shortcut { sequences: ["Ctrl+F"]; onActivated: shell.go(2) }
+    // A screen pushed over the shell has its own Control+F (its search field).
+    Shortcut { sequences: ["Ctrl+F"]; enabled: shell.visible; onActivated: shell.go(2) }
     Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.go(3) }
 
     DesktopAppBar {

@@ -9,6 +9,8 @@
 #include "app/startupsequence.h"
 #include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
+#include "catalogue/categorynamelookup.h"
+#include "app/categorynameresolver.h"
 
 #include <QGuiApplication>
 #include <QProcessEnvironment>
@@ -119,6 +121,7 @@ int main(int argc, char *argv[])
     // "مكتبة قلمور" and the minimum size 800 x 600.
     ThemeProviderVell::instance();
     LocaleProvider::instance();
+    installCategoryNameResolver(*DownloadManager::instance(), *CategoryNameLookup::instance());
 
     QQmlApplicationEngine engine;
     // The module "Qalmor" is embedded at qrc:/Qalmor.

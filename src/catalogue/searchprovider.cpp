@@ -123,7 +123,12 @@ QVariantMap SearchProvider::downloadArgs(int row, const QString &untitled) const
     const auto number = [](const std::optional<qint64> &v) {
         return v ? QString::number(*v) : QString();
     };
-    return BookTexts::downloadArgs(*book, number(book->category1_id), number(book->category_id), untitled);
+    QVariantMap args =
+        BookTexts::downloadArgs(*book, number(book->category1_id), number(book->category_id), untitled);
+    // The ids go along so that the download manager can file the book under the names.
+    args.insert(QStringLiteral("categoryId"), number(book->category1_id));
+    args.insert(QStringLiteral("category2Id"), number(book->category_id));
+    return args;
 }
 
 QVariantMap SearchProvider::openArgs(int row) const

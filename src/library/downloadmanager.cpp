@@ -76,6 +76,11 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
     emit changed();
 
     QPointer<DownloadManager> self(this);
+    // The names are looked up while the file downloads (a task runs from its call).
+    const bool needsNames = m_labelResolver && (!book.categoryId.isEmpty() || !book.category2Id.isEmpty());
+    std::optional<QCoro::Task<BookDownload>> named;
+    if (needsNames)
+        named.emplace(m_labelResolver(book));
     const QString folder = documentsFolder();
     const QString path = folder.isEmpty()
         ? QString()
@@ -93,6 +98,12 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
         };
         const FileDownloader::Result result =
             co_await m_downloader.download(QUrl(url), path, token, onProgress);
+        if (named) {
+            BookDownload withNames = co_await std::move(*named);
+            named.reset();
+            book.category = withNames.category;
+            book.category2 = withNames.category2;
+        }
         if (!self)
             co_return;
         if (result.ok()) {
@@ -100,6 +111,10 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
             watchBooksBox();
         }
     }
+    if (named)
+        co_await std::move(*named);  // never left running unawaited
+    if (!self)
+        co_return;
     finish(url, token);
     emit changed();
 }

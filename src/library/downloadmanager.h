@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 class Box;
@@ -39,6 +40,12 @@ public:
     static DownloadManager *create(QQmlEngine *, QJSEngine *);
 
     void setDocumentsFolder(const QString &folder) { m_documentsFolder = folder; }
+
+    // Gives a book whose labels are catalogue ids (BookDownload::categoryId,
+    // category2Id) its category and subcategory names before it is filed. It
+    // runs while the file downloads; labels it cannot name stay as they came.
+    using LabelResolver = std::function<QCoro::Task<BookDownload>(BookDownload)>;
+    void setLabelResolver(LabelResolver resolver) { m_labelResolver = std::move(resolver); }
     QString documentsFolder() const;
     FileDownloader &downloader() { return m_downloader; }
 
@@ -77,4 +84,5 @@ private:
     QHash<QString, Running> m_running; // the cancel tokens, by URL
     QVariantMap m_progress;
     QPointer<Box> m_watchedBooksBox;
+    LabelResolver m_labelResolver;
 };

@@ -4,6 +4,8 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
+#include "library/librarylog.h"
+#include "library/savedbook.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,16 +17,11 @@
 
 namespace {
 
-const QString titleField = QStringLiteral("title");
-const QString urlField = QStringLiteral("url");
-const QString categoryField = QStringLiteral("category");
-const QString category2Field = QStringLiteral("category2");
-const QString pathField = QStringLiteral("path");
-const QString authorField = QStringLiteral("author");
-const QString deathDateField = QStringLiteral("deathDate");
-const QString savedAtField = QStringLiteral("savedAt");
-const QString favoriteField = QStringLiteral("favorite");
+// The count field of the category and subcategory records; their label
+// fields share the book record's names.
 const QString countField = QStringLiteral("count");
+const QString &categoryField = SavedBook::categoryField;
+const QString &category2Field = SavedBook::category2Field;
 
 qint64 systemMicroseconds()
 {
@@ -69,8 +66,9 @@ qint64 countSubcategories(const Box &subcategories, const QString &category)
 BookDownload BookDownload::fromVariantMap(const QVariantMap &map)
 {
     auto text = [&map](const char *key) { return map.value(QLatin1String(key)).toString(); };
-    return BookDownload{text("author"), text("category"), text("category2"), text("deathDate"),
-                        text("id"),     text("title"),    text("url")};
+    return BookDownload{text("author"), text("category"),   text("category2"),  text("deathDate"),
+                        text("id"),     text("title"),      text("url"),        text("categoryId"),
+                        text("category2Id")};
 }
 
 LibraryRecords::LibraryRecords(BoxStore &store, QObject *parent)
@@ -121,7 +119,7 @@ QString LibraryRecords::pathForBook(const QString &folder, const QString &key, c
     QString ownPath;
     if (Box *books = m_store.box(booksBox)) {
         for (const QVariant &k : books->keys()) {
-            const QString path = BoxMap::fromVariant(books->get(k)).value(pathField).toString();
+            const QString path = BoxMap::fromVariant(books->get(k)).value(SavedBook::pathField).toString();
             if (path.isEmpty())
                 continue;
             if (k.toString() == key && k.typeId() == QMetaType::QString)
@@ -151,11 +149,17 @@ bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString 
     Box *books = m_store.openBox(booksBox);
     if (!books)
         return false;
-    const BoxMap record{{titleField, book.title},   {urlField, book.url},
-                        {categoryField, book.category}, {category2Field, book.category2},
-                        {pathField, path},          {authorField, book.author},
-                        {deathDateField, book.deathDate}, {savedAtField, savedAtText(m_clock())}};
-    if (!books->put(book.id, QVariant::fromValue(record)))
+    SavedBook record;
+    record.key = book.id;
+    record.title = book.title;
+    record.url = book.url;
+    record.category = book.category;
+    record.category2 = book.category2;
+    record.path = path;
+    record.author = book.author;
+    record.deathDate = book.deathDate;
+    record.savedAtText = savedAtText(m_clock());
+    if (!books->put(book.id, QVariant::fromValue(record.toRecord())))
         return false;
 
     Box *subcategories = m_store.openBox(subcategoriesBox);
@@ -193,8 +197,9 @@ bool LibraryRecords::toggleFavorite(const QString &key, bool shownFavorite)
     const QVariant value = books->get(key);
     if (!BoxMap::isMap(value))
         return false;
+    // The rest of the record is kept as stored, fields this program does not know included.
     BoxMap record = BoxMap::fromVariant(value);
-    record.insert(favoriteField, !shownFavorite);
+    record.insert(SavedBook::favoriteField, !shownFavorite);
     return books->put(key, QVariant::fromValue(record));
 }
 
@@ -204,7 +209,7 @@ bool LibraryRecords::deleteBook(const QString &key)
     if (!books)
         return false;
     const QVariant record = books->get(key);
-    const QString path = BoxMap::fromVariant(record).value(pathField).toString();
+    const QString path = SavedBook::fromRecord(key, record).value_or(SavedBook()).path.value_or(QString());
     // Two records may point at one file (books saved before names were kept
     // apart); the file goes only with the last of them.
     if (!path.isEmpty() && QFileInfo(path).isFile() && !otherBookUsesPath(key, path))
@@ -218,12 +223,12 @@ QVariantMap LibraryRecords::openSavedBook(const QString &key)
     if (!books)
         return {};
     const QVariant record = books->get(key);
-    const BoxMap book = BoxMap::fromVariant(record);
-    const QString path = book.value(pathField).toString();
+    const SavedBook book = SavedBook::fromRecord(key, record).value_or(SavedBook());
+    const QString path = book.path.value_or(QString());
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        return QVariantMap{{pathField, path},
-                           {titleField, book.value(titleField).toString()},
-                           {urlField, book.value(urlField).toString()}};
+        return QVariantMap{{SavedBook::pathField, path},
+                           {SavedBook::titleField, book.title.value_or(QString())},
+                           {SavedBook::urlField, book.url.value_or(QString())}};
     }
     removeRecordAndCounts(key, record);
     return {};
@@ -231,14 +236,19 @@ QVariantMap LibraryRecords::openSavedBook(const QString &key)
 
 bool LibraryRecords::removeRecordAndCounts(const QString &key, const QVariant &record)
 {
-    Box *books = m_store.openBox(booksBox);
-    if (!books || !books->remove(key))
+    QString error;
+    Box *books = m_store.openBox(booksBox, &error);
+    if (!books || !books->remove(key, &error)) {
+        qCWarning(lcLibrary) << "could not remove the book record" << key << ":" << error;
         return false;
+    }
     const BoxMap book = BoxMap::fromVariant(record);
     // Books added from the reader carry no category and were never counted.
     if (!book.contains(categoryField))
         return true;
-    lowerCounts(book.value(categoryField).toString(), book.value(category2Field).toString());
+    if (!lowerCounts(book.value(categoryField).toString(), book.value(category2Field).toString()))
+        qCWarning(lcLibrary) << "could not lower the counts of" << book.value(categoryField).toString()
+                             << book.value(category2Field).toString();
     return true;
 }
 
@@ -295,7 +305,7 @@ bool LibraryRecords::otherBookUsesPath(const QString &key, const QString &path) 
     for (const QVariant &k : books->keys()) {
         if (k.typeId() == QMetaType::QString && k.toString() == key)
             continue;
-        if (samePath(BoxMap::fromVariant(books->get(k)).value(pathField).toString(), path))
+        if (samePath(BoxMap::fromVariant(books->get(k)).value(SavedBook::pathField).toString(), path))
             return true;
     }
     return false;

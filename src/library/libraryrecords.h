@@ -23,6 +23,11 @@ struct BookDownload {
     QString id;
     QString title;
     QString url;
+    // The catalogue ids of the category and subcategory as decimal text, when
+    // the labels above are those ids standing in for names not yet known
+    // (downloads from the search tab); "" otherwise.
+    QString categoryId;
+    QString category2Id;
 
     // Reads the keys above from a map; absent keys give "".
     static BookDownload fromVariantMap(const QVariantMap &map);

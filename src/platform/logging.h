@@ -7,4 +7,3 @@
 Q_DECLARE_LOGGING_CATEGORY(lcStore)     // "qalmor.store": box files opened, recovered, refused
 Q_DECLARE_LOGGING_CATEGORY(lcDownload)  // "qalmor.download": transfers and the records they write
 Q_DECLARE_LOGGING_CATEGORY(lcCatalogue) // "qalmor.catalogue": requests to the catalogue server
-Q_DECLARE_LOGGING_CATEGORY(lcLibrary)   // "qalmor.library": the personal library's records

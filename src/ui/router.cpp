@@ -48,10 +48,10 @@ const QList<Router::Route> &Router::routes()
     static const QList<Route> table{
         {QStringLiteral("/"), {QStringLiteral("Pages"), QStringLiteral("qml/shell/Pages.qml"), false}},
         {QStringLiteral("/books"), {QStringLiteral("BooksView"), QStringLiteral("qml/catalogue/BooksView.qml"), false}},
-        {QStringLiteral("/booksByCategory"), {QStringLiteral("BooksByCategoryView"), kPlaceholderQml, true}},
+        {QStringLiteral("/booksByCategory"), {QStringLiteral("BooksByCategoryView"), QStringLiteral("qml/library/BooksByCategoryView.qml"), false}},
         {QStringLiteral("/pdf"), {QStringLiteral("PdfViewerFromUrl"), kPlaceholderQml, true}},
         {QStringLiteral("/Category2Page"), {QStringLiteral("Category2Page"), QStringLiteral("qml/catalogue/Category2Page.qml"), false}},
-        {QStringLiteral("/Category2PageLocal"), {QStringLiteral("Category2PageLocal"), kPlaceholderQml, true}},
+        {QStringLiteral("/Category2PageLocal"), {QStringLiteral("Category2PageLocal"), QStringLiteral("qml/library/Category2PageLocal.qml"), false}},
         {QStringLiteral("/pdf_local"), {QStringLiteral("PdfViewerLocal"), kPlaceholderQml, true}},
     };
     return table;
@@ -60,7 +60,7 @@ const QList<Router::Route> &Router::routes()
 const QList<Router::Screen> &Router::tabScreens()
 {
     static const QList<Screen> tabs{
-        {QStringLiteral("Mylibrary"), kPlaceholderQml, true},
+        {QStringLiteral("Mylibrary"), QStringLiteral("qml/library/Mylibrary.qml"), false},
         {QStringLiteral("CategoryPage"), QStringLiteral("qml/catalogue/CategoryPage.qml"), false},
         {QStringLiteral("SearchBook"), QStringLiteral("qml/search/SearchBook.qml"), false},
         {QStringLiteral("Settings"), QStringLiteral("qml/settings/Settings.qml"), false},

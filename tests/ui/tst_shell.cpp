@@ -221,7 +221,8 @@ private slots:
     // The object names of the tab screens that are no longer placeholders.
     static QHash<QString, QString> realScreenNames()
     {
-        return {{QStringLiteral("CategoryPage"), QStringLiteral("categoryPage")},
+        return {{QStringLiteral("Mylibrary"), QStringLiteral("mylibrary")},
+                {QStringLiteral("CategoryPage"), QStringLiteral("categoryPage")},
                 {QStringLiteral("SearchBook"), QStringLiteral("searchBook")},
                 {QStringLiteral("Settings"), QStringLiteral("settingsScreen")}};
     }
@@ -339,6 +340,33 @@ private slots:
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QCOMPARE(Router::instance()->depth(), 1);
         QVERIFY(shell());
+    }
+
+    // Over the shell, Control+F belongs to the pushed screen: it focuses that screen's search
+    // field and leaves the shell's tab as it was.
+    void controlFFocusesThePushedScreensSearchField()
+    {
+        startRoot();
+        waitForSplashToGo();
+        QQuickItem *stack = item(QStringLiteral("routerStack"));
+        auto current = [&] { return qvariant_cast<QQuickItem *>(stack->property("currentItem")); };
+        for (const QString &path : {QStringLiteral("/Category2PageLocal"), QStringLiteral("/booksByCategory")}) {
+            // A saved book, so that the books screen shows its search bar.
+            QVERIFY(BoxStore::instance().openBox(QStringLiteral("mybooks"))->put(
+                QStringLiteral("1"), QVariantMap{{QStringLiteral("title"), QStringLiteral("T")},
+                                                 {QStringLiteral("category"), QStringLiteral("Law")},
+                                                 {QStringLiteral("category2"), QStringLiteral("Fiqh")}}));
+            Router::instance()->push(path, {{QStringLiteral("category"), QStringLiteral("Law")}});
+            QTRY_VERIFY(current() && current()->property("routeArgs").toMap().value("category") == "Law");
+            QTRY_VERIFY(!stack->property("busy").toBool());
+            QQuickItem *field = findIn(current(), QStringLiteral("searchField"));
+            QVERIFY(field);
+            QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY(field->hasActiveFocus());
+            QCOMPARE(tabIndex(), 0);
+            Router::instance()->pop();
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        }
     }
 
     void emptyStateWrapsAndFollowsTheTheme()

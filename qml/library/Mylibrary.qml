@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The My Library tab: one smart search bar over two tabs, all saved books and
+// the local categories. The query and the sort choice belong to this screen and
+// are kept across the tabs; the bar's hint and chips follow the tab shown.
+Item {
+    id: root
+    objectName: "mylibrary"
+    property var routeArgs: ({})
+    readonly property alias filter: filter
+    readonly property alias searchBar: searchBar
+
+    FilterProvider {
+        id: filter
+        tabIndex: tabs.currentIndex
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
+        spacing: 12
+
+        SearchBarSmart {
+            id: searchBar
+            objectName: "mylibrarySearchBar"
+            Layout.fillWidth: true
+            hint: filter.isBooksTab ? qsTrId("searchInBooksHint") : qsTrId("searchInCategoryHint")
+            chips: filter.isBooksTab
+                   ? [qsTrId("sortAlphabetically"), qsTrId("sortNewest"), qsTrId("favorite")]
+                   : [qsTrId("sortMostBooks"), qsTrId("sortLeast"), qsTrId("sortAlphabetically")]
+            debounceMs: 300
+            onChanged: text => filter.query = text
+            onChipSelected: label => filter.chooseSort(label)
+            onClear: filter.clear()
+        }
+
+        TabBar {
+            id: tabs
+            objectName: "mylibraryTabs"
+            Layout.fillWidth: true
+            currentIndex: pages.currentIndex
+            background: null
+            // Our own underline (3 pixels, accent colour) in place of the style's.
+            contentItem: ListView {
+                model: tabs.contentModel
+                currentIndex: tabs.currentIndex
+                orientation: ListView.Horizontal
+                interactive: false
+                spacing: tabs.spacing
+            }
+
+            Repeater {
+                model: [{label: qsTrId("books"), icon: "book", name: "booksTab"},
+                        {label: qsTrId("category"), icon: "books", name: "categoryTab"}]
+                TabButton {
+                    id: tabButton
+                    required property var modelData
+                    objectName: modelData.name
+                    Accessible.name: modelData.label
+                    readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
+                    implicitHeight: 48
+                    contentItem: Item {
+                        implicitWidth: tabContent.implicitWidth
+                        implicitHeight: tabContent.implicitHeight
+                        Row {
+                            id: tabContent
+                            anchors.centerIn: parent
+                            spacing: 8
+                            AppIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: tabButton.modelData.icon
+                                size: 20
+                                color: tabButton.tint
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: tabButton.modelData.label
+                                font.weight: Font.Bold
+                                color: tabButton.tint
+                            }
+                        }
+                    }
+                    background: Item {
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 3
+                            color: Theme.accent
+                            visible: tabButton.checked
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            color: Theme.accent
+                            opacity: tabButton.visualFocus ? 0.12 : 0
+                        }
+                    }
+                }
+            }
+        }
+
+        SwipeView {
+            id: pages
+            objectName: "mylibraryPages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+            clip: true
+
+            MyBooksPage {
+                id: myBooks
+                query: filter.query
+                sortChoice: filter.sortChoice
+            }
+            LocalCategoryPage {
+                id: localCategories
+                query: filter.query
+                sortChoice: filter.sortChoice
+            }
+        }
+    }
+}

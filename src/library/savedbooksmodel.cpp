@@ -1,0 +1,191 @@
+#include "library/savedbooksmodel.h"
+
+#include "library/librarylog.h"
+#include "library/libraryrecords.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QString text(const std::optional<QString> &value)
+{
+    return value.value_or(QString());
+}
+
+} // namespace
+
+SavedBooksModel::SavedBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent)
+    : SnapshotListModel<SavedBook>(parent)
+    , m_store(store)
+    , m_records(records)
+{
+}
+
+SavedBooksModel::~SavedBooksModel() = default;
+
+SavedBooksModel::Sort SavedBooksModel::sortFromLabel(const QString &label)
+{
+    if (label.isEmpty())
+        return Sort::None;
+    if (label == qtTrId("sortAlphabetically"))
+        return Sort::Alphabetical;
+    if (label == qtTrId("sortNewest"))
+        return Sort::Newest;
+    if (label == qtTrId("favorite"))
+        return Sort::Favorite;
+    return Sort::None;
+}
+
+QVariant SavedBooksModel::data(const QModelIndex &index, int role) const
+{
+    const SavedBook *book = rowAt(index.row());
+    if (!book || index.parent().isValid())
+        return {};
+    switch (role) {
+    case KeyRole: return book->key;
+    case TitleRole: return text(book->title);
+    case AuthorRole: return text(book->author);
+    case CategoryRole: return text(book->category);
+    case Category2Role: return text(book->category2);
+    case PathRole: return text(book->path);
+    case UrlRole: return text(book->url);
+    case DeathDateRole: return text(book->deathDate);
+    case SavedAtRole: return text(book->savedAtText);
+    case FavoriteRole: return book->isFavorite();
+    case CardTitleRole: return book->cardTitle();
+    case CardSubtitleRole: return book->cardSubtitle(qtTrId("savedPrefix"));
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SavedBooksModel::roleNames() const
+{
+    return {{KeyRole, "key"},           {TitleRole, "title"},
+            {AuthorRole, "author"},     {CategoryRole, "category"},
+            {Category2Role, "category2"}, {PathRole, "path"},
+            {UrlRole, "url"},           {DeathDateRole, "deathDate"},
+            {SavedAtRole, "savedAt"},   {FavoriteRole, "isFavorite"},
+            {CardTitleRole, "cardTitle"}, {CardSubtitleRole, "cardSubtitle"}};
+}
+
+bool SavedBooksModel::toggleFavorite(int row)
+{
+    const SavedBook *book = rowAt(row);
+    return book && m_records.toggleFavorite(book->key, book->isFavorite());
+}
+
+bool SavedBooksModel::deleteBook(int row)
+{
+    const SavedBook *book = rowAt(row);
+    if (!book)
+        return false;
+    const QString key = book->key;  // the row goes with the record
+    return m_records.deleteBook(key);
+}
+
+QVariantMap SavedBooksModel::openBook(int row)
+{
+    const SavedBook *book = rowAt(row);
+    if (!book)
+        return {};
+    const QString key = book->key;
+    return m_records.openSavedBook(key);
+}
+
+void SavedBooksModel::watchBox()
+{
+    if (m_box)
+        return;
+    QString error;
+    m_box = m_store.box(LibraryRecords::booksBox);
+    if (!m_box && !(m_box = m_store.openBox(LibraryRecords::booksBox, &error))) {
+        qCWarning(lcLibrary) << "the saved books cannot be listed:" << error;
+        return;
+    }
+    connect(m_box, &Box::changed, this, &SavedBooksModel::reread);
+}
+
+void SavedBooksModel::reread()
+{
+    watchBox();
+    m_entries.clear();
+    if (m_box) {
+        const QVariantList keys = m_box->keys();
+        m_entries.reserve(keys.size());
+        for (const QVariant &key : keys) {
+            std::optional<SavedBook> book = SavedBook::fromRecord(key.toString(), m_box->get(key));
+            if (!book || !belongs(*book))
+                continue;
+            Entry entry{std::move(*book), {}, {}};
+            entry.title = text(entry.book.title);
+            entry.searchText = searchText(entry.book);
+            m_entries.append(std::move(entry));
+        }
+    }
+    m_sortedFor.reset();
+    refilter();
+}
+
+void SavedBooksModel::sortAll(Sort sort)
+{
+    m_sorted.resize(m_entries.size());
+    std::iota(m_sorted.begin(), m_sorted.end(), qsizetype(0));
+    if (sort == Sort::Alphabetical) {
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](qsizetype a, qsizetype b) {
+            return m_entries.at(a).title < m_entries.at(b).title;
+        });
+    } else if (sort == Sort::Newest) {
+        const qint64 missing = missingSavedAt();
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this, missing](qsizetype a, qsizetype b) {
+            return m_entries.at(a).book.savedAtMsecs.value_or(missing)
+                > m_entries.at(b).book.savedAtMsecs.value_or(missing);
+        });
+    }
+    m_sortedFor = sort;
+}
+
+void SavedBooksModel::refilter()
+{
+    const Sort sort = sortFromLabel(m_sortChoice);
+    if (m_sortedFor != sort)
+        sortAll(sort);
+    // Filtering keeps the sorted order, so sorting first gives the same list.
+    const QString lowerQuery = m_query.toLower();
+    m_order.clear();
+    for (const qsizetype i : std::as_const(m_sorted)) {
+        const Entry &entry = m_entries.at(i);
+        if (sort == Sort::Favorite && !entry.book.isFavorite())
+            continue;
+        if (!entry.searchText.contains(lowerQuery))
+            continue;
+        m_order.append(i);
+    }
+    if (!m_order.isEmpty())
+        m_empty = LibraryListState::NotEmpty;
+    else
+        m_empty = m_entries.isEmpty() ? LibraryListState::NothingSaved : LibraryListState::NothingFound;
+    fitVisible();
+    showVisible();
+}
+
+void SavedBooksModel::showVisible()
+{
+    const qsizetype shown = std::clamp<qsizetype>(m_visible, 0, m_order.size());
+    QList<SavedBook> rows;
+    rows.reserve(shown);
+    for (qsizetype i = 0; i < shown; ++i)
+        rows.append(m_entries.at(m_order.at(i)).book);
+    showRows(std::move(rows));
+    emit countChanged();
+}
+
+void SavedBooksModel::setVisible(int count)
+{
+    m_visible = count;
+    showVisible();
+}

@@ -1,0 +1,145 @@
+// Screenshots of the personal-library screens for a look by eye: My Library's
+// two tabs, the subcategories of a saved category and the books of a
+// subcategory, with a library of a few dozen books over several categories.
+// Not a test; run it under a real display server:
+//   xvfb-run -a build/tests/library/library_gallery OUTDIR ar dark
+#include "catalogue/catalogueendpoint.h"
+#include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
+#include "platform/boxstore.h"
+#include "ui/localeprovider.h"
+#include "ui/router.h"
+#include "ui/themeprovidervell.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    if (!item) {
+        std::fprintf(stderr, "library_gallery: an item to click is missing\n");
+        std::exit(1);
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+struct Shelf {
+    QString category;
+    QString category2;
+    QStringList titles;
+    QString author;
+    QString death;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: library_gallery OUTDIR ar|en|ur dark|light\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    const QString language = QString::fromLocal8Bit(argv[2]);
+    const QString theme = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(outDir);
+    QQuickStyle::setStyle("Material");
+
+    QTemporaryDir documents;
+    DownloadManager::instance()->setDocumentsFolder(documents.path());
+    BoxStore::instance().initialise(documents.path());
+    for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+        BoxStore::instance().openBox(name);
+
+    const QList<Shelf> shelves{
+        {"الحديث الشريف", "صحيح الحديث", {"صحيح البخاري", "صحيح مسلم", "رياض الصالحين", "الأربعون النووية", "بلوغ المرام"}, "محمد بن إسماعيل البخاري", "256"},
+        {"الحديث الشريف", "شروح الحديث", {"فتح الباري", "شرح النووي على مسلم", "سبل السلام"}, "ابن حجر العسقلاني", "852"},
+        {"الفقه", "الفقه الحنبلي", {"المغني", "زاد المستقنع", "الروض المربع", "عمدة الفقه"}, "ابن قدامة المقدسي", "620"},
+        {"الفقه", "الفقه المقارن", {"بداية المجتهد", "فقه السنة", "الفقه على المذاهب الأربعة"}, "ابن رشد", "595"},
+        {"الفقه", "أصول الفقه", {"الرسالة", "الموافقات", "إرشاد الفحول"}, "محمد بن إدريس الشافعي", "204"},
+        {"التفسير وعلوم القرآن", "كتب التفسير", {"تفسير ابن كثير", "تفسير الطبري", "في ظلال القرآن", "تفسير السعدي"}, "إسماعيل بن كثير", "774"},
+        {"اللغة العربية", "النحو", {"ألفية ابن مالك", "الآجرومية", "شذور الذهب", "قطر الندى"}, "ابن مالك", "672"},
+        {"التاريخ والسير", "السيرة النبوية", {"الرحيق المختوم", "السيرة النبوية لابن هشام", "زاد المعاد"}, "صفي الرحمن المباركفوري", "0"},
+        {"Literature", "Poetry", {"Diwan al-Mutanabbi", "The Mu'allaqat", "Burda"}, "al-Mutanabbi", "965"},
+    };
+    LibraryRecords *records = LibraryRecords::instance();
+    int id = 100;
+    for (const Shelf &shelf : shelves) {
+        for (const QString &title : shelf.titles) {
+            const QString path = documents.path() + "/" + QString::number(id) + ".pdf";
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("%PDF-1.4");
+            records->saveDownloadedBook(BookDownload{shelf.author, shelf.category, shelf.category2, shelf.death,
+                                                     QString::number(id), title, "http://127.0.0.1/" + QString::number(id)},
+                                        path);
+            if (id % 3 == 0)
+                records->toggleFavorite(QString::number(id), false);
+            ++id;
+        }
+    }
+
+    ThemeProviderVell::instance()->setMode(theme);
+    LocaleProvider::instance()->setLocale(language);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath("qrc:/");
+    LocaleProvider::instance()->attachEngine(&engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    window->resize(1100, 720);
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
+    QTest::qWait(3500);  // the splash fades out
+
+    const auto shot = [&](const QString &name) {
+        QTest::qWait(700);
+        const QString file = outDir + "/" + name + "_" + language + "_" + theme + ".png";
+        window->grabWindow().save(file);
+        std::printf("%s\n", qPrintable(file));
+    };
+
+    click(window, findItem(window->contentItem(), "chip_" + qtTrId("sortNewest")));
+    shot("mylibrary_books");
+    click(window, findItem(window->contentItem(), "categoryTab"));
+    shot("mylibrary_categories");
+
+    Router *router = engine.singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
+    router->push("/Category2PageLocal", {{"category", "الفقه"}});
+    shot("category2local");
+    router->push("/booksByCategory", {{"category", "الحديث الشريف"}, {"category2", "صحيح الحديث"}, {"title", "صحيح الحديث"}});
+    shot("booksbycategory");
+    click(window, findItem(findItem(window->contentItem(), "booksByCategoryView"), "trailingButton"));
+    shot("delete_confirmation");
+    return 0;
+}

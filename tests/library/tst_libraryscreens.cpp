@@ -1,0 +1,484 @@
+// The personal-library screens headless, over real box files in a temporary
+// documents folder: My Library's two tabs with one search bar, the local
+// category screens, the books of a subcategory, opening and deleting through
+// the cards, the paging rows and the keyboard.
+#include "catalogue/catalogueendpoint.h"
+#include "library/downloadmanager.h"
+#include "catalogue/debouncer.h"
+#include "library/libraryrecords.h"
+#include "manualtimesource.h"
+#include "platform/box.h"
+#include "platform/boxmap.h"
+#include "platform/boxstore.h"
+#include "ui/applocalizations.h"
+#include "ui/router.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+namespace {
+
+QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+struct Screen {
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+
+    QQuickItem *find(const QString &name) const { return findVisible(window->contentItem(), name); }
+    QObject *child(const char *property) const { return root->property(property).value<QObject *>(); }
+};
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+Box *box(const QString &name)
+{
+    return BoxStore::instance().box(name);
+}
+
+} // namespace
+
+class LibraryScreensTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir documents;
+    QQmlEngine *engine = nullptr;
+    ManualTimeSource clock;
+
+    Screen open(const QString &file, const QVariantMap &routeArgs = {}, QSize size = {800, 700})
+    {
+        Screen screen;
+        screen.window = std::make_unique<QQuickWindow>();
+        screen.window->resize(size);
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/") + file));
+        if (component.isError())
+            qWarning() << component.errors();
+        screen.root = qobject_cast<QQuickItem *>(component.beginCreate(engine->rootContext()));
+        if (!screen.root)
+            return screen;
+        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
+        screen.root->setParentItem(screen.window->contentItem());
+        screen.root->setSize(size);
+        component.completeCreate();
+        screen.root->setParent(screen.window.get());
+        screen.window->show();
+        if (!QTest::qWaitForWindowExposed(screen.window.get()))
+            qWarning("the screen's window was not exposed");
+        screen.window->requestActivate();
+        if (!QTest::qWaitForWindowActive(screen.window.get()))
+            qWarning("the screen's window did not become active");
+        return screen;
+    }
+
+    // Waits until My Library's pages have come to rest on `page`.
+    static void waitForPage(const Screen &screen, const QString &page)
+    {
+        QQuickItem *pages = screen.find("mylibraryPages");
+        QQuickItem *shown = screen.find(page);
+        QVERIFY(pages && shown);
+        QTRY_VERIFY(qAbs(shown->mapToScene({0, 0}).x() - pages->mapToScene({0, 0}).x()) < 1);
+    }
+
+    Router *router() const
+    {
+        return engine->singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
+    }
+
+    void tap(const Screen &screen, const QString &name)
+    {
+        QQuickItem *item = screen.find(name);
+        QVERIFY2(item, qPrintable(name));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(item));
+    }
+
+    // Types into the screen's search field and lets the bar's delay pass.
+    void type(const Screen &screen, const QString &text)
+    {
+        QQuickItem *field = screen.find("searchField");
+        QVERIFY(field);
+        field->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(screen.window.get(), c.toLatin1());
+        clock.advance(300);
+    }
+
+    // Scrolls as far as a drag can: the list's bottom margin included.
+    static void scrollToTheVeryEnd(QQuickItem *list)
+    {
+        const qreal end = list->property("contentHeight").toReal() + list->property("bottomMargin").toReal()
+            - list->height() + list->property("originY").toReal();
+        list->setProperty("contentY", end);
+    }
+
+    // The delete confirmation a card has open (a popup, outside the card's items).
+    static bool confirmationOpen(QQuickItem *card)
+    {
+        QObject *dialog = card ? card->property("confirmDialog").value<QObject *>() : nullptr;
+        return dialog && dialog->property("opened").toBool();
+    }
+    static bool confirmationGone(QQuickItem *card)
+    {
+        QObject *dialog = card ? card->property("confirmDialog").value<QObject *>() : nullptr;
+        return !dialog || !dialog->property("visible").toBool();
+    }
+
+    static QStringList titles(const Screen &screen, const QString &list, const char *property = "title")
+    {
+        QStringList out;
+        QQuickItem *view = screen.find(list);
+        if (!view)
+            return {QStringLiteral("<no list>")};
+        QMetaObject::invokeMethod(view, "forceLayout");  // model changes reach the delegates
+        const int count = view->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *delegate = nullptr;
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate), Q_ARG(int, i));
+            out << (delegate ? delegate->property(property).toString() : QStringLiteral("<not built>"));
+        }
+        return out;
+    }
+
+    QString writeFile(const QString &name)
+    {
+        const QString path = documents.path() + "/" + name;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4");
+        return path;
+    }
+
+    void download(const QString &id, const QString &title, const QString &category, const QString &category2,
+                  bool withFile = true, const QString &author = QStringLiteral("Author"))
+    {
+        const QString path = withFile ? writeFile(id + ".pdf") : documents.path() + "/missing-" + id + ".pdf";
+        QVERIFY(LibraryRecords::instance()->saveDownloadedBook(
+            BookDownload{author, category, category2, "0", id, title, "http://127.0.0.1/" + id}, path));
+    }
+
+    static void clearBoxes()
+    {
+        for (const char *name : {"mybooks", "mycategory", "mycategory2"}) {
+            for (const QVariant &key : box(name)->keys())
+                box(name)->remove(key);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle("Material");
+        QVERIFY(documents.isValid());
+        DownloadManager::instance()->setDocumentsFolder(documents.path());
+        QString error;
+        QVERIFY2(BoxStore::instance().initialise(documents.path(), &error), qPrintable(error));
+        for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+        engine = new QQmlEngine(this);
+        engine->addImportPath("qrc:/");
+        QQmlComponent importer(engine);
+        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
+        delete importer.create();
+        Debouncer::setDefaultTimeSource(&clock);
+        // Every save a minute after the one before, so that "Newest" has an order to show.
+        LibraryRecords::instance()->setClock([minutes = qint64(0)]() mutable {
+            return 1'700'000'000'000'000 + 60'000'000 * ++minutes;
+        });
+    }
+
+    void init()
+    {
+        QVERIFY(AppLocalizations::load("en"));
+        engine->retranslate();
+        clearBoxes();
+        router()->resetToHome();
+    }
+
+    void myLibraryKeepsQueryAndSortAcrossTabs()
+    {
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Alfiyya", "Grammar", "Syntax");
+        download("3", "Bulugh", "Law", "Hadith");
+        Screen screen = open("library/Mylibrary.qml");
+        QVERIFY(screen.root);
+        QCOMPARE(screen.child("filter")->property("tabIndex").toInt(), 0);
+        QCOMPARE(titles(screen, "myBooksList"), (QStringList{"Zad:Author", "Alfiyya:Author", "Bulugh:Author"}));
+        QCOMPARE(screen.find("searchField")->property("placeholderText").toString(), QString("Search in books…"));
+
+        type(screen, "law");
+        QCOMPARE(titles(screen, "myBooksList"), (QStringList{"Zad:Author", "Bulugh:Author"}));  // by category
+        tap(screen, "chip_Newest");
+        QCOMPARE(titles(screen, "myBooksList"), (QStringList{"Bulugh:Author", "Zad:Author"}));
+
+        tap(screen, "categoryTab");
+        waitForPage(screen, "localCategoryPage");
+        QCOMPARE(screen.find("searchField")->property("placeholderText").toString(), QString("Search In Category…"));
+        QVERIFY(screen.find("chip_Most Books"));
+        // The query filters here too; "Newest" is no sort of this tab.
+        QCOMPARE(titles(screen, "localCategoryList"), QStringList{"Law"});
+        screen.find("searchField")->forceActiveFocus();
+        QTest::keyClick(screen.window.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(screen.window.get(), Qt::Key_Backspace);
+        clock.advance(300);
+        QCOMPARE(titles(screen, "localCategoryList"), (QStringList{"Grammar", "Law"}));
+        tap(screen, "chip_Alphabetically");
+        tap(screen, "booksTab");
+        waitForPage(screen, "myBooksPage");
+        QCOMPARE(titles(screen, "myBooksList"), (QStringList{"Alfiyya:Author", "Bulugh:Author", "Zad:Author"}));
+
+        // Clearing drops the query and the sort on both tabs.
+        type(screen, "a");
+        tap(screen, "clearButton");
+        QCOMPARE(screen.child("filter")->property("query").toString(), QString());
+        QCOMPARE(screen.child("filter")->property("sortChoice").toString(), QString());
+        QCOMPARE(titles(screen, "myBooksList"), (QStringList{"Zad:Author", "Alfiyya:Author", "Bulugh:Author"}));
+    }
+
+    void emptyLibraryTextsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ar") << "ar";
+        QTest::newRow("en") << "en";
+        QTest::newRow("ur") << "ur";
+    }
+
+    void emptyLibraryTextsInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        QVERIFY(AppLocalizations::load(language));
+        engine->retranslate();
+        Screen screen = open("library/Mylibrary.qml");
+        QVERIFY(screen.find("myBooksEmpty"));
+        QCOMPARE(screen.find("myBooksEmpty")->property("title").toString(), AppLocalizations::text("noResults"));
+        tap(screen, "categoryTab");
+        waitForPage(screen, "localCategoryPage");
+        QVERIFY(screen.find("noSavedCategories"));
+        QCOMPARE(screen.find("noSavedCategories")->property("text").toString(), QString("لا توجد كتب محفوظة بعد"));
+
+        // A category that the query does not match: "No results".
+        download("1", "T", "Law", "Fiqh");
+        QVERIFY(!screen.find("noSavedCategories"));
+        type(screen, "zzz");
+        QTRY_VERIFY(screen.find("localCategoriesNoResults"));
+    }
+
+    void myBooksPagesAsTheListEnds()
+    {
+        for (int i = 0; i < 25; ++i)
+            download(QString::number(100 + i), QString("Book %1").arg(i), "C", "S");
+        Screen screen = open("library/Mylibrary.qml", {}, {800, 600});
+        QQuickItem *list = screen.find("myBooksList");
+        QVERIFY(list);
+        QCOMPARE(list->property("count").toInt(), 10);
+        QVERIFY(screen.find("progressRow"));
+        for (int expected : {20, 25}) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            scrollToTheVeryEnd(list);
+            QMetaObject::invokeMethod(list, "movementEnded");
+            QTRY_COMPARE(list->property("count").toInt(), expected);
+        }
+        QVERIFY(!screen.find("progressRow"));
+    }
+
+    void categoryTapsOpenTheNextScreens()
+    {
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Bulugh", "Law", "Hadith");
+        download("3", "Umm", "Law", "Fiqh");
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen library = open("library/Mylibrary.qml");
+        tap(library, "categoryTab");
+        waitForPage(library, "localCategoryPage");
+        QCOMPARE(library.find("localCategoryCard_0")->property("count").toInt(), 2);
+        tap(library, "localCategoryCard_0");
+        QCOMPARE(pushed.count(), 1);
+        QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith("library/Category2PageLocal.qml"));
+        const QVariantMap categoryArgs = pushed.at(0).at(1).toMap().value("routeArgs").toMap();
+        QCOMPARE(categoryArgs, (QVariantMap{{"category", "Law"}}));
+
+        Screen subcategories = open("library/Category2PageLocal.qml", categoryArgs);
+        QCOMPARE(titles(subcategories, "subcategoryLocalList"), (QStringList{"Fiqh", "Hadith"}));
+        QCOMPARE(titles(subcategories, "subcategoryLocalList", "count"), (QStringList{"2", "1"}));
+        tap(subcategories, "chip_Least");
+        QCOMPARE(titles(subcategories, "subcategoryLocalList"), (QStringList{"Hadith", "Fiqh"}));
+        tap(subcategories, "subcategoryLocalCard_1");
+        QCOMPARE(pushed.count(), 2);
+        QCOMPARE(pushed.at(1).at(1).toMap().value("routeArgs").toMap(),
+                 (QVariantMap{{"category", "Law"}, {"category2", "Fiqh"}, {"title", "Fiqh"}}));
+
+        Screen books = open("library/BooksByCategoryView.qml", {{"category", "Law"}, {"category2", "Fiqh"}, {"title", "Fiqh"}});
+        QCOMPARE(titles(books, "booksByCategoryList"), (QStringList{"Zad:Author", "Umm:Author"}));
+        QCOMPARE(books.find("fancyAppBarTitle")->property("text").toString(), QString("Fiqh"));
+        // Without category2: every book of the category, titled by the category.
+        Screen all = open("library/BooksByCategoryView.qml", {{"category", "Law"}});
+        QCOMPARE(titles(all, "booksByCategoryList").size(), 3);
+        QCOMPARE(all.find("fancyAppBarTitle")->property("text").toString(), QString("Law"));
+    }
+
+    void booksOfASubcategoryEmptyStates()
+    {
+        Screen empty = open("library/BooksByCategoryView.qml", {{"category", "Law"}, {"category2", "Fiqh"}});
+        QVERIFY(empty.find("noBooksInCategory"));
+        QVERIFY(!empty.find("searchField"));  // no search bar over an empty subcategory
+        QCOMPARE(empty.find("noBooksInCategory")->property("title").toString(), QString("No books in this category"));
+
+        download("1", "Zad", "Law", "Fiqh");
+        QTRY_VERIFY(empty.find("booksByCategoryList"));  // a download while the screen is open
+        tap(empty, "chip_Favorite");
+        QVERIFY(empty.find("booksByCategoryNoResults"));
+        QCOMPARE(empty.find("booksByCategoryNoResults")->property("title").toString(), QString("No results"));
+    }
+
+    void subcategoryListPagesByScroll()
+    {
+        for (int i = 0; i < 25; ++i)
+            download(QString::number(100 + i), QString("Book %1").arg(i), "C", "S");
+        Screen screen = open("library/BooksByCategoryView.qml", {{"category", "C"}}, {800, 600});
+        QQuickItem *list = screen.find("booksByCategoryList");
+        QCOMPARE(list->property("count").toInt(), 10);
+        QVERIFY(screen.find("progressRow"));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(list->property("count").toInt() > 10);
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_COMPARE(list->property("count").toInt(), 25);
+        QVERIFY(!screen.find("progressRow"));
+    }
+
+    void deleteAsksAndKeepsCountsTrue()
+    {
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Umm", "Law", "Usul", false);
+        Screen screen = open("library/Mylibrary.qml");
+        QQuickItem *first = screen.find("savedBookCard_0");
+        QVERIFY(first);
+        // Cancel deletes nothing.
+        tap(screen, "trailingButton");
+        QTRY_VERIFY(confirmationOpen(first));
+        tap(screen, "cancelButton");
+        QTRY_VERIFY(confirmationGone(first));
+        QVERIFY(box("mybooks")->containsKey("1"));
+
+        tap(screen, "trailingButton");
+        QTRY_VERIFY(confirmationOpen(first));
+        QPointer<QObject> dialog = first->property("confirmDialog").value<QObject *>();
+        tap(screen, "deleteButton");
+        QTRY_VERIFY(screen.find("librarySnackText"));
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QCOMPARE(screen.find("librarySnackText")->property("text").toString(), QString("Book deleted"));
+        QVERIFY(!box("mybooks")->containsKey("1"));
+        QVERIFY(!QFile::exists(documents.path() + "/1.pdf"));
+        QVERIFY(!box("mycategory2")->containsKey("Law|||Fiqh"));
+        QCOMPARE(BoxMap::fromVariant(box("mycategory")->get("Law")).value("count").toLongLong(), 1);
+
+        // The book without its file goes the same way, and with it the category.
+        QMetaObject::invokeMethod(screen.find("myBooksList"), "forceLayout");
+        QQuickItem *second = screen.find("savedBookCard_0");
+        QCOMPARE(second->property("title").toString(), QString("Umm:Author"));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(findVisible(second, "trailingButton")));
+        QTRY_VERIFY(confirmationOpen(second));
+        dialog = second->property("confirmDialog").value<QObject *>();
+        tap(screen, "deleteButton");
+        QTRY_VERIFY(screen.find("myBooksEmpty"));
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QCOMPARE(box("mycategory")->count(), 0);
+        tap(screen, "categoryTab");
+        waitForPage(screen, "localCategoryPage");
+        QVERIFY(screen.find("noSavedCategories"));
+    }
+
+    void openChecksTheFile()
+    {
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Umm", "Law", "Usul", false);
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen screen = open("library/BooksByCategoryView.qml", {{"category", "Law"}});
+        tap(screen, "savedBookCard_0");
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(router()->currentPath(), QString("/pdf_local"));
+        QCOMPARE(pushed.at(0).at(1).toMap().value("routeArgs").toMap(),
+                 (QVariantMap{{"path", documents.path() + "/1.pdf"}, {"title", "Zad"}, {"url", "http://127.0.0.1/1"}}));
+
+        tap(screen, "savedBookCard_1");
+        QCOMPARE(pushed.count(), 1);
+        QTRY_VERIFY(screen.find("librarySnackText"));
+        QCOMPARE(screen.find("librarySnackText")->property("text").toString(),
+                 QString("File not found; the record will be removed."));
+        QVERIFY(!box("mybooks")->containsKey("2"));
+        QVERIFY(!box("mycategory2")->containsKey("Law|||Usul"));
+        QCOMPARE(titles(screen, "booksByCategoryList"), QStringList{"Zad:Author"});
+    }
+
+    void readerCopiesListOnlyInMyBooks()
+    {
+        download("1", "Zad", "Law", "Fiqh");
+        box("mybooks")->put("77", QVariant::fromValue(BoxMap{{"title", "Reader copy"}, {"url", "http://127.0.0.1/r"},
+                                                             {"path", writeFile("r.pdf")},
+                                                             {"savedAt", "2024-01-01T10:00:00.000"}}));
+        Screen library = open("library/Mylibrary.qml");
+        QCOMPARE(titles(library, "myBooksList"), (QStringList{"Zad:Author", "Reader copy"}));
+        tap(library, "categoryTab");
+        waitForPage(library, "localCategoryPage");
+        QCOMPARE(titles(library, "localCategoryList"), QStringList{"Law"});
+        Screen books = open("library/BooksByCategoryView.qml", {{"category", "Law"}});
+        QCOMPARE(titles(books, "booksByCategoryList"), QStringList{"Zad:Author"});
+    }
+
+    void keyboard()
+    {
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Umm", "Law", "Fiqh");
+        QSignalSpy pushed(router(), &Router::pushed);
+        Screen screen = open("library/BooksByCategoryView.qml", {{"category", "Law"}});
+        // Control + F: the search field.
+        QTest::keyClick(screen.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(screen.find("searchField")->hasActiveFocus());
+        // Enter on a focused card opens it; Delete asks first.
+        QQuickItem *card = screen.find("savedBookCard_1");
+        QQuickItem *cardButton = findVisible(card, "bookCardButton");
+        cardButton->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Return);
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(pushed.at(0).at(1).toMap().value("routeArgs").toMap().value("title").toString(), QString("Umm"));
+        cardButton->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Delete);
+        QTRY_VERIFY(confirmationOpen(card));
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(confirmationGone(card));
+        QVERIFY(box("mybooks")->containsKey("2"));
+
+        Screen subcategories = open("library/Category2PageLocal.qml", {{"category", "Law"}});
+        QTest::keyClick(subcategories.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(subcategories.find("searchField")->hasActiveFocus());
+        subcategories.find("subcategoryLocalCard_0")->forceActiveFocus();
+        QTest::keyClick(subcategories.window.get(), Qt::Key_Return);
+        QCOMPARE(pushed.count(), 2);
+        QCOMPARE(pushed.at(1).at(1).toMap().value("routeArgs").toMap().value("category2").toString(), QString("Fiqh"));
+    }
+};
+
+QTEST_MAIN(LibraryScreensTest)
+#include "tst_libraryscreens.moc"
