@@ -3,6 +3,10 @@
 #include "boxstore.h"
 #include "firstframeprobe.h"
 #include "localeprovider.h"
+#include "platform/openfilechannel.h"
+#include "reader/pdfviewerlocalstate.h"
+#include "reader/readerlog.h"
+#include "router.h"
 #include "pushmessaging.h"
 #include "startupsequence.h"
 #include "themeprovidervell.h"
@@ -97,8 +101,17 @@ int main(int argc, char *argv[])
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // 2.-6. The box store on the documents folder, the five boxes, the push-messaging client.
+    // A program already running on this library takes the file named here (or just comes to
+    // the front) instead of this start failing on the held library.
     const QString documents = AppConfig::current().effectiveDocumentsDir();
+    const QString channelName = OpenFileChannel::nameFor(documents);
+    const QString fileToOpen = parsed.fileToOpen.isEmpty()
+        ? QString()
+        : PdfViewerLocalState::argsForFile(parsed.fileToOpen).value(QStringLiteral("path")).toString();
+    if (OpenFileChannel::sendToRunning(channelName, fileToOpen))
+        return ExitOk;
+
+    // 2.-6. The box store on the documents folder, the five boxes, the push-messaging client.
     InactivePushMessaging messaging;
     StartupSequence startup(BoxStore::instance(), messaging);
     const StartupSequence::Result started = startup.run(documents, AppConfig::current().messaging);
@@ -122,6 +135,27 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    FirstFrameProbe::attach(qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    FirstFrameProbe::attach(window);
+
+    // A PDF from the command line or from a later start opens in the local reader.
+    auto openFile = [window](const QString &path) {
+        if (window) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+        if (path.isEmpty())
+            return;
+        qCInfo(lcReader) << "opening" << path;
+        Router::instance()->push(QStringLiteral("/pdf_local"), PdfViewerLocalState::argsForFile(path));
+    };
+    OpenFileChannel channel;
+    QString channelError;
+    if (!channel.listen(channelName, &channelError))
+        qCWarning(lcReader) << "files from later starts cannot be received:" << channelError;
+    QObject::connect(&channel, &OpenFileChannel::openRequested, &app, openFile);
+    if (!fileToOpen.isEmpty())
+        openFile(fileToOpen);
     return QGuiApplication::exec();
 }
