@@ -13,6 +13,7 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     title: qsTrId("goToPageTitle")
+    width: 320
 
     function openFor(fromSheet) {
         if (!reader.canOpenGoToPage()) {
@@ -25,10 +26,9 @@ Dialog {
         field.selectAll()
     }
 
-    TextField {
+    contentItem: TextField {
         id: field
         objectName: "goToPageField"
-        width: 220
         inputMethodHints: Qt.ImhDigitsOnly
         placeholderText: AppLocalizations.pageRangeHint(dialog.reader.pagesCount)
         Accessible.name: qsTrId("goToPageTitle")

@@ -125,6 +125,8 @@ int main(int argc, char *argv[])
         {"reader-online-en-light-vertical-sheet.png", "en", "light", true, false, false, "sheet"},
         {"reader-local-ar-light-horizontal-sheet.png", "ar", "light", false, true, false, "sheet"},
         {"reader-local-en-light-vertical-goto.png", "en", "light", false, false, false, "goto"},
+        {"reader-local-ar-horizontal-midturn.png", "ar", "light", false, true, false, "midturn"},
+        {"reader-local-en-horizontal-dark-midturn.png", "en", "light", false, true, true, "midturn"},
         {"reader-online-ar-waiting.png", "ar", "light", true, false, false, "waiting"},
         {"reader-local-en-error.png", "en", "dark", false, false, false, "error"},
     };
@@ -175,6 +177,21 @@ int main(int argc, char *argv[])
             QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
             QGuiApplication::sendEvent(window, &press);
             wait(600);
+        } else if (extra == QLatin1String("midturn")) {
+            // Zoomed out, halfway from page 1 to page 2: shows where the next page comes from.
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::ControlModifier);
+                QGuiApplication::sendEvent(window, &minus);
+            }
+            wait(600);
+            if (QQuickItem *view = find(window->contentItem(), QStringLiteral("pageView"))) {
+                QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1));
+                const qreal x0 = view->property("contentX").toReal();
+                QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 1), Q_ARG(int, 1));
+                const qreal x1 = view->property("contentX").toReal();
+                view->setProperty("contentX", (x0 + x1) / 2);
+            }
+            wait(800);
         }
         const QString file = out + QLatin1Char('/') + QLatin1String(shot.file);
         if (!window->grabWindow().save(file))
