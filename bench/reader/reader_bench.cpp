@@ -117,9 +117,11 @@ double firstPageMs(const QString &pdf, int pixelWidth)
     service->open(pdf);
     // The reader asks for page 1 as soon as the document reports its pages.
     loop.exec();
+    const double openMs = timer.nsecsElapsed() / 1e6;
     service->request({0, pixelWidth, false}, waiter.callback());
     const QImage image = waiter.wait();
     const double ms = timer.nsecsElapsed() / 1e6;
+    std::printf("  run: open %.1f ms, page 1 ready at %.1f ms\n", openMs, ms);
     if (image.isNull())
         std::fprintf(stderr, "page 1 did not render\n");
     return ms;

@@ -39,7 +39,8 @@ ListView {
     delegate: Item {
         id: page
         required property int index
-        readonly property real aspect: view.reader.pageAspect(index)
+        // Read again when the document's page sizes become known.
+        readonly property real aspect: view.reader.layoutRevision >= 0 ? view.reader.pageAspect(index) : 1
         readonly property real imageHeight: view.pageWidth * aspect
         width: view.horizontal ? view.width : Math.max(view.width, view.pageWidth)
         height: view.horizontal ? view.height : imageHeight

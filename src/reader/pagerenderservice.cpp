@@ -106,21 +106,28 @@ QString PageRenderService::keyOf(const Page &page)
 PageRenderService::Ticket PageRenderService::request(const Page &page, Done done)
 {
     std::unique_lock lock(m_mutex);
+    // The neighbours are rendered ahead whether or not this page is ready already, so that
+    // paging on always finds the next page waiting.
+    auto queueNeighbours = [&] {
+        for (int neighbour : {page.index + 1, page.index - 1}) {
+            if (neighbour >= 0 && neighbour < m_pageCount) {
+                const Page ahead{neighbour, page.pixelWidth, page.dark};
+                if (!m_cache.contains(keyOf(ahead)))
+                    enqueueLocked(ahead, false, 0, {});
+            }
+        }
+    };
     if (const QImage *image = m_cache.object(keyOf(page))) {
         const QImage copy = *image;
+        queueNeighbours();
         lock.unlock();
+        m_wake.notify_all();
         done(copy);
         return 0;
     }
     const Ticket ticket = m_nextTicket++;
     enqueueLocked(page, true, ticket, std::move(done));
-    for (int neighbour : {page.index + 1, page.index - 1}) {
-        if (neighbour >= 0 && neighbour < m_pageCount) {
-            const Page ahead{neighbour, page.pixelWidth, page.dark};
-            if (!m_cache.contains(keyOf(ahead)))
-                enqueueLocked(ahead, false, 0, {});
-        }
-    }
+    queueNeighbours();
     lock.unlock();
     m_wake.notify_all();
     return ticket;
@@ -193,7 +200,9 @@ qint64 PageRenderService::cachedBytes() const
 void PageRenderService::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_stop || (m_jobs.empty() && m_pathToOpen.isEmpty() && !m_busy); });
+    m_idle.wait(lock, [this] {
+        return m_stop || (m_jobs.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy);
+    });
 }
 
 QImage PageRenderService::flattenOnWhite(const QImage &rendered, bool dark)
@@ -217,7 +226,7 @@ void PageRenderService::run()
         std::unique_lock lock(m_mutex);
         m_busy = false;
         m_idle.notify_all();
-        m_wake.wait(lock, [this] { return m_stop || !m_pathToOpen.isEmpty() || !m_jobs.empty(); });
+        m_wake.wait(lock, [this] { return m_stop || !m_pathToOpen.isEmpty() || !m_jobs.empty() || m_sizesPending; });
         if (m_stop)
             break;
         m_busy = true;
@@ -234,16 +243,35 @@ void PageRenderService::run()
                 emit openFailed(text);
                 continue;
             }
-            QList<QSizeF> sizes;
-            sizes.reserve(document->pageCount());
-            for (int i = 0; i < document->pageCount(); ++i)
-                sizes.append(document->pagePointSize(i));
+            // Page 1's size stands for every page until all sizes are read: reading 1,000 of
+            // them would delay the first page. They are read once the first renders are done.
+            const QList<QSizeF> assumed(document->pageCount(), document->pagePointSize(0));
             lock.lock();
             m_pageCount = document->pageCount();
-            m_pointSizes = sizes;
+            m_pointSizes = assumed;
+            m_sizesPending = true;
             m_cache.clear();
             lock.unlock();
-            emit opened(int(sizes.size()));
+            emit opened(int(assumed.size()));
+            continue;
+        }
+        if (m_jobs.empty()) {
+            // Only the page sizes are left to read.
+            m_sizesPending = false;
+            lock.unlock();
+            QList<QSizeF> sizes;
+            if (document) {
+                sizes.reserve(document->pageCount());
+                for (int i = 0; i < document->pageCount(); ++i)
+                    sizes.append(document->pagePointSize(i));
+            }
+            lock.lock();
+            const bool differ = !sizes.isEmpty() && sizes != m_pointSizes;
+            if (differ)
+                m_pointSizes = sizes;
+            lock.unlock();
+            if (differ)
+                emit pageSizesChanged();
             continue;
         }
         Job job = std::move(m_jobs.front());

@@ -68,6 +68,8 @@ public:
 signals:
     void opened(int pageCount);
     void openFailed(const QString &error);
+    // The real page sizes are known and some differ from page 1's.
+    void pageSizesChanged();
 
 private:
     struct Job {
@@ -88,6 +90,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_stop = false;
     bool m_busy = false;
+    bool m_sizesPending = false;
     QString m_pathToOpen;
     int m_pageCount = 0;
     QList<QSizeF> m_pointSizes;

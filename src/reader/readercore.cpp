@@ -198,6 +198,10 @@ void ReaderCore::openPdf(const QString &path)
 {
     m_pages = PageRenderService::create();
     connect(m_pages.get(), &PageRenderService::opened, this, &ReaderCore::onOpened);
+    connect(m_pages.get(), &PageRenderService::pageSizesChanged, this, [this] {
+        ++m_layoutRevision;
+        emit stateChanged();
+    });
     connect(m_pages.get(), &PageRenderService::openFailed, this, [this](const QString &why) {
         qCWarning(lcReader) << "document error:" << why;
         setError(AppLocalizations::text(QStringLiteral("failedToOpenFile")));

@@ -51,6 +51,8 @@ class ReaderCore : public QObject {
     Q_PROPERTY(QString bookmarkKey READ bookmarkKey NOTIFY routeArgsChanged)
     Q_PROPERTY(bool hasFile READ hasFile NOTIFY stateChanged)
     Q_PROPERTY(QVariantList sheetEntries READ sheetEntries NOTIFY stateChanged)
+    // Grows when the page sizes become known, so that views read pageAspect() again.
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY stateChanged)
 
 public:
     static inline const QString settingsBox = QStringLiteral("settings");
@@ -94,6 +96,7 @@ public:
     virtual QString bookmarkKey() const = 0;
     bool hasFile() const { return !readerFile().isEmpty(); }
     QVariantList sheetEntries() const;
+    int layoutRevision() const { return m_layoutRevision; }
 
     // Loads the preferences, then opens the document.
     Q_INVOKABLE void start();
@@ -196,6 +199,7 @@ private:
     bool m_showChrome = true;
     bool m_fullScreen = false;
     double m_zoom = 1.0;
+    int m_layoutRevision = 0;
     bool m_started = false;
     QString m_copySource;
     QString m_copyName;

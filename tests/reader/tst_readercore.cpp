@@ -22,6 +22,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -541,6 +543,26 @@ private slots:
         QVERIFY(!service->cached({3, 300, false}).isNull());
         // A different page is a different colour.
         QVERIFY(!TestPdf::near(service->cached({3, 300, false}).pixelColor(middle), pageColour(2)));
+    }
+
+    void pageSizesOfMixedPages()
+    {
+        // Page 2 lies in landscape: it gets its own shape once the sizes are read.
+        const QString mixed = dir.filePath("mixed.pdf");
+        {
+            QPdfWriter writer(mixed);
+            writer.setPageSize(QPageSize(QPageSize::A5));
+            QPainter painter(&writer);
+            painter.drawText(100, 100, "portrait");
+            writer.setPageOrientation(QPageLayout::Landscape);
+            writer.newPage();
+            painter.drawText(100, 100, "landscape");
+        }
+        auto reader = openLocal(mixed);
+        QTRY_COMPARE(reader->pagesCount(), 2);
+        QVERIFY(reader->pageAspect(0) > 1.3);
+        QTRY_VERIFY(reader->pageAspect(1) < 0.8);
+        QVERIFY(reader->layoutRevision() > 0);
     }
 
     void renderCacheIsBounded()
