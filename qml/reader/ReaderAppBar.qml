@@ -45,8 +45,10 @@ ToolBar {
         }
         ToolButton {
             objectName: "readerMoreButton"
-            Accessible.name: bar.title
-            Accessible.description: "more"
+            // The catalogue has no text for this button; like Back it keeps a fixed name.
+            Accessible.name: "More actions"
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
             contentItem: ReaderIcon { name: "more"; color: Theme.appBarForeground; filled: true }
             onClicked: bar.moreClicked()
         }
