@@ -14,7 +14,7 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -92,14 +92,19 @@ AppConfigParser::Result AppConfigParser::parse(const QStringList &arguments,
         QStringLiteral("FILE"));
     parser.addOptions({helpOption, versionOption, apiOption, hostOption, documentsOption, configOption});
     parser.addOptions(MessagingConfig::options());
+    parser.addPositionalArgument(QStringLiteral("FILE.pdf"),
+        QStringLiteral("A PDF file to open in the reader (a running Qalmor Library opens it in its window)."),
+        QStringLiteral("[FILE.pdf]"));
 
     if (!parser.parse(arguments))
         return failure(parser.errorText() + QStringLiteral("\nTry --help."));
-    if (!parser.positionalArguments().isEmpty())
-        return failure(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first()
+    if (parser.positionalArguments().size() > 1)
+        return failure(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().at(1)
                        + QStringLiteral("\nTry --help."));
 
     Result result;
+    if (!parser.positionalArguments().isEmpty())
+        result.fileToOpen = parser.positionalArguments().first();
     if (parser.isSet(helpOption)) {
         result.action = Action::ShowHelp;
         result.message = parser.helpText();

@@ -25,6 +25,7 @@ public:
         AppConfig config;
         QString message;      // help or version text, or the error for Fail
         QString configFile;   // the config file that was read, if any
+        QString fileToOpen;   // a PDF named on the command line, as given
     };
 
     // arguments: as QCoreApplication::arguments() (program name first).

@@ -11,6 +11,10 @@
 #include "ui/wafeqfont.h"
 #include "catalogue/categorynamelookup.h"
 #include "app/categorynameresolver.h"
+#include "platform/openfilechannel.h"
+#include "reader/pdfviewerlocalstate.h"
+#include "reader/readerlog.h"
+#include "ui/router.h"
 
 #include <QGuiApplication>
 #include <QProcessEnvironment>
@@ -102,9 +106,18 @@ int main(int argc, char *argv[])
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // A program already running on this library takes the file named here (or just comes to
+    // the front) instead of this start failing on the held library.
+    const QString documents = AppConfig::current().effectiveDocumentsDir();
+    const QString channelName = OpenFileChannel::nameFor(documents);
+    const QString fileToOpen = parsed.fileToOpen.isEmpty()
+        ? QString()
+        : PdfViewerLocalState::argsForFile(parsed.fileToOpen).value(QStringLiteral("path")).toString();
+    if (OpenFileChannel::sendToRunning(channelName, fileToOpen))
+        return ExitOk;
+
     // Then the box store on the documents folder, the five boxes the screens read without
     // waiting, and the push-messaging client, each finished before the next.
-    const QString documents = AppConfig::current().effectiveDocumentsDir();
     MqttPushMessaging messaging(BoxStore::instance());
     StartupSequence startup(BoxStore::instance(), messaging);
     const StartupSequence::Result started = startup.run(documents, AppConfig::current().messaging);
@@ -138,5 +151,25 @@ int main(int argc, char *argv[])
         window->raise();
         window->requestActivate();
     });
+
+    // A PDF from the command line or from a later start opens in the local reader.
+    auto openFile = [window](const QString &path) {
+        if (window) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+        if (path.isEmpty())
+            return;
+        qCInfo(lcReader) << "opening" << path;
+        Router::instance()->push(QStringLiteral("/pdf_local"), PdfViewerLocalState::argsForFile(path));
+    };
+    OpenFileChannel channel;
+    QString channelError;
+    if (!channel.listen(channelName, &channelError))
+        qCWarning(lcReader) << "files from later starts cannot be received:" << channelError;
+    QObject::connect(&channel, &OpenFileChannel::openRequested, &app, openFile);
+    if (!fileToOpen.isEmpty())
+        openFile(fileToOpen);
     return QGuiApplication::exec();
 }

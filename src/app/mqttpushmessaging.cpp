@@ -1,7 +1,7 @@
 #include "app/mqttpushmessaging.h"
 
 #include "platform/boxstore.h"
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 #include "push/pushclientid.h"
 #include "push/pushlistener.h"
 #include "push/pushlog.h"

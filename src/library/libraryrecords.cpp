@@ -6,6 +6,7 @@
 #include "platform/boxstore.h"
 #include "library/librarylog.h"
 #include "library/savedbook.h"
+#include "platform/filecopy.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -309,4 +310,42 @@ bool LibraryRecords::otherBookUsesPath(const QString &key, const QString &path) 
             return true;
     }
     return false;
+}
+
+LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString &key, const QString &title,
+                                                                   const QString &url, const QString &sourceFile,
+                                                                   const QString &documentsFolder)
+{
+    ReaderBookResult result;
+    if (documentsFolder.isEmpty()) {
+        result.error = QStringLiteral("no documents folder");
+        return result;
+    }
+    Box *books = m_store.openBox(booksBox, &result.error);
+    if (!books)
+        return result;
+    const QString path = pathForBook(documentsFolder, key, title);
+    if (path.isEmpty()) {
+        result.error = QStringLiteral("no free file name for this title");
+        return result;
+    }
+    if (!FileCopy::copyReplacing(sourceFile, path, &result.error))
+        return result;
+    const QVariant previous = books->get(key);
+    SavedBook added;
+    added.key = key;
+    added.title = title;
+    added.url = url;
+    added.path = path;
+    added.savedAtText = savedAtText(m_clock());
+    const BoxMap record = added.toRecord();
+    if (!books->put(key, QVariant::fromValue(record), &result.error))
+        return result;
+    // The replaced record no longer files a book under its pair.
+    const BoxMap old = BoxMap::fromVariant(previous);
+    if (old.contains(categoryField) && old.contains(category2Field))
+        lowerCounts(old.value(categoryField).toString(), old.value(category2Field).toString());
+    result.ok = true;
+    result.path = path;
+    return result;
 }

@@ -102,4 +102,19 @@ private:
 
     BoxStore &m_store;
     Clock m_clock;
+
+public:
+    // "Add to my library" in the online reader.
+    struct ReaderBookResult {
+        bool ok = false;
+        QString path;   // where the book's file now is
+        QString error;  // why it failed
+    };
+    // Copies `sourceFile` into `documentsFolder` under the name pathForBook gives (so it never
+    // overwrites another book's file), by streaming to a temporary name renamed into place, then
+    // puts the four-field record {title, url, path, savedAt} under `key`, replacing any record
+    // there. When the replaced record was filed under a category and subcategory, their counts
+    // are lowered as deleteBook lowers them.
+    ReaderBookResult addBookFromReader(const QString &key, const QString &title, const QString &url,
+                                       const QString &sourceFile, const QString &documentsFolder);
 };

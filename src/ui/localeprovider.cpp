@@ -1,6 +1,6 @@
 #include "ui/localeprovider.h"
 
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 

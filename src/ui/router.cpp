@@ -49,10 +49,10 @@ const QList<Router::Route> &Router::routes()
         {QStringLiteral("/"), {QStringLiteral("Pages"), QStringLiteral("qml/shell/Pages.qml"), false}},
         {QStringLiteral("/books"), {QStringLiteral("BooksView"), QStringLiteral("qml/catalogue/BooksView.qml"), false}},
         {QStringLiteral("/booksByCategory"), {QStringLiteral("BooksByCategoryView"), QStringLiteral("qml/library/BooksByCategoryView.qml"), false}},
-        {QStringLiteral("/pdf"), {QStringLiteral("PdfViewerFromUrl"), kPlaceholderQml, true}},
+        {QStringLiteral("/pdf"), {QStringLiteral("PdfViewerFromUrl"), QStringLiteral("qml/reader/PdfViewerFromUrl.qml"), false}},
         {QStringLiteral("/Category2Page"), {QStringLiteral("Category2Page"), QStringLiteral("qml/catalogue/Category2Page.qml"), false}},
         {QStringLiteral("/Category2PageLocal"), {QStringLiteral("Category2PageLocal"), QStringLiteral("qml/library/Category2PageLocal.qml"), false}},
-        {QStringLiteral("/pdf_local"), {QStringLiteral("PdfViewerLocal"), kPlaceholderQml, true}},
+        {QStringLiteral("/pdf_local"), {QStringLiteral("PdfViewerLocal"), QStringLiteral("qml/reader/PdfViewerLocal.qml"), false}},
     };
     return table;
 }

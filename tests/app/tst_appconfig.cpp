@@ -202,6 +202,19 @@ private slots:
         QCOMPARE(version.message, QStringLiteral("qalmor ") + QStringLiteral(QALMOR_VERSION));
     }
 
+    void aFileToOpen()
+    {
+        const auto none = AppConfigParser::parse({"qalmor"}, {}, QString());
+        QCOMPARE(none.fileToOpen, QString());
+        const auto one = AppConfigParser::parse({"qalmor", "--documents-dir", "/tmp/d", "كتاب 1.pdf"}, {}, QString());
+        QCOMPARE(one.action, AppConfigParser::Action::Run);
+        QCOMPARE(one.fileToOpen, QStringLiteral("كتاب 1.pdf"));
+        QCOMPARE(one.config.documentsDir, QStringLiteral("/tmp/d"));
+        // A file named like an option comes after "--".
+        const auto dashed = AppConfigParser::parse({"qalmor", "--", "--odd.pdf"}, {}, QString());
+        QCOMPARE(dashed.fileToOpen, QStringLiteral("--odd.pdf"));
+    }
+
     void badInputFails_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -209,7 +222,7 @@ private slots:
         QTest::addColumn<QString>("messagePart");
         QTest::newRow("unknown flag") << QStringList{"qalmor", "--colour"} << env({}) << "colour";
         QTest::newRow("flag without value") << QStringList{"qalmor", "--api-base-url"} << env({}) << "api-base-url";
-        QTest::newRow("stray argument") << QStringList{"qalmor", "extra"} << env({}) << "extra";
+        QTest::newRow("second file") << QStringList{"qalmor", "a.pdf", "extra"} << env({}) << "extra";
         QTest::newRow("file scheme") << QStringList{"qalmor", "--api-base-url", "file:///etc/passwd"} << env({}) << "file:///etc/passwd";
         QTest::newRow("no host") << QStringList{"qalmor"} << env({{"QALMOR_API_BASE_URL", "http://"}}) << "http://";
         QTest::newRow("missing config") << QStringList{"qalmor", "--config", "/nonexistent/q.conf"} << env({}) << "/nonexistent/q.conf";

@@ -2,6 +2,7 @@
 #include "platform/boxstore.h"
 #include "app/pushmessaging.h"
 #include "app/startupsequence.h"
+#include "platform/openfilechannel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -124,6 +125,47 @@ private slots:
         QVERIFY(StartupSequence::describe(result.failure, dir->path()).contains(QStringLiteral("already open")));
         QVERIFY(messaging.calls.isEmpty());
         QCOMPARE(snapshot(dir->path()), before);
+    }
+
+    void secondStartHandsTheFileToTheRunningProgram()
+    {
+        const QString library = dir->filePath(QStringLiteral("library"));
+        QProcess first;
+        first.setProcessChannelMode(QProcess::SeparateChannels);
+        first.start(QStringLiteral(QALMOR_BINARY), {QStringLiteral("--documents-dir"), library});
+        QVERIFY(first.waitForStarted(10000));
+        // Running and listening once a bare second start (just "come to the front") is taken.
+        const QString channel = OpenFileChannel::nameFor(library);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenFileChannel::sendToRunning(channel, QString(), 500), 60000);
+
+        // A file that is no PDF and a path that does not exist: handed over, the second start
+        // ends at once, the running program shows the reader's error and keeps running.
+        const QString notPdf = dir->filePath(QStringLiteral("notes.pdf"));
+        QFile file(notPdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+        file.close();
+        for (const QString &path : {notPdf, dir->filePath(QStringLiteral("missing.pdf"))}) {
+            QProcess second;
+            second.setWorkingDirectory(dir->path());
+            second.start(QStringLiteral(QALMOR_BINARY),
+                         {QStringLiteral("--documents-dir"), library, QFileInfo(path).fileName()});
+            QVERIFY(second.waitForFinished(30000));
+            QCOMPARE(second.exitCode(), 0);
+        }
+        QString err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains(QStringLiteral("missing.pdf")) && waited.elapsed() < 20000) {
+            first.waitForReadyRead(200);
+            err += QString::fromLocal8Bit(first.readAllStandardError());
+        }
+        QVERIFY2(err.contains(QStringLiteral("opening \"") + notPdf), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("opening \"") + dir->filePath(QStringLiteral("missing.pdf"))), qPrintable(err));
+        QTest::qWait(500);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(10000);
     }
 
     void damagedBoxStopsStartupAndChangesNothing()

@@ -11,7 +11,7 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 
 #include <QFile>
 #include <QSignalSpy>

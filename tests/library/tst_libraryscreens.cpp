@@ -10,7 +10,7 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 #include "ui/router.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "ui/localeprovider.h"

@@ -87,12 +87,22 @@ private slots:
 
     void placeholdersNameTheirScreen()
     {
-        const QVariantMap target = Router(nullptr).resolve("/pdf", {{"url", "u"}});
-        QCOMPARE(target.value("url").toUrl(), QUrl("qrc:/Qalmor/qml/shell/PlaceholderScreen.qml"));
-        const QVariantMap properties = target.value("properties").toMap();
-        QCOMPARE(properties.value("screenName").toString(), QStringLiteral("PdfViewerFromUrl"));
-        QCOMPARE(properties.value("routePath").toString(), QStringLiteral("/pdf"));
-        QCOMPARE(properties.value("routeArgs").toMap().value("title").toString(), QStringLiteral("PDF"));
+        // Whichever routes still wait for their screen show a placeholder naming it.
+        for (const Router::Route &route : Router::routes()) {
+            if (!route.screen.placeholder)
+                continue;
+            const QVariantMap target = Router(nullptr).resolve(route.path, {{"path", "p"}, {"url", "u"}});
+            QCOMPARE(target.value("url").toUrl(), QUrl("qrc:/Qalmor/qml/shell/PlaceholderScreen.qml"));
+            const QVariantMap properties = target.value("properties").toMap();
+            QCOMPARE(properties.value("screenName").toString(), route.screen.name);
+            QCOMPARE(properties.value("routePath").toString(), route.path);
+        }
+        // The readers are real screens.
+        const QVariantMap pdf = Router(nullptr).resolve("/pdf", {{"url", "u"}});
+        QCOMPARE(pdf.value("url").toUrl(), QUrl("qrc:/Qalmor/qml/reader/PdfViewerFromUrl.qml"));
+        QCOMPARE(pdf.value("properties").toMap().value("routeArgs").toMap().value("title").toString(), QStringLiteral("PDF"));
+        const QVariantMap local = Router(nullptr).resolve("/pdf_local", {{"path", "/d/a.pdf"}, {"url", ""}});
+        QCOMPARE(local.value("url").toUrl(), QUrl("qrc:/Qalmor/qml/reader/PdfViewerLocal.qml"));
         // A real screen gets its arguments and nothing else.
         const QVariantMap home = Router(nullptr).resolve("/").value("properties").toMap();
         QCOMPARE(home.keys(), QStringList{"routeArgs"});

@@ -1,4 +1,4 @@
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "ui/localeprovider.h"
@@ -329,12 +329,12 @@ private slots:
 
         Router::instance()->pop();
         Router::instance()->push(QStringLiteral("/pdf"), {{QStringLiteral("url"), QStringLiteral("http://h/a.pdf")}});
-        QTRY_COMPARE(current()->property("screenName").toString(), QStringLiteral("PdfViewerFromUrl"));
+        QTRY_COMPARE(current()->objectName(), QStringLiteral("pdfViewerFromUrl"));
         QCOMPARE(current()->property("routeArgs").toMap().value(QStringLiteral("title")).toString(), QStringLiteral("PDF"));
         QCOMPARE(stack->property("depth").toInt(), 2);
 
         // The pushed screen's app bar has a back button that returns to the shell.
-        QQuickItem *back = findIn(current(), QStringLiteral("backButton"));
+        QQuickItem *back = findIn(current(), QStringLiteral("readerBackButton"));
         QVERIFY(back && back->isVisible());
         QVERIFY(QMetaObject::invokeMethod(back, "clicked"));
         QTRY_COMPARE(stack->property("depth").toInt(), 1);

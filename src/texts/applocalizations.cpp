@@ -1,4 +1,4 @@
-#include "ui/applocalizations.h"
+#include "texts/applocalizations.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>

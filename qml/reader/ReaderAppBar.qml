@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qalmor
+
+// The reader's app bar: back, the book title (size 12, one line) and the "more" button that opens
+// the actions sheet.
+ToolBar {
+    id: bar
+    property string title
+    signal moreClicked()
+
+    implicitHeight: 56
+    Accessible.role: Accessible.TitleBar
+    Accessible.name: title
+
+    background: DiagonalGradientBox {
+        startColor: Theme.gradientStart
+        endColor: Theme.gradientEnd
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        spacing: 4
+
+        ToolButton {
+            objectName: "readerBackButton"
+            Accessible.name: "Back"
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            contentItem: ReaderIcon { name: "back"; color: Theme.appBarForeground }
+            onClicked: Router.pop()
+        }
+        Label {
+            objectName: "readerTitle"
+            Layout.fillWidth: true
+            text: bar.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 12
+            color: Theme.appBarForeground
+            horizontalAlignment: Text.AlignLeft
+        }
+        ToolButton {
+            objectName: "readerMoreButton"
+            // The catalogue has no text for this button; like Back it keeps a fixed name.
+            Accessible.name: "More actions"
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            contentItem: ReaderIcon { name: "more"; color: Theme.appBarForeground; filled: true }
+            onClicked: bar.moreClicked()
+        }
+    }
+}

@@ -1,0 +1,152 @@
+#include "reader/pdfviewerfromurlstate.h"
+
+#include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
+#include "platform/filedownloader.h"
+#include "reader/readerlog.h"
+#include "reader/temporarycopy.h"
+#include "texts/applocalizations.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+
+namespace {
+
+QString &temporaryFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+QString describe(const FileDownloader::Result &result, const QString &url)
+{
+    using Outcome = FileDownloader::Outcome;
+    switch (result.outcome) {
+    case Outcome::Completed: return {};
+    case Outcome::Cancelled: return QStringLiteral("cancelled");
+    case Outcome::UnsupportedScheme:
+        return url.isEmpty() ? QStringLiteral("no address") : QStringLiteral("unsupported address: ") + url;
+    case Outcome::HttpStatus: return QStringLiteral("HTTP status %1").arg(result.httpStatus);
+    case Outcome::NetworkError: return QStringLiteral("network error");
+    case Outcome::SendTimeout:
+    case Outcome::ReceiveTimeout: return QStringLiteral("the server did not answer in time");
+    case Outcome::FileError: return QStringLiteral("cannot write the temporary file");
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+PdfViewerFromUrlState::PdfViewerFromUrlState(QObject *parent)
+    : ReaderCore(parent)
+{
+}
+
+PdfViewerFromUrlState::~PdfViewerFromUrlState()
+{
+    // A fetch still running is of no use to anyone now; its part file goes with it.
+    if (m_fetch)
+        m_fetch->cancel();
+}
+
+QString PdfViewerFromUrlState::localPath() const
+{
+    return m_copy ? m_copy->path() : QString();
+}
+
+void PdfViewerFromUrlState::setTemporaryFolder(const QString &folder)
+{
+    temporaryFolderSetting() = folder;
+}
+
+FileDownloader &PdfViewerFromUrlState::downloader()
+{
+    static FileDownloader *shared = new FileDownloader;
+    return *shared;
+}
+
+void PdfViewerFromUrlState::readRouteArgs(const QVariantMap &args)
+{
+    auto asText = [&args](const QString &key, const QString &fallback) {
+        const QVariant value = args.value(key);
+        return value.isNull() ? fallback : value.toString();
+    };
+    m_url = asText(QStringLiteral("url"), QString());
+    m_id = asText(QStringLiteral("id"), QString());
+    setTitle(asText(QStringLiteral("title"), QStringLiteral("PDF")));
+}
+
+void PdfViewerFromUrlState::openDocument()
+{
+    prepareFile();
+}
+
+QCoro::Task<> PdfViewerFromUrlState::prepareFile()
+{
+    QPointer<PdfViewerFromUrlState> self(this);
+    const QString folder = temporaryFolderSetting().isEmpty() ? QDir::tempPath() : temporaryFolderSetting();
+    QString error;
+    std::shared_ptr<TemporaryCopy> copy =
+        TemporaryCopy::reserve(folder, QDateTime::currentMSecsSinceEpoch(), &error);
+    if (!copy) {
+        qCWarning(lcReader) << error;
+        setError(AppLocalizations::fileDownloadFailed(error));
+        co_return;
+    }
+    auto token = std::make_shared<DownloadCancelToken>();
+    m_fetch = token;
+    auto onProgress = [self](qint64 received, qint64 total) {
+        if (self && total > 0)
+            self->setFetchProgress(double(received) / double(total));
+    };
+    // Streamed to disk: the book is never held in memory whole.
+    const FileDownloader::Result result = co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress);
+    if (!self)
+        co_return; // the screen has closed; `copy` deletes the file here
+    m_fetch.reset();
+    if (!result.ok()) {
+        const QString why = describe(result, m_url);
+        qCWarning(lcReader) << "fetch of" << m_url << "failed:" << why;
+        setError(AppLocalizations::fileDownloadFailed(why));
+        co_return;
+    }
+    m_copy = copy;
+    openPdf(copy->path());
+    emit stateChanged();
+}
+
+QString PdfViewerFromUrlState::orderToggleKey() const
+{
+    return arabicLTR() ? QStringLiteral("tapToEnableRtl") : QStringLiteral("tapToDisableRtl");
+}
+
+void PdfViewerFromUrlState::openInBrowser()
+{
+    const QUrl link(m_url);
+    const QString scheme = link.scheme().toLower();
+    // Only web links leave the program; any other scheme could start a local handler.
+    const bool web = link.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !link.host().isEmpty();
+    if (!web || !QDesktopServices::openUrl(link)) {
+        qCWarning(lcReader) << "cannot open in the browser:" << m_url;
+        emitSnack(QStringLiteral("failedToOpenLink"));
+    }
+}
+
+void PdfViewerFromUrlState::addToLibrary()
+{
+    if (!m_copy)
+        return;
+    // Held for the copy, so the file outlives a screen closed meanwhile.
+    const std::shared_ptr<TemporaryCopy> copy = m_copy;
+    const LibraryRecords::ReaderBookResult result = LibraryRecords::instance()->addBookFromReader(
+        m_id, title(), m_url, copy->path(), DownloadManager::instance()->documentsFolder());
+    if (!result.ok) {
+        qCWarning(lcReader) << "add to library failed:" << result.error;
+        emitSnack(QStringLiteral("failedToAdd"));
+        return;
+    }
+    emitSnack(QStringLiteral("bookAddedToLibrary"), true);
+}

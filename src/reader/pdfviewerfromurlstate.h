@@ -1,0 +1,57 @@
+#pragma once
+
+#include "reader/readercore.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+class DownloadCancelToken;
+class FileDownloader;
+class TemporaryCopy;
+
+// The reader of a catalogue book: streams the PDF at `url` into a temporary
+// file of its own and reads that. Its reading position is kept under
+// "bookmark::" + the book id; it adds "Open in browser" and "Add to my library".
+// The temporary file goes when the screen closes (a fetch still running is
+// stopped then).
+class PdfViewerFromUrlState : public ReaderCore {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url NOTIFY routeArgsChanged)
+    Q_PROPERTY(QString bookId READ bookId NOTIFY routeArgsChanged)
+    Q_PROPERTY(QString localPath READ localPath NOTIFY stateChanged)
+public:
+    explicit PdfViewerFromUrlState(QObject *parent = nullptr);
+    ~PdfViewerFromUrlState() override;
+
+    QString url() const { return m_url; }
+    QString bookId() const { return m_id; }
+    QString localPath() const;
+    QString waitingView() const override { return QStringLiteral("animation"); }
+    int pageAnimationMs() const override { return 600; }
+    QString bookmarkKey() const override { return QStringLiteral("bookmark::") + m_id; }
+
+    void openInBrowser() override;
+    void addToLibrary() override;
+
+    // Where the temporary copies go (tests); empty means the system's temporary folder.
+    static void setTemporaryFolder(const QString &folder);
+    // The downloader all online readers share; it outlives every screen.
+    static FileDownloader &downloader();
+
+protected:
+    void readRouteArgs(const QVariantMap &args) override;
+    void openDocument() override;
+    QString readerFile() const override { return localPath(); }
+    bool isOnline() const override { return true; }
+    QString orderToggleKey() const override;
+
+private:
+    QCoro::Task<> prepareFile();
+
+    QString m_url;
+    QString m_id;
+    std::shared_ptr<TemporaryCopy> m_copy;  // set once the whole book is on disk
+    std::shared_ptr<DownloadCancelToken> m_fetch;
+};

@@ -1,0 +1,3 @@
+#include "reader/readerlog.h"
+
+Q_LOGGING_CATEGORY(lcReader, "qalmor.reader")

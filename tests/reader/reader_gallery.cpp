@@ -1,0 +1,204 @@
+// Usage: xvfb-run -a reader_gallery OUTDIR
+// Screenshots of both readers for a look by eye: Arabic and English, light and
+// dark pages, horizontal and vertical, with the actions sheet open, the
+// waiting view, an error and the go-to-page dialog. The online reader fetches
+// its book from a scripted server on 127.0.0.1.
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "ui/localeprovider.h"
+#include "reader/pdfviewerfromurlstate.h"
+#include "ui/router.h"
+#include "testhttpserver.h"
+#include "ui/themeprovidervell.h"
+#include "library/downloadmanager.h"
+#include "ui/wafeqfont.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+namespace {
+
+QQuickItem *find(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = find(child, name))
+            return found;
+    return nullptr;
+}
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A book-like PDF: a heading and paragraphs of Arabic text on every page.
+bool writeBook(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setResolution(144);
+    writer.setTitle(QStringLiteral("كتاب الأدب"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    const QString paragraph = QStringLiteral(
+        "الحمد لله الذي علّم بالقلم، علّم الإنسان ما لم يعلم. أما بعد، فهذا كتاب جمعتُ فيه من أخبار "
+        "الأدباء وأشعارهم ما يروق القارئ ويعينه على فهم لغة العرب وبيانها، ورتّبته على أبواب "
+        "يسهل الرجوع إليها، وذكرتُ في كل باب ما صحّ عندي من الروايات. ");
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("Noto Naskh Arabic"), 11));
+        doc.setTextWidth(painter.viewport().width());
+        QString html = QStringLiteral("<div dir='rtl' align='right'><h2>الباب %1</h2>").arg(i + 1);
+        for (int p = 0; p < 5; ++p)
+            html += QStringLiteral("<p>") + paragraph + paragraph + QStringLiteral("</p>");
+        html += QStringLiteral("<p align='center'>— %1 —</p></div>").arg(i + 1);
+        doc.setHtml(html);
+        doc.drawContents(&painter);
+    }
+    return painter.end();
+}
+
+struct Shot {
+    const char *file;
+    const char *locale;
+    const char *theme;
+    bool online;
+    bool horizontal;
+    bool darkPages;
+    const char *extra; // "sheet", "goto", "waiting", "error" or ""
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: reader_gallery OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    WafeqFont::registerAlias();
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    QTemporaryDir files;
+    const QString book = files.filePath(QStringLiteral("كتاب الأدب.pdf"));
+    if (!writeBook(book, 12))
+        return 1;
+    TestHttpServer server;
+    QFile pdf(book);
+    pdf.open(QIODevice::ReadOnly);
+    ScriptedReply reply;
+    reply.body = pdf.readAll();
+    server.setReply("GET", "/files/adab.pdf", reply);
+    ScriptedReply slow = ScriptedReply::generated(8'000'000);
+    slow.chunkSize = 40'000;
+    slow.chunkIntervalMs = 100;
+    server.setReply("GET", "/files/slow.pdf", slow);
+    PdfViewerFromUrlState::setTemporaryFolder(files.path());
+
+    const Shot shots[] = {
+        {"reader-local-ar-light-vertical.png", "ar", "light", false, false, false, ""},
+        {"reader-local-en-dark-horizontal.png", "en", "light", false, true, true, ""},
+        {"reader-online-ar-dark-horizontal-sheet.png", "ar", "dark", true, true, true, "sheet"},
+        {"reader-online-en-light-vertical-sheet.png", "en", "light", true, false, false, "sheet"},
+        {"reader-local-ar-light-horizontal-sheet.png", "ar", "light", false, true, false, "sheet"},
+        {"reader-local-en-light-vertical-goto.png", "en", "light", false, false, false, "goto"},
+        {"reader-local-ar-horizontal-midturn.png", "ar", "light", false, true, false, "midturn"},
+        {"reader-local-en-horizontal-dark-midturn.png", "en", "light", false, true, true, "midturn"},
+        {"reader-online-ar-waiting.png", "ar", "light", true, false, false, "waiting"},
+        {"reader-local-en-error.png", "en", "dark", false, false, false, "error"},
+    };
+    for (const Shot &shot : shots) {
+        QTemporaryDir dir;
+        BoxStore::instance().closeAll();
+        BoxStore::instance().initialise(dir.path());
+        DownloadManager::instance()->setDocumentsFolder(dir.path());
+        Box *settings = BoxStore::instance().openBox(QStringLiteral("settings"));
+        settings->put(QStringLiteral("locale"), QString::fromLatin1(shot.locale));
+        settings->put(QStringLiteral("theme_mode"), QString::fromLatin1(shot.theme));
+        settings->put(QStringLiteral("pdfSwipeHorizontal"), shot.horizontal);
+        settings->put(QStringLiteral("pdfForceDark"), shot.darkPages);
+        ThemeProviderVell::resetInstance();
+        LocaleProvider::resetInstance();
+        ThemeProviderVell::instance();
+        LocaleProvider::instance();
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        LocaleProvider::instance()->attachEngine(&engine);
+        engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (!window)
+            return 1;
+        const QString extra = QString::fromLatin1(shot.extra);
+        const QString title = QStringLiteral("كتاب الأدب");
+        if (shot.online) {
+            const QString path = extra == QLatin1String("waiting") ? QStringLiteral("/files/slow.pdf")
+                                                                   : QStringLiteral("/files/adab.pdf");
+            Router::instance()->push(QStringLiteral("/pdf"), {{QStringLiteral("url"), server.url(path).toString()},
+                                                              {QStringLiteral("title"), title},
+                                                              {QStringLiteral("id"), QStringLiteral("7")}});
+        } else {
+            const QString path = extra == QLatin1String("error") ? files.filePath(QStringLiteral("gone.pdf")) : book;
+            Router::instance()->push(QStringLiteral("/pdf_local"), {{QStringLiteral("path"), path},
+                                                                    {QStringLiteral("url"), QString()},
+                                                                    {QStringLiteral("title"), title}});
+        }
+        wait(3200); // the splash fades out after about 2.4 s
+        if (extra == QLatin1String("sheet")) {
+            if (QQuickItem *more = find(window->contentItem(), QStringLiteral("readerMoreButton")))
+                QMetaObject::invokeMethod(more, "clicked");
+            wait(800);
+        } else if (extra == QLatin1String("goto")) {
+            if (QQuickItem *next = find(window->contentItem(), QStringLiteral("nextPageButton")))
+                QMetaObject::invokeMethod(next, "clicked");
+            wait(700);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier);
+            QGuiApplication::sendEvent(window, &press);
+            wait(600);
+        } else if (extra == QLatin1String("midturn")) {
+            // Zoomed out, halfway from page 1 to page 2: shows where the next page comes from.
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::ControlModifier);
+                QGuiApplication::sendEvent(window, &minus);
+            }
+            wait(600);
+            if (QQuickItem *view = find(window->contentItem(), QStringLiteral("pageView"))) {
+                QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1));
+                const qreal x0 = view->property("contentX").toReal();
+                QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 1), Q_ARG(int, 1));
+                const qreal x1 = view->property("contentX").toReal();
+                view->setProperty("contentX", (x0 + x1) / 2);
+            }
+            wait(800);
+        }
+        const QString file = out + QLatin1Char('/') + QLatin1String(shot.file);
+        if (!window->grabWindow().save(file))
+            return 1;
+        std::printf("%s\n", qPrintable(file));
+        Router::instance()->resetToHome();
+    }
+    BoxStore::instance().closeAll();
+    return 0;
+}

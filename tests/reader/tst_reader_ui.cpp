@@ -1,0 +1,331 @@
+// The two reader screens headless, on real PDFs whose pages each have their own
+// colour: what the window shows (pixels) for the first run, the horizontal
+// page order under both interface directions and both pdfArabicLTR values,
+// dark pages; the page bar, the tap that hides the chrome, keys, the go-to-page
+// dialog, the actions sheet, and the error texts.
+#include "ui/localeprovider.h"
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "reader/pdfviewerfromurlstate.h"
+#include "reader/readercore.h"
+#include "testhttpserver.h"
+#include "testpdf.h"
+#include "library/downloadmanager.h"
+#include "ui/router.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QStyleHints>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+using TestPdf::pageColour;
+
+namespace {
+
+QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+struct Screen {
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+    ReaderCore *reader() const { return root ? root->property("reader").value<ReaderCore *>() : nullptr; }
+    QQuickItem *find(const QString &name) const { return findVisible(window->contentItem(), name); }
+    QColor pixel(QPoint at) const { return window->grabWindow().pixelColor(at); }
+};
+
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+class ReaderUiTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString tenPages;
+    QQmlEngine *engine = nullptr;
+
+    Box *settings() { return BoxStore::instance().openBox("settings"); }
+
+    Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
+    {
+        Screen screen;
+        screen.window = std::make_unique<QQuickWindow>();
+        screen.window->resize(size);
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/reader/") + file));
+        if (component.isError())
+            qWarning() << component.errors();
+        QObject *object = component.beginCreate(engine->rootContext());
+        screen.root = qobject_cast<QQuickItem *>(object);
+        if (!screen.root)
+            return screen;
+        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
+        screen.root->setParentItem(screen.window->contentItem());
+        screen.root->setSize(size);
+        component.completeCreate();
+        screen.root->setParent(screen.window.get());
+        screen.window->show();
+        QTest::qWaitForWindowExposed(screen.window.get());
+        return screen;
+    }
+
+    Screen openLocal(QSize size = {800, 700})
+    {
+        return open("PdfViewerLocal.qml", {{"path", tenPages}, {"url", ""}, {"title", "Ten pages"}}, size);
+    }
+
+    // Waits until the page's image is drawn.
+    static bool pageReady(const Screen &screen, int index)
+    {
+        QQuickItem *image = screen.find(QStringLiteral("pageImage_%1").arg(index));
+        return image && image->property("status").toInt() == 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle("Material");
+        QVERIFY(dir.isValid());
+        DownloadManager::instance()->setDocumentsFolder(dir.filePath("documents"));
+        tenPages = dir.filePath("ten.pdf");
+        QVERIFY(TestPdf::writeMarkedPdf(tenPages, 10));
+        PdfViewerFromUrlState::setTemporaryFolder(dir.path());
+        engine = new QQmlEngine(this);
+        engine->addImportPath("qrc:/");
+        QQmlComponent importer(engine);
+        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
+        delete importer.create();
+    }
+
+    void init()
+    {
+        BoxStore::instance().closeAll();
+        QDir(dir.filePath("boxes")).removeRecursively();
+        QString error;
+        QVERIFY2(BoxStore::instance().initialise(dir.filePath("boxes"), &error), qPrintable(error));
+        QVERIFY(BoxStore::instance().openBox("settings"));
+        QVERIFY(BoxStore::instance().openBox("mybooks"));
+        LocaleProvider::instance()->setLocale("en");
+    }
+
+    void firstRunVerticalWithThePageBar()
+    {
+        Screen screen = openLocal();
+        QVERIFY(screen.reader());
+        QTRY_VERIFY(screen.find("pageView"));
+        QQuickItem *view = screen.find("pageView");
+        QCOMPARE(view->property("orientation").toInt(), 2); // ListView.Vertical
+        QTRY_VERIFY(pageReady(screen, 0));
+        QVERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(0)));
+        QCOMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 1 / 10"));
+        QVERIFY(!screen.find("previousPageButton")->isEnabled());
+        QVERIFY(screen.find("nextPageButton")->isEnabled());
+
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("nextPageButton")));
+        QTRY_COMPARE(screen.reader()->currentPage(), 1);
+        QTRY_VERIFY(pageReady(screen, 1));
+        QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(1)));
+        QTRY_COMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 2 / 10"));
+        QVERIFY(screen.find("previousPageButton")->isEnabled());
+    }
+
+    void horizontalOrder_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("arabicLTR");
+        QTest::addColumn<bool>("nextOnTheRight");
+        QTest::newRow("Arabic, pdfArabicLTR true") << "ar" << true << true;
+        QTest::newRow("Arabic, pdfArabicLTR false") << "ar" << false << false;
+        QTest::newRow("English, pdfArabicLTR true") << "en" << true << false;
+        QTest::newRow("English, pdfArabicLTR false") << "en" << false << true;
+    }
+    void horizontalOrder()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, arabicLTR);
+        QFETCH(bool, nextOnTheRight);
+        LocaleProvider::instance()->setLocale(language);
+        settings()->put("pdfSwipeHorizontal", true);
+        settings()->put("pdfArabicLTR", arabicLTR);
+        Screen screen = openLocal();
+        QTRY_VERIFY(screen.find("pageView"));
+        QQuickItem *view = screen.find("pageView");
+        QCOMPARE(view->property("orientation").toInt(), 1); // ListView.Horizontal
+        QTRY_VERIFY(pageReady(screen, 0));
+        QTRY_VERIFY(pageReady(screen, 1));
+        // Halfway between page 1 and page 2: each half of the view shows one of them.
+        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1));
+        const qreal x0 = view->property("contentX").toReal();
+        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, 1), Q_ARG(int, 1));
+        const qreal x1 = view->property("contentX").toReal();
+        QCOMPARE(x1 > x0, nextOnTheRight);
+        view->setProperty("contentX", (x0 + x1) / 2);
+        QTRY_VERIFY(pageReady(screen, 0) && pageReady(screen, 1));
+        const QPoint centre = centreOf(view);
+        const QPoint left(centre.x() - int(view->width() / 4), centre.y());
+        const QPoint right(centre.x() + int(view->width() / 4), centre.y());
+        const int onTheLeft = nextOnTheRight ? 0 : 1;
+        QTRY_VERIFY2(TestPdf::near(screen.pixel(left), pageColour(onTheLeft)),
+                     qPrintable(screen.pixel(left).name()));
+        QVERIFY(TestPdf::near(screen.pixel(right), pageColour(1 - onTheLeft)));
+        LocaleProvider::instance()->setLocale("en");
+    }
+
+    void darkPagesOnScreen()
+    {
+        Screen screen = openLocal();
+        QTRY_VERIFY(pageReady(screen, 0));
+        QQuickItem *view = screen.find("pageView");
+        QVERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(0)));
+        screen.reader()->activate("toggleDark");
+        QTRY_VERIFY(pageReady(screen, 0));
+        QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(view)), TestPdf::inverted(pageColour(0))));
+        QCOMPARE(settings()->get("pdfForceDark"), QVariant(true));
+    }
+
+    void tapHidesAndShowsTheChrome()
+    {
+        Screen screen = openLocal();
+        QTRY_VERIFY(screen.find("pageView"));
+        QVERIFY(screen.find("readerAppBar"));
+        QQuickItem *body = screen.find("readerBody");
+        QVERIFY(body->y() > 0);
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(body));
+        QTRY_VERIFY(!screen.find("readerAppBar"));
+        QVERIFY(!screen.find("pageBar"));
+        QCOMPARE(body->y(), 0.0); // the pages use the whole window
+        QCOMPARE(body->height(), 700.0);
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(body));
+        QTRY_VERIFY(screen.find("readerAppBar"));
+        QVERIFY(screen.find("pageBar"));
+    }
+
+    void keysAndTheGoToPageDialog()
+    {
+        Screen screen = openLocal();
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
+        QTRY_COMPARE(screen.reader()->currentPage(), 1);
+        QTest::keyClick(screen.window.get(), Qt::Key_End);
+        QTRY_COMPARE(screen.reader()->currentPage(), 9);
+        QTest::keyClick(screen.window.get(), Qt::Key_Home);
+        QTRY_COMPARE(screen.reader()->currentPage(), 0);
+
+        QTest::keyClick(screen.window.get(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(screen.find("goToPageField"));
+        QQuickItem *field = screen.find("goToPageField");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("1"));
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("1 - 10"));
+        field->setProperty("text", " +7 ");
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
+        QTRY_VERIFY(!screen.find("goToPageField"));
+        QTRY_COMPARE(screen.reader()->currentPage(), 6);
+        QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(screen.find("pageView"))), pageColour(6)));
+
+        // Letters: the dialog closes and nothing moves.
+        QTest::keyClick(screen.window.get(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(screen.find("goToPageField"));
+        screen.find("goToPageField")->setProperty("text", "abc");
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
+        QTRY_VERIFY(!screen.find("goToPageField"));
+        QCOMPARE(screen.reader()->currentPage(), 6);
+        // Keys reach the reader again after the dialog.
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTest::keyClick(screen.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(screen.reader()->zoom(), 1.25);
+    }
+
+    void actionsSheet()
+    {
+        Screen screen = openLocal();
+        QTRY_VERIFY(screen.find("pageView"));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("readerMoreButton")));
+        QTRY_VERIFY(screen.find("sheetEntry_savePage"));
+        QQuickItem *sheetTitle = screen.find("sheetTitle");
+        QCOMPARE(sheetTitle->property("text").toString(), QStringLiteral("Ten pages"));
+        QVERIFY(!screen.find("sheetEntry_openInBrowser"));
+        QVERIFY(!screen.find("sheetEntry_addToMyLibrary"));
+        QQuickItem *order = screen.find("sheetEntry_toggleOrder");
+        QCOMPARE(QQmlProperty(order, "Accessible.name", qmlContext(order)).read().toString(),
+                 QStringLiteral("Tap to disable RTL"));
+        // The sheet opens at 0.4 of the window's height (its handle 10 below its top).
+        QQuickItem *handle = screen.find("sheetHandle");
+        QTRY_COMPARE(qRound(handle->mapToScene(QPointF(0, 0)).y()), 700 - 280 + 10);
+        // Its handle drags it up to 0.92 of the window's height, and no further.
+        QPoint at = centreOf(handle);
+        QTest::mousePress(screen.window.get(), Qt::LeftButton, {}, at);
+        for (int step = 0; step < 20; ++step) {
+            at.ry() -= 30;
+            QTest::mouseMove(screen.window.get(), at);
+        }
+        QTest::mouseRelease(screen.window.get(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(qRound(handle->mapToScene(QPointF(0, 0)).y()), 700 - 644 + 10);
+        QQuickItem *dark = screen.find("sheetEntry_toggleDark");
+        QVERIFY(dark);
+        QVERIFY(centreOf(dark).y() < 700);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50); // not a double click
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(dark));
+        QTRY_VERIFY(!screen.find("sheetEntry_savePage"));
+        QVERIFY(screen.reader()->forceDark());
+    }
+
+    void errorTexts()
+    {
+        {
+            Screen missing = open("PdfViewerLocal.qml", {{"path", dir.filePath("gone.pdf")}, {"url", ""}});
+            QTRY_VERIFY(missing.find("readerError"));
+            QCOMPARE(missing.find("readerError")->property("text").toString(),
+                     QStringLiteral("File download failed: File not found"));
+            QVERIFY(missing.find("readerAppBar")); // the app bar stays usable
+        }
+        TestHttpServer server;
+        Screen notFound = open("PdfViewerFromUrl.qml", {{"url", server.url("/none.pdf").toString()}, {"title", "X"}, {"id", "1"}});
+        QTRY_VERIFY(notFound.find("readerError"));
+        QCOMPARE(notFound.find("readerError")->property("text").toString(),
+                 QStringLiteral("File download failed: HTTP status 404"));
+    }
+
+    void onlineReaderShowsTheFetchedBook()
+    {
+        TestHttpServer server;
+        QFile pdf(tenPages);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        ScriptedReply reply;
+        reply.body = pdf.readAll();
+        reply.delayMs = 300;
+        server.setReply("GET", "/ten.pdf", reply);
+        Screen screen = open("PdfViewerFromUrl.qml", {{"url", server.url("/ten.pdf").toString()}, {"title", "Ten"}, {"id", "4"}});
+        QTRY_VERIFY(screen.find("readerWaiting"));
+        QTRY_VERIFY(pageReady(screen, 0));
+        QVERIFY(!screen.find("readerWaiting"));
+        QVERIFY(TestPdf::near(screen.pixel(centreOf(screen.find("pageView"))), pageColour(0)));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("readerMoreButton")));
+        QTRY_VERIFY(screen.find("sheetEntry_addToMyLibrary"));
+        QVERIFY(screen.find("sheetEntry_openInBrowser"));
+    }
+};
+
+QTEST_MAIN(ReaderUiTest)
+#include "tst_reader_ui.moc"

@@ -1,0 +1,776 @@
+// The reader core and both readers without their screens: go-to-page input,
+// keys, preferences shared by both readers and kept across a restart, reading
+// positions, the page bar's bounds, the actions sheet's entries, save copy,
+// share, open in browser, add to library, and the online fetch against a
+// scripted server on 127.0.0.1. Pages are rendered from real PDFs.
+#include "library/libraryrecords.h"
+#include "platform/box.h"
+#include "platform/boxmap.h"
+#include "platform/boxstore.h"
+#include "platform/filecopy.h"
+#include "reader/pagenumberinput.h"
+#include "reader/pagerenderservice.h"
+#include "reader/pdfviewerfromurlstate.h"
+#include "reader/pdfviewerlocalstate.h"
+#include "reader/readerkeys.h"
+#include "reader/temporarycopy.h"
+#include "testhttpserver.h"
+#include "testpdf.h"
+#include "library/downloadmanager.h"
+#include "texts/applocalizations.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+using TestPdf::pageColour;
+
+namespace {
+
+// Receives the links the program hands to the desktop.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QStringList snackTexts(const QSignalSpy &spy)
+{
+    QStringList texts;
+    for (const QList<QVariant> &args : spy)
+        texts << args.at(0).toString();
+    return texts;
+}
+
+QString tr(const char *key)
+{
+    return AppLocalizations::text(QString::fromLatin1(key));
+}
+
+} // namespace
+
+class ReaderCoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString boxes;
+    QString tenPages;
+    QString onePage;
+
+    Box *box(const char *name) { return BoxStore::instance().openBox(QString::fromLatin1(name)); }
+
+    std::unique_ptr<PdfViewerLocalState> openLocal(const QString &path, const QString &url = {},
+                                                   const QVariant &title = QStringLiteral("Book"))
+    {
+        auto reader = std::make_unique<PdfViewerLocalState>();
+        reader->setRouteArgs({{"path", path}, {"url", url}, {"title", title}});
+        reader->start();
+        return reader;
+    }
+
+    void restartStore()
+    {
+        BoxStore::instance().closeAll();
+        QString error;
+        QVERIFY2(BoxStore::instance().initialise(boxes, &error), qPrintable(error));
+        for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+            QVERIFY2(BoxStore::instance().openBox(QString::fromLatin1(name), &error), qPrintable(error));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        AppLocalizations::load("en");
+        boxes = dir.filePath("documents");
+        DownloadManager::instance()->setDocumentsFolder(boxes);
+        tenPages = dir.filePath("ten.pdf");
+        onePage = dir.filePath("one.pdf");
+        QVERIFY(TestPdf::writeMarkedPdf(tenPages, 10));
+        QVERIFY(TestPdf::writeMarkedPdf(onePage, 1));
+        PdfViewerFromUrlState::setTemporaryFolder(dir.filePath("tmp"));
+        QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+    }
+
+    void init()
+    {
+        // A fresh store per test: no preferences, no bookmarks, no books.
+        BoxStore::instance().closeAll();
+        QDir(boxes).removeRecursively();
+        restartStore();
+    }
+
+    void goToPageInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("index"); // -1: nothing happens
+        QTest::newRow("first page") << "1" << 0;
+        QTest::newRow("last page") << "10" << 9;
+        QTest::newRow("spaces and a plus sign") << " +10 " << 9;
+        QTest::newRow("zero") << "0" << -1;
+        QTest::newRow("past the end") << "11" << -1;
+        QTest::newRow("negative") << "-3" << -1;
+        QTest::newRow("letters") << "abc" << -1;
+        QTest::newRow("digits then letters") << "3a" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("sign alone") << "+" << -1;
+        QTest::newRow("inner space") << "1 0" << -1;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("١٠") << -1;
+        QTest::newRow("Arabic-Indic five") << QString::fromUtf8("٥") << -1;
+        QTest::newRow("huge") << "99999999999999999999999" << -1;
+    }
+    void goToPageInput()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, index);
+        const std::optional<int> page = PageNumberInput::pageIndexFor(text, 10);
+        QCOMPARE(page.value_or(-1), index);
+    }
+
+    void goToPageMovesOnlyForAPage()
+    {
+        auto reader = openLocal(tenPages);
+        QTRY_COMPARE(reader->pagesCount(), 10);
+        QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+        for (const QString &bad : {QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("x"), QString()})
+            QVERIFY(!reader->goToPage(bad));
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(reader->currentPage(), 0);
+        QVERIFY(reader->goToPage(" +10 "));
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.at(0), (QList<QVariant>{9, 500}));
+        QCOMPARE(reader->currentPage(), 9);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("pagesRightToLeft");
+        QTest::addColumn<int>("action");
+        using A = ReaderKeys::Action;
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << false << int(A::Next);
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << true << true << int(A::Previous);
+        QTest::newRow("space") << int(Qt::Key_Space) << none << false << false << int(A::Next);
+        QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << false << int(A::Previous);
+        QTest::newRow("home") << int(Qt::Key_Home) << none << false << false << int(A::First);
+        QTest::newRow("end") << int(Qt::Key_End) << none << false << false << int(A::Last);
+        QTest::newRow("down, vertical") << int(Qt::Key_Down) << none << false << false << int(A::Next);
+        QTest::newRow("down, horizontal") << int(Qt::Key_Down) << none << true << false << int(A::None);
+        QTest::newRow("right, vertical") << int(Qt::Key_Right) << none << false << false << int(A::None);
+        QTest::newRow("right, pages to the right") << int(Qt::Key_Right) << none << true << false << int(A::Next);
+        QTest::newRow("right, pages to the left") << int(Qt::Key_Right) << none << true << true << int(A::Previous);
+        QTest::newRow("left, pages to the left") << int(Qt::Key_Left) << none << true << true << int(A::Next);
+        QTest::newRow("ctrl g") << int(Qt::Key_G) << ctrl << false << false << int(A::GoToPage);
+        QTest::newRow("ctrl plus") << int(Qt::Key_Plus) << ctrl << false << false << int(A::ZoomIn);
+        QTest::newRow("ctrl equal") << int(Qt::Key_Equal) << ctrl << false << false << int(A::ZoomIn);
+        QTest::newRow("ctrl keypad minus") << int(Qt::Key_Minus) << int(Qt::ControlModifier | Qt::KeypadModifier)
+                                           << false << false << int(A::ZoomOut);
+        QTest::newRow("ctrl 0") << int(Qt::Key_0) << ctrl << false << false << int(A::ZoomReset);
+        QTest::newRow("f11") << int(Qt::Key_F11) << none << false << false << int(A::FullScreen);
+        QTest::newRow("g alone") << int(Qt::Key_G) << none << false << false << int(A::None);
+        QTest::newRow("alt page down") << int(Qt::Key_PageDown) << int(Qt::AltModifier) << false << false << int(A::None);
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, pagesRightToLeft);
+        QFETCH(int, action);
+        QCOMPARE(int(ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers), horizontal, pagesRightToLeft)), action);
+    }
+
+    void zoomStepsAndFit()
+    {
+        auto reader = openLocal(tenPages);
+        QCOMPARE(reader->zoom(), 1.0);
+        QVERIFY(reader->handleKey(Qt::Key_Plus, Qt::ControlModifier));
+        QCOMPARE(reader->zoom(), 1.25);
+        reader->zoomOut();
+        QCOMPARE(reader->zoom(), 1.0); // back to fit exactly
+        for (int i = 0; i < 30; ++i)
+            reader->zoomByWheel(120);
+        QCOMPARE(reader->zoom(), ReaderCore::maxZoom);
+        QVERIFY(reader->handleKey(Qt::Key_0, Qt::ControlModifier));
+        QCOMPARE(reader->zoom(), 1.0);
+        // F11: full screen and the chrome go together.
+        QVERIFY(reader->handleKey(Qt::Key_F11, Qt::NoModifier));
+        QVERIFY(reader->fullScreen());
+        QVERIFY(!reader->showChrome());
+        reader->toggleFullScreen();
+        QVERIFY(reader->showChrome());
+    }
+
+    void firstRunAndPageOrder()
+    {
+        auto reader = openLocal(tenPages);
+        // First run: vertical, normal colours, never reversed.
+        QVERIFY(!reader->swipeHorizontal());
+        QVERIFY(reader->arabicLTR());
+        QVERIFY(!reader->forceDark());
+        QVERIFY(!reader->reversed());
+        QVERIFY(!reader->pagesRightToLeft());
+
+        struct Case { bool rtl; bool arabicLTR; bool nextToTheLeft; };
+        // Arabic interface, pdfArabicLTR true: reversed, the next page comes from the right.
+        // English interface, true: from the left. false: the interface's own direction.
+        for (const Case &c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true},
+                              Case{false, false, false}}) {
+            reader->setRightToLeft(c.rtl);
+            if (!reader->swipeHorizontal())
+                reader->toggleSwipeHorizontal();
+            if (reader->arabicLTR() != c.arabicLTR)
+                reader->toggleArabicLTR();
+            QCOMPARE(reader->reversed(), c.arabicLTR);
+            QCOMPARE(reader->pagesRightToLeft(), c.nextToTheLeft);
+        }
+        // Vertical: the flag changes nothing.
+        reader->toggleSwipeHorizontal();
+        QVERIFY(!reader->reversed());
+        QVERIFY(!reader->pagesRightToLeft());
+    }
+
+    void preferencesSharedAndKept()
+    {
+        {
+            auto local = openLocal(tenPages);
+            local->toggleSwipeHorizontal();
+            local->toggleForceDark();
+            local->toggleArabicLTR();
+        }
+        QCOMPARE(box("settings")->get("pdfSwipeHorizontal"), QVariant(true));
+        QCOMPARE(box("settings")->get("pdfArabicLTR"), QVariant(false));
+        QCOMPARE(box("settings")->get("pdfForceDark"), QVariant(true));
+        {
+            // The online reader reads what the local one wrote.
+            PdfViewerFromUrlState online;
+            online.setRouteArgs({{"url", ""}});
+            online.start();
+            QVERIFY(online.swipeHorizontal());
+            QVERIFY(!online.arabicLTR());
+            QVERIFY(online.forceDark());
+            online.toggleForceDark();
+        }
+        restartStore();
+        auto again = openLocal(tenPages);
+        QVERIFY(again->swipeHorizontal());
+        QVERIFY(!again->arabicLTR());
+        QVERIFY(!again->forceDark());
+        // Values that are no booleans keep the defaults.
+        box("settings")->put("pdfSwipeHorizontal", QStringLiteral("yes"));
+        box("settings")->put("pdfArabicLTR", qint64(0));
+        auto odd = openLocal(tenPages);
+        QVERIFY(!odd->swipeHorizontal());
+        QVERIFY(odd->arabicLTR());
+    }
+
+    void bookmarks()
+    {
+        const QString url = QStringLiteral("http://h/ten.pdf");
+        {
+            auto reader = openLocal(tenPages, url);
+            QCOMPARE(reader->bookmarkKey(), "bookmark::local::" + url);
+            QTRY_COMPARE(reader->pagesCount(), 10);
+            QSignalSpy snacks(reader.get(), &ReaderCore::snack);
+            reader->saveBookmark();
+            QCOMPARE(box("bookmarks")->get("bookmark::local::" + url), QVariant(qint64(0)));
+            QCOMPARE(snackTexts(snacks), QStringList{"Page saved"});
+            reader->pageShown(10);
+            reader->activate("savePage");
+            QCOMPARE(box("bookmarks")->get("bookmark::local::" + url), QVariant(qint64(9)));
+        }
+        {
+            // Reopening lands on page 10.
+            auto reader = std::make_unique<PdfViewerLocalState>();
+            QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+            reader->setRouteArgs({{"path", tenPages}, {"url", url}, {"title", "Book"}});
+            reader->start();
+            QTRY_COMPARE(requested.count(), 1);
+            QCOMPARE(requested.at(0), (QList<QVariant>{9, 500}));
+            QCOMPARE(reader->currentPage(), 9);
+        }
+        // 50 saved for a longer edition lands on the last page; a record without a URL uses its path.
+        box("bookmarks")->put("bookmark::local::" + tenPages, qint64(50));
+        {
+            auto reader = openLocal(tenPages, QString());
+            QTRY_COMPARE(reader->currentPage(), 9);
+        }
+        // A value that is no integer is no bookmark.
+        box("bookmarks")->put("bookmark::local::" + tenPages, QStringLiteral("7"));
+        {
+            auto reader = std::make_unique<PdfViewerLocalState>();
+            QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+            reader->setRouteArgs({{"path", tenPages}, {"url", QString()}});
+            reader->start();
+            QTRY_COMPARE(reader->pagesCount(), 10);
+            QTest::qWait(50);
+            QCOMPARE(requested.count(), 0);
+            QCOMPARE(reader->currentPage(), 0);
+        }
+        // The online reader keeps its own position under the book id.
+        PdfViewerFromUrlState online;
+        online.setRouteArgs({{"url", url}, {"id", "7"}});
+        QCOMPARE(online.bookmarkKey(), QStringLiteral("bookmark::7"));
+        online.setRouteArgs({{"url", url}});
+        QCOMPARE(online.bookmarkKey(), QStringLiteral("bookmark::"));
+    }
+
+    void pageBarBounds()
+    {
+        auto reader = openLocal(tenPages);
+        QTRY_COMPARE(reader->pagesCount(), 10);
+        QVERIFY(!reader->canGoPrevious());
+        QVERIFY(reader->canGoNext());
+        QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+        reader->nextPage();
+        QCOMPARE(requested.last(), (QList<QVariant>{1, 300})); // the local reader's 300 ms
+        QVERIFY(reader->canGoPrevious());
+        reader->pageShown(10);
+        QVERIFY(!reader->canGoNext());
+        reader->nextPage();
+        QCOMPARE(requested.count(), 1);
+        reader->pageShown(99); // clamped
+        QCOMPARE(reader->currentPage(), 9);
+
+        auto single = openLocal(onePage);
+        QTRY_COMPARE(single->pagesCount(), 1);
+        QVERIFY(!single->canGoPrevious());
+        QVERIFY(!single->canGoNext());
+    }
+
+    void sheetEntries()
+    {
+        auto actions = [](const ReaderCore &reader) {
+            QStringList list;
+            for (const QVariant &v : reader.sheetEntries()) {
+                const QVariantMap e = v.toMap();
+                list << (e.value("action").toString().isEmpty() ? e.value("kind").toString() : e.value("action").toString());
+            }
+            return list;
+        };
+        auto textOf = [](const ReaderCore &reader, const QString &action) {
+            for (const QVariant &v : reader.sheetEntries())
+                if (v.toMap().value("action") == action)
+                    return v.toMap().value("text").toString();
+            return QString();
+        };
+        PdfViewerFromUrlState online;
+        online.setRouteArgs({{"url", ""}});
+        online.start();
+        auto local = openLocal(tenPages);
+        QCOMPARE(actions(online), (QStringList{"savePage", "openInBrowser", "share", "addToMyLibrary", "downloadPdf",
+                                              "goToPage", "divider", "toggleSwipe", "toggleOrder", "toggleDark", "gap"}));
+        QCOMPARE(actions(*local), (QStringList{"savePage", "share", "downloadPdf", "goToPage", "divider",
+                                              "toggleSwipe", "toggleOrder", "toggleDark", "gap"}));
+        // pdfArabicLTR true: the two readers name the order toggle the opposite way.
+        QCOMPARE(textOf(online, "toggleOrder"), QStringLiteral("Tap to enable RTL"));
+        QCOMPARE(textOf(*local, "toggleOrder"), QStringLiteral("Tap to disable RTL"));
+        QCOMPARE(textOf(*local, "toggleSwipe"), QStringLiteral("Tap for horizontal scroll"));
+        QCOMPARE(textOf(*local, "toggleDark"), QStringLiteral("Tap for dark mode"));
+        local->activate("toggleOrder");
+        local->activate("toggleSwipe");
+        local->activate("toggleDark");
+        QCOMPARE(textOf(*local, "toggleOrder"), QStringLiteral("Tap to enable RTL"));
+        QCOMPARE(textOf(*local, "toggleSwipe"), QStringLiteral("Tap for vertical scroll"));
+        QCOMPARE(textOf(*local, "toggleDark"), QStringLiteral("Tap for light mode"));
+        PdfViewerFromUrlState online2;
+        online2.setRouteArgs({{"url", ""}});
+        online2.start();
+        QCOMPARE(textOf(online2, "toggleOrder"), QStringLiteral("Tap to disable RTL"));
+        // The go-to-page entry carries the page as its subtitle.
+        QTRY_COMPARE(local->pagesCount(), 10);
+        local->pageShown(3);
+        for (const QVariant &v : local->sheetEntries())
+            if (v.toMap().value("action") == "goToPage")
+                QCOMPARE(v.toMap().value("subtitle").toString(), QStringLiteral("Page 3 / 10"));
+    }
+
+    void saveCopy()
+    {
+        const QString source = dir.filePath("copy-source.pdf");
+        QFile::remove(source);
+        QVERIFY(QFile::copy(tenPages, source));
+        auto reader = openLocal(source, QString(), QStringLiteral("a/b:c"));
+        QSignalSpy snacks(reader.get(), &ReaderCore::snack);
+
+        // Cancelled: nothing written.
+        QCOMPARE(reader->beginSaveCopy(), QStringLiteral("a_b_c.pdf"));
+        reader->saveCopyCancelled();
+        QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Cancelled"));
+
+        // To a path, replacing a file there.
+        const QString target = dir.filePath("saved/chosen.pdf");
+        QVERIFY(QDir().mkpath(dir.filePath("saved")));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QVERIFY(!reader->beginSaveCopy().isEmpty());
+        QVERIFY(reader->saveCopyTo(QUrl::fromLocalFile(target)));
+        QCOMPARE(snackTexts(snacks).last(), "Saved in " + QDir::toNativeSeparators(target));
+        QFile a(source), b(target);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+
+        // An empty path: the folder chooser; a folder gives folder + suggested name.
+        QVERIFY(!reader->beginSaveCopy().isEmpty());
+        QVERIFY(!reader->saveCopyTo(QUrl()));
+        reader->saveCopyToFolder(QUrl::fromLocalFile(dir.filePath("saved")));
+        QVERIFY(QFile::exists(dir.filePath("saved/a_b_c.pdf")));
+        QCOMPARE(snackTexts(snacks).last(), "Saved in " + QDir::toNativeSeparators(dir.filePath("saved/a_b_c.pdf")));
+        // No folder chosen: cancelled.
+        QVERIFY(!reader->beginSaveCopy().isEmpty());
+        reader->saveCopyToFolder(QUrl());
+        QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Cancelled"));
+
+        // Failing: a folder that cannot be written leaves nothing under the name.
+        QVERIFY(!reader->beginSaveCopy().isEmpty());
+        QVERIFY(reader->saveCopyTo(QUrl::fromLocalFile(dir.filePath("missing/folder/x.pdf"))));
+        QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Failed to save:"));
+        QVERIFY(!QFile::exists(dir.filePath("missing/folder/x.pdf")));
+
+        // The file has gone: fails before any dialog.
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(reader->beginSaveCopy(), QString());
+        QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Failed to save:"));
+    }
+
+    void copyNeverLeavesAHalfFile()
+    {
+        // The target keeps its old bytes when the copy cannot complete (here: the source is a
+        // folder, which opens but cannot be read).
+        const QString target = dir.filePath("keep.pdf");
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("complete old file");
+        f.close();
+        QString error;
+        QVERIFY(!FileCopy::copyReplacing(dir.filePath("no-such-file.pdf"), target, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("complete old file"));
+        f.close();
+        // Nothing else left in the folder from the attempt.
+        const QStringList leftovers = QDir(dir.path()).entryList({"keep.pdf*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(leftovers, QStringList{"keep.pdf"});
+    }
+
+    void shareUsesAnArgumentList()
+    {
+        // A recorder in place of the mail composer: it writes its arguments one per line.
+        const QString log = dir.filePath("share.log");
+        const QString program = dir.filePath("fake-xdg-email");
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$SHARE_LOG.part\"\n"
+                     "mv \"$SHARE_LOG.part\" \"$SHARE_LOG\"\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("SHARE_LOG", log.toLocal8Bit());
+        ReaderCore::setShareProgram(program);
+        const QString odd = QStringLiteral("Title; rm -rf ~ $(x) \"q\"");
+        auto reader = openLocal(tenPages, QString(), odd);
+        reader->activate("share");
+        QTRY_VERIFY(QFile::exists(log));
+        QFile out(log);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(out.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"--subject", odd, "--attach", tenPages}));
+        ReaderCore::setShareProgram("xdg-email");
+    }
+
+    void localFailures()
+    {
+        auto missing = openLocal(dir.filePath("gone.pdf"));
+        QCOMPARE(missing->error(), QStringLiteral("File download failed: File not found"));
+        QVERIFY(!missing->documentOpen());
+        const QString notPdf = dir.filePath("not.pdf");
+        QFile f(notPdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no PDF at all");
+        f.close();
+        auto bad = openLocal(notPdf);
+        QTRY_COMPARE(bad->error(), QStringLiteral("Failed to open file"));
+        // A missing title reads "PDF".
+        auto untitled = std::make_unique<PdfViewerLocalState>();
+        untitled->setRouteArgs({{"path", tenPages}, {"url", ""}});
+        QCOMPARE(untitled->title(), QStringLiteral("PDF"));
+    }
+
+    void argsForAFileOnTheCommandLine()
+    {
+        const QVariantMap args = PdfViewerLocalState::argsForFile(tenPages);
+        QCOMPARE(args.value("path").toString(), QFileInfo(tenPages).absoluteFilePath());
+        QCOMPARE(args.value("url").toString(), QString());
+        QCOMPARE(args.value("title").toString(), QStringLiteral("ten"));
+        PdfViewerLocalState reader;
+        reader.setRouteArgs(args);
+        QCOMPARE(reader.bookmarkKey(), "bookmark::local::" + QFileInfo(tenPages).absoluteFilePath());
+    }
+
+    void renderFlattensAndInverts()
+    {
+        auto service = PageRenderService::create();
+        QSignalSpy opened(service.get(), &PageRenderService::opened);
+        service->open(tenPages);
+        QVERIFY(opened.wait());
+        QCOMPARE(opened.at(0).at(0).toInt(), 10);
+        QImage light, dark;
+        service->request({2, 300, false}, [&](const QImage &i) { light = i; });
+        service->request({2, 300, true}, [&](const QImage &i) { dark = i; });
+        service->waitUntilIdle();
+        QCOMPARE(light.width(), 300);
+        const QPoint middle(light.width() / 2, light.height() / 2);
+        QVERIFY2(TestPdf::near(light.pixelColor(middle), pageColour(2)), qPrintable(light.pixelColor(middle).name()));
+        QVERIFY(TestPdf::near(dark.pixelColor(middle), TestPdf::inverted(pageColour(2))));
+        // The page's own (transparent) margins are white, and black in dark pages.
+        QCOMPARE(light.pixelColor(2, 2), QColor(Qt::white));
+        QCOMPARE(dark.pixelColor(2, 2), QColor(Qt::black));
+        // The neighbours were rendered ahead.
+        QVERIFY(!service->cached({1, 300, false}).isNull());
+        QVERIFY(!service->cached({3, 300, false}).isNull());
+        // A different page is a different colour.
+        QVERIFY(!TestPdf::near(service->cached({3, 300, false}).pixelColor(middle), pageColour(2)));
+    }
+
+    void pageSizesOfMixedPages()
+    {
+        // Page 2 lies in landscape: it gets its own shape once the sizes are read.
+        const QString mixed = dir.filePath("mixed.pdf");
+        {
+            QPdfWriter writer(mixed);
+            writer.setPageSize(QPageSize(QPageSize::A5));
+            QPainter painter(&writer);
+            painter.drawText(100, 100, "portrait");
+            writer.setPageOrientation(QPageLayout::Landscape);
+            writer.newPage();
+            painter.drawText(100, 100, "landscape");
+        }
+        auto reader = openLocal(mixed);
+        QTRY_COMPARE(reader->pagesCount(), 2);
+        QVERIFY(reader->pageAspect(0) > 1.3);
+        QTRY_VERIFY(reader->pageAspect(1) < 0.8);
+        QVERIFY(reader->layoutRevision() > 0);
+    }
+
+    void renderCacheIsBounded()
+    {
+        const qint64 limit = 2 * 1024 * 1024;
+        auto service = PageRenderService::create(limit);
+        QSignalSpy opened(service.get(), &PageRenderService::opened);
+        service->open(tenPages);
+        QVERIFY(opened.wait());
+        for (int i = 0; i < 10; ++i)
+            service->prefetch({i, 500, false}); // about 1 MiB each
+        service->waitUntilIdle();
+        QVERIFY(service->cachedBytes() <= limit);
+        QVERIFY(!service->cached({9, 500, false}).isNull());
+        QVERIFY(service->cached({0, 500, false}).isNull());
+        // A render service for a file that is no PDF reports it.
+        auto broken = PageRenderService::create();
+        QSignalSpy failed(broken.get(), &PageRenderService::openFailed);
+        broken->open(dir.filePath("nothing-here.pdf"));
+        QVERIFY(failed.wait());
+    }
+
+    void onlineFetchOpensAndCleansUp()
+    {
+        TestHttpServer server;
+        QFile pdf(tenPages);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        ScriptedReply reply;
+        reply.body = pdf.readAll();
+        reply.headers = {{"Content-Type", "application/pdf"}};
+        server.setReply("GET", "/books/ten.pdf", reply);
+
+        QString copyPath;
+        {
+            PdfViewerFromUrlState reader;
+            reader.setRouteArgs({{"url", server.url("/books/ten.pdf").toString()}, {"title", "Ten"}, {"id", "3"}});
+            reader.start();
+            QTRY_COMPARE(reader.pagesCount(), 10);
+            copyPath = reader.localPath();
+            QVERIFY(copyPath.startsWith(dir.filePath("tmp") + "/"));
+            QVERIFY(QFile::exists(copyPath));
+            QCOMPARE(QFileInfo(copyPath).size(), pdf.size());
+            QCOMPARE(reader.error(), QString());
+        }
+        // The temporary copy goes with its screen.
+        QVERIFY(!QFile::exists(copyPath));
+        QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void onlineFailures()
+    {
+        TestHttpServer server; // every path answers 404
+        {
+            PdfViewerFromUrlState reader;
+            reader.setRouteArgs({{"url", server.url("/missing.pdf").toString()}});
+            reader.start();
+            QTRY_VERIFY(!reader.error().isEmpty());
+            QCOMPARE(reader.error(), QStringLiteral("File download failed: HTTP status 404"));
+            QCOMPARE(reader.localPath(), QString());
+        }
+        {
+            PdfViewerFromUrlState reader;
+            reader.setRouteArgs({{"url", ""}});
+            reader.start();
+            QTRY_COMPARE(reader.error(), QStringLiteral("File download failed: no address"));
+            // Without a copy, save copy, share and add do nothing.
+            QSignalSpy snacks(&reader, &ReaderCore::snack);
+            QCOMPARE(reader.beginSaveCopy(), QString());
+            reader.activate("share");
+            reader.activate("addToMyLibrary");
+            QCOMPARE(snacks.count(), 0);
+        }
+        // A fetched file that is no PDF.
+        server.setReply("GET", "/junk.pdf", ScriptedReply::withStatus(200, "not a pdf"));
+        PdfViewerFromUrlState junk;
+        junk.setRouteArgs({{"url", server.url("/junk.pdf").toString()}});
+        junk.start();
+        QTRY_COMPARE(junk.error(), QStringLiteral("Failed to open file"));
+        QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void closingDuringTheFetchStopsIt()
+    {
+        TestHttpServer server;
+        ScriptedReply slow = ScriptedReply::generated(4'000'000);
+        slow.chunkSize = 20'000;
+        slow.chunkIntervalMs = 50;
+        server.setReply("GET", "/slow.pdf", slow);
+        {
+            PdfViewerFromUrlState reader;
+            reader.setRouteArgs({{"url", server.url("/slow.pdf").toString()}});
+            reader.start();
+            QTRY_VERIFY(reader.fetchProgress() > 0);
+        }
+        QTRY_COMPARE(QDir(dir.filePath("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void temporaryNamesNeverClash()
+    {
+        const QString folder = dir.filePath("tmp");
+        auto a = TemporaryCopy::reserve(folder, 1700000000000);
+        auto b = TemporaryCopy::reserve(folder, 1700000000000);
+        QVERIFY(a && b);
+        QCOMPARE(QFileInfo(a->path()).fileName(), QStringLiteral("1700000000000.pdf"));
+        QVERIFY(a->path() != b->path());
+        const QString first = a->path();
+        a.reset();
+        QVERIFY(!QFile::exists(first));
+        QString error;
+        QVERIFY(!TemporaryCopy::reserve(dir.filePath("no/such/folder"), 1, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void openInBrowserOnlyWebLinks()
+    {
+        LinkRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        QDesktopServices::setUrlHandler("https", &recorder, "open");
+        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        struct Case { QString url; bool opens; };
+        for (const Case &c : {Case{"https://h.example/a.pdf", true}, Case{"http://h.example/a.pdf", true},
+                              Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                              Case{"", false}, Case{"smb://h/share", false}}) {
+            PdfViewerFromUrlState reader;
+            reader.setRouteArgs({{"url", c.url}});
+            QSignalSpy snacks(&reader, &ReaderCore::snack);
+            const int before = recorder.opened.size();
+            reader.activate("openInBrowser");
+            QCOMPARE(recorder.opened.size() - before, c.opens ? 1 : 0);
+            QCOMPARE(snackTexts(snacks), c.opens ? QStringList() : QStringList{"Failed to open the link in the browser"});
+        }
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    void addToLibrary()
+    {
+        TestHttpServer server;
+        QFile pdf(tenPages);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        ScriptedReply reply;
+        reply.body = pdf.readAll();
+        server.setReply("GET", "/b.pdf", reply);
+        const QString url = server.url("/b.pdf").toString();
+
+        // Book 5 was downloaded before, filed under Fiqh / Hanafi with another book of that pair.
+        Box *books = box("mybooks");
+        const QString documents = DownloadManager::instance()->documentsFolder();
+        QVERIFY(QDir().mkpath(documents));
+        auto downloaded = [&](const QString &id, const QString &title) {
+            BookDownload book{"", "Fiqh", "Hanafi", "", id, title, url};
+            QFile f(documents + "/" + title + ".pdf");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-old");
+            f.close();
+            QVERIFY(LibraryRecords::instance()->saveDownloadedBook(book, documents + "/" + title + ".pdf"));
+        };
+        downloaded("5", "Book");
+        downloaded("6", "Other");
+        QCOMPARE(BoxMap::fromVariant(box("mycategory2")->get("Fiqh|||Hanafi")).value("count").toLongLong(), 2);
+        // A third book owns the file name the reader's title would give.
+        books->put("9", QVariant::fromValue(BoxMap{{"title", "Taken"}, {"path", documents + "/Same.pdf"}}));
+
+        PdfViewerFromUrlState reader;
+        QSignalSpy snacks(&reader, &ReaderCore::snack);
+        reader.setRouteArgs({{"url", url}, {"title", "Book"}, {"id", "5"}});
+        reader.start();
+        // Before the fetch has finished: nothing, no message.
+        reader.activate("addToMyLibrary");
+        QCOMPARE(snacks.count(), 0);
+        QTRY_COMPARE(reader.pagesCount(), 10);
+        reader.activate("addToMyLibrary");
+        QCOMPARE(snacks.count(), 1);
+        QCOMPARE(snacks.at(0), (QList<QVariant>{"The book has been added to my library", true}));
+        const BoxMap record = BoxMap::fromVariant(books->get("5"));
+        QCOMPARE(record.size(), 4);
+        QCOMPARE(record.value("title").toString(), QStringLiteral("Book"));
+        QCOMPARE(record.value("url").toString(), url);
+        QCOMPARE(record.value("path").toString(), documents + "/Book.pdf");
+        QVERIFY(record.contains("savedAt"));
+        QFile saved(documents + "/Book.pdf");
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.size(), pdf.size());
+        // The replaced record no longer counts under its pair; the other book still does.
+        QCOMPARE(BoxMap::fromVariant(box("mycategory2")->get("Fiqh|||Hanafi")).value("count").toLongLong(), 1);
+        QCOMPARE(BoxMap::fromVariant(box("mycategory")->get("Fiqh")).value("count").toLongLong(), 1);
+
+        // Another book whose title gives a name that belongs to book 9: a name of its own.
+        PdfViewerFromUrlState second;
+        second.setRouteArgs({{"url", url}, {"title", "Same"}, {"id", "12"}});
+        second.start();
+        QTRY_COMPARE(second.pagesCount(), 10);
+        second.activate("addToMyLibrary");
+        const QString path12 = BoxMap::fromVariant(books->get("12")).value("path").toString();
+        QVERIFY(path12 != documents + "/Same.pdf");
+        QVERIFY(QFile::exists(path12));
+        QVERIFY(!QFile::exists(documents + "/Same.pdf")); // book 9's name untouched
+
+        // A documents folder that cannot be written: "Failed to add".
+        const QString saved6 = BoxMap::fromVariant(books->get("6")).value("path").toString();
+        const LibraryRecords::ReaderBookResult failed = LibraryRecords::instance()->addBookFromReader(
+            "6", "Other", url, reader.localPath(), dir.filePath("no/such/folder"));
+        QVERIFY(!failed.ok);
+        QVERIFY(!failed.error.isEmpty());
+        QCOMPARE(BoxMap::fromVariant(books->get("6")).value("path").toString(), saved6);
+    }
+};
+
+QTEST_MAIN(ReaderCoreTest)
+#include "tst_readercore.moc"
