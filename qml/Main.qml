@@ -54,4 +54,29 @@ ApplicationWindow {
         function onPushed(url, properties) { stack.push(url, properties) }
         function onPopped() { stack.pop() }
     }
+
+    // Told once, at the start that found it: a library file was damaged and its damaged part
+    // set aside.
+    Dialog {
+        id: recoveredNotice
+        objectName: "libraryRecoveredNotice"
+        readonly property var recovered: LibraryNotice.recovered
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 480, 560)
+        modal: true
+        title: qsTrId("libraryFileRecoveredTitle")
+        standardButtons: Dialog.Ok
+        Label {
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+            objectName: "libraryRecoveredText"
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: recoveredNotice.recovered
+                  .map(r => qsTrId("libraryFileRecovered").arg(r.file).arg(r.keptAside))
+                  .join("\n\n")
+        }
+        Component.onCompleted: if (recovered.length > 0) open()
+    }
 }

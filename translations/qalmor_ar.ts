@@ -259,5 +259,13 @@
         <source>File not found</source>
         <translation>الملف غير موجود</translation>
     </message>
+    <message id="libraryFileRecoveredTitle">
+        <source>Library file damaged</source>
+        <translation>ملف المكتبة متضرّر</translation>
+    </message>
+    <message id="libraryFileRecovered">
+        <source>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</source>
+        <translation>تضرّر جزء من ملف المكتبة «%1». حُفظ كل ما قبل الموضع التالف، ووُضع الجزء التالف جانبًا في %2.</translation>
+    </message>
 </context>
 </TS>

@@ -259,5 +259,13 @@
         <source>File not found</source>
         <translation>File not found</translation>
     </message>
+    <message id="libraryFileRecoveredTitle">
+        <source>Library file damaged</source>
+        <translation>Library file damaged</translation>
+    </message>
+    <message id="libraryFileRecovered">
+        <source>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</source>
+        <translation>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</translation>
+    </message>
 </context>
 </TS>

@@ -259,5 +259,13 @@
         <source>File not found</source>
         <translation>كێبه‌كه نه‌دۆزراوه</translation>
     </message>
+    <message id="libraryFileRecoveredTitle">
+        <source>Library file damaged</source>
+        <translation>فایلی کتێبخانە تێکچووە</translation>
+    </message>
+    <message id="libraryFileRecovered">
+        <source>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</source>
+        <translation>بەشێک لە فایلی کتێبخانە «%1» تێکچووە. هەموو ئەوەی پێش تێکچوونەکەیە پارێزراوە؛ بەشە تێکچووەکە لە %2 دانرا.</translation>
+    </message>
 </context>
 </TS>

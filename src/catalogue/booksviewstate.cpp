@@ -140,22 +140,18 @@ QCoro::Task<CrudResult> BooksViewState::fetch(Engine::Mode mode, PageRequest req
 
 PageReadResult BooksViewState::readReply(Engine::Mode mode, const CrudResult &result)
 {
-    if (result.isFailure())
-        return result.failure();
+    PageReadResult read = readBookPageHead(result);
+    auto *page = std::get_if<PageReply>(&read);
+    if (!page)
+        return read;
     const QJsonObject &reply = result.object();
-    if (reply.value(QLatin1String("status")) != QLatin1String("success"))
-        return StatusRequest::failure;
-    PageReply page;
     // A missing or null page is an empty one; so is anything that is not a list.
-    page.items = reply.value(QLatin1String("data")).toArray();
-    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
-    if (next.isDouble() && next.toDouble() == double(next.toInteger()))
-        page.nextLastId = next.toInteger();
+    page->items = reply.value(QLatin1String("data")).toArray();
     // Search pages have no sort cursor.
     const QJsonValue cursor = reply.value(QLatin1String("nextCursorValue"));
     if (mode == Engine::Mode::Browse && cursor.isString())
-        page.nextCursorValue = cursor.toString();
-    return page;
+        page->nextCursorValue = cursor.toString();
+    return read;
 }
 
 void BooksViewState::syncBooks()

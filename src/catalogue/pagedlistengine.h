@@ -29,6 +29,11 @@ using PageReadResult = std::variant<StatusRequest::Value, PageReply>;
 // its `data` is a list. A failed request keeps its own status unless `anyFailureIsFailure`.
 PageReadResult readCategoryPage(const CrudResult &result, bool anyFailureIsFailure);
 
+// The common part of a book page: a failed request keeps its status, a reply whose `status` is not
+// "success" is a failure; otherwise a page with the server's integral `nextLastID`, if any. The
+// caller reads the records and the rest of its list's reply.
+PageReadResult readBookPageHead(const CrudResult &result);
+
 // The one paging engine behind every online list of the catalogue: a browse list and a search
 // list, each with its cursor and generation, the switch between them, the load state, and the
 // query that waits while a search page is in flight. A list says only how its request is built

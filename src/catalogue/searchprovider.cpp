@@ -86,24 +86,20 @@ QCoro::Task<> SearchProvider::loadMore()
 
 PageReadResult SearchProvider::readReply(Engine::Mode, const CrudResult &result)
 {
-    if (result.isFailure())
-        return result.failure();
+    PageReadResult read = readBookPageHead(result);
+    auto *page = std::get_if<PageReply>(&read);
+    if (!page)
+        return read;
     const QJsonObject &reply = result.object();
-    if (reply.value(QLatin1String("status")) != QLatin1String("success"))
-        return StatusRequest::failure;
-    PageReply page;
     const QJsonValue data = reply.value(QLatin1String("data"));
     if (data.isArray())
-        page.items = data.toArray();
+        page->items = data.toArray();
     else if (data.isObject())
-        page.items.append(data);
-    const QJsonValue next = reply.value(QLatin1String("nextLastID"));
-    if (next.isDouble() && next.toDouble() == double(next.toInteger()))
-        page.nextLastId = next.toInteger();
+        page->items.append(data);
     const QJsonValue more = reply.value(QLatin1String("hasMore"));
     if (more.isBool())
-        page.hasMore = more.toBool();
-    return page;
+        page->hasMore = more.toBool();
+    return read;
 }
 
 void SearchProvider::syncResults()

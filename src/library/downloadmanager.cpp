@@ -1,5 +1,7 @@
 #include "library/downloadmanager.h"
 
+#include "platform/logging.h"
+
 #include "platform/box.h"
 #include "platform/boxstore.h"
 
@@ -107,8 +109,13 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
         if (!self)
             co_return;
         if (result.ok()) {
-            m_records.saveDownloadedBook(book, path);
+            QString error;
+            if (!m_records.saveDownloadedBook(book, path, &error))
+                qCWarning(lcDownload) << "downloaded" << url << "but its records were not written:" << error;
             watchBooksBox();
+        } else if (result.outcome != FileDownloader::Outcome::Cancelled) {
+            qCWarning(lcDownload) << "download of" << url << "failed:" << result.outcome
+                                  << (result.httpStatus ? QString::number(result.httpStatus) : QString());
         }
     }
     if (named)

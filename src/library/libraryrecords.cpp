@@ -145,9 +145,11 @@ QString LibraryRecords::pathForBook(const QString &folder, const QString &key, c
     return {};
 }
 
-bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString &path)
+bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString &path, QString *error)
 {
-    Box *books = m_store.openBox(booksBox);
+    QString localError;
+    QString &why = error ? *error : localError;
+    Box *books = m_store.openBox(booksBox, &why);
     if (!books)
         return false;
     SavedBook record;
@@ -160,10 +162,12 @@ bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString 
     record.author = book.author;
     record.deathDate = book.deathDate;
     record.savedAtText = savedAtText(m_clock());
-    if (!books->put(book.id, QVariant::fromValue(record.toRecord())))
+    if (!books->put(book.id, QVariant::fromValue(record.toRecord()), &why)) {
+        qCWarning(lcLibrary) << "book record" << book.id << "not written:" << why;
         return false;
+    }
 
-    Box *subcategories = m_store.openBox(subcategoriesBox);
+    Box *subcategories = m_store.openBox(subcategoriesBox, &why);
     if (!subcategories)
         return false;
     const QString subKey = subcategoryKey(book.category, book.category2);
@@ -173,15 +177,21 @@ bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString 
     const BoxMap subRecord{{categoryField, book.category},
                            {category2Field, book.category2},
                            {countField, previousCount + 1}};
-    if (!subcategories->put(subKey, QVariant::fromValue(subRecord)))
+    if (!subcategories->put(subKey, QVariant::fromValue(subRecord), &why)) {
+        qCWarning(lcLibrary) << "subcategory record of" << book.id << "not written:" << why;
         return false;
+    }
 
-    Box *categories = m_store.openBox(categoriesBox);
+    Box *categories = m_store.openBox(categoriesBox, &why);
     if (!categories)
         return false;
     const BoxMap categoryRecord{{categoryField, book.category},
                                 {countField, countSubcategories(*subcategories, book.category)}};
-    return categories->put(book.category, QVariant::fromValue(categoryRecord));
+    if (!categories->put(book.category, QVariant::fromValue(categoryRecord), &why)) {
+        qCWarning(lcLibrary) << "category record of" << book.id << "not written:" << why;
+        return false;
+    }
+    return true;
 }
 
 bool LibraryRecords::isSaved(const QString &key) const

@@ -73,9 +73,10 @@ public:
 
     // The records written after a completed download, in this order: the book
     // record, the subcategory record (its count plus one), the category record
-    // (its count recomputed). Stops at the first failing put; nothing is
+    // (its count recomputed). Stops at the first failing put, whose reason
+    // (the store's error text) goes to `error` and to the log; nothing is
     // rolled back.
-    bool saveDownloadedBook(const BookDownload &book, const QString &path);
+    bool saveDownloadedBook(const BookDownload &book, const QString &path, QString *error = nullptr);
 
     // True when `mybooks` is open and holds `key`. Never opens the box.
     Q_INVOKABLE bool isSaved(const QString &key) const;

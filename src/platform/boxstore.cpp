@@ -1,6 +1,7 @@
 #include "platform/boxstore.h"
 
 #include "platform/box.h"
+#include "platform/logging.h"
 #include "store/boxfile.h"
 
 #include <QDir>
@@ -58,6 +59,14 @@ Box *BoxStore::openBox(const QString &name, QString *error)
         if (error) *error = QString::fromStdString(message);
         return nullptr;
     }
+    if (const vell::Recovery &recovery = core->recovery(); recovery.happened) {
+        const Recovered recovered{key, QString::fromStdU16String(recovery.keptAside.u16string()),
+                                  qint64(recovery.droppedBytes)};
+        qCWarning(lcStore).noquote() << "box" << key << "was damaged at byte" << recovery.offset << "("
+                                     << QString::fromStdString(recovery.reason) << "):" << recovered.droppedBytes
+                                     << "bytes set aside in" << recovered.keptAside;
+        m_recoveries.append(recovered);
+    }
     Box *box = new Box(std::move(core), this);
     m_boxes.insert(key, box);
     return box;
@@ -79,4 +88,5 @@ void BoxStore::closeAll()
     m_boxes.clear();
     qDeleteAll(boxes);  // closes each box file and deletes its lock file
     m_root.clear();
+    m_recoveries.clear();
 }

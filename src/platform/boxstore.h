@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -22,7 +23,17 @@ public:
     bool isBoxOpen(const QString &name) const;
     void closeAll();  // tests: close every box, forget the root
 
+    // A box whose damaged tail was cut off when it opened; the dropped bytes were kept aside.
+    struct Recovered {
+        QString box;
+        QString keptAside;     // path of the file holding the dropped bytes
+        qint64 droppedBytes = 0;
+    };
+    // Every recovery since the store was initialised, in the order the boxes opened.
+    QList<Recovered> recoveries() const { return m_recoveries; }
+
 private:
     QString m_root;
     QHash<QString, Box *> m_boxes;  // by lower-case name
+    QList<Recovered> m_recoveries;
 };

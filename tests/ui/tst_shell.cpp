@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QFontInfo>
+#include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -149,6 +151,41 @@ private slots:
         ThemeProviderVell::resetInstance();
         LocaleProvider::resetInstance();
         BoxStore::instance().closeAll();
+    }
+
+    // A library file found damaged at start-up: its good records stay, the damaged tail is set
+    // aside, and the user is told once, in the current language, where it was kept.
+    void damagedLibraryFileIsToldOnce()
+    {
+        Box *books = BoxStore::instance().openBox(QStringLiteral("mybooks"));
+        QVERIFY(books);
+        QVERIFY(books->put(QStringLiteral("1"), QStringLiteral("kept")));
+        BoxStore::instance().closeAll();
+        QFile file(dir->filePath(QStringLiteral("mybooks.vell")));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray("\x7f\x01\x02torn frame", 13)); // a write cut short by a crash
+        file.close();
+
+        openStore();
+        books = BoxStore::instance().openBox(QStringLiteral("mybooks"));
+        QVERIFY(books);
+        QCOMPARE(books->get(QStringLiteral("1")).toString(), QStringLiteral("kept"));
+        QCOMPARE(BoxStore::instance().recoveries().size(), 1);
+        const QString keptAside = BoxStore::instance().recoveries().constFirst().keptAside;
+        QVERIFY(QFile::exists(keptAside));
+
+        startRoot();
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY((notice = findIn(window->contentItem(), "libraryRecoveredText"))
+                    && notice->isVisible());
+        const QString text = notice->property("text").toString();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(keptAside)), qPrintable(text));
+        QVERIFY2(text.contains(u"«mybooks.vell»"_qs), qPrintable(text)); // Arabic by default
+
+        // The next start finds the file whole and says nothing.
+        restartRoot();
+        QVERIFY(BoxStore::instance().openBox(QStringLiteral("mybooks")));
+        QVERIFY(BoxStore::instance().recoveries().isEmpty());
     }
 
     void windowTitleAndMinimumSize()
