@@ -74,7 +74,8 @@ ApplicationWindow {
             width: parent.width
             wrapMode: Text.Wrap
             text: recoveredNotice.recovered
-                  .map(r => qsTrId("libraryFileRecovered").arg(r.file).arg(r.keptAside))
+                  // A path reads left to right inside any sentence.
+                  .map(r => qsTrId("libraryFileRecovered").arg(r.file).arg("\u2066" + r.keptAside + "\u2069"))
                   .join("\n\n")
         }
         Component.onCompleted: if (recovered.length > 0) open()
