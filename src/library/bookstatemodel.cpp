@@ -20,6 +20,8 @@ BookStateModel::BookStateModel(DownloadManager *downloads, QObject *parent)
         emitChanged({SavedRole, DownloadingRole, ProgressRole});
     });
     watchBooksBox();
+    connect(this, &QAbstractProxyModel::sourceModelChanged, this, &BookStateModel::findSourceRoles);
+    connect(this, &QAbstractItemModel::modelReset, this, &BookStateModel::findSourceRoles);
     connect(this, &QAbstractItemModel::rowsInserted, this, &BookStateModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &BookStateModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &BookStateModel::countChanged);
@@ -50,28 +52,34 @@ void BookStateModel::emitChanged(const QList<int> &roles)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
 }
 
-QString BookStateModel::sourceText(const QModelIndex &index, const QByteArray &roleName) const
+void BookStateModel::findSourceRoles()
+{
+    const QHash<int, QByteArray> names = sourceModel() ? sourceModel()->roleNames() : QHash<int, QByteArray>();
+    m_keyRole = names.key("key", -1);
+    m_urlRole = names.key("url", -1);
+}
+
+QString BookStateModel::sourceText(const QModelIndex &index, int sourceRole) const
 {
     const QAbstractItemModel *source = sourceModel();
-    if (!source)
+    if (!source || sourceRole < 0)
         return {};
-    const int role = source->roleNames().key(roleName, -1);
-    return role < 0 ? QString() : source->data(mapToSource(index), role).toString();
+    return source->data(mapToSource(index), sourceRole).toString();
 }
 
 QVariant BookStateModel::data(const QModelIndex &index, int role) const
 {
     switch (role) {
     case SavedRole: {
-        const QString key = sourceText(index, "key");
+        const QString key = sourceText(index, m_keyRole);
         return !key.isEmpty() && m_downloads && m_downloads->isSaved(key);
     }
     case DownloadingRole:
-        return m_downloads && m_downloads->isDownloading(sourceText(index, "url"));
+        return m_downloads && m_downloads->isDownloading(sourceText(index, m_urlRole));
     case ProgressRole:
-        return m_downloads ? m_downloads->progress().value(sourceText(index, "url"), 0.0).toDouble() : 0.0;
+        return m_downloads ? m_downloads->progress().value(sourceText(index, m_urlRole), 0.0).toDouble() : 0.0;
     case FavoriteRole: {
-        const QString key = sourceText(index, "key");
+        const QString key = sourceText(index, m_keyRole);
         if (key.isEmpty() || !m_booksBox)
             return false;
         const QVariant favorite = m_booksBox->get(key).toMap().value(QStringLiteral("favorite"));
@@ -97,7 +105,7 @@ QHash<int, QByteArray> BookStateModel::roleNames() const
 
 QString BookStateModel::starKey(int row) const
 {
-    const QString key = sourceText(index(row, 0), "key");
+    const QString key = sourceText(index(row, 0), m_keyRole);
     return key.isEmpty() ? QStringLiteral("row:%1").arg(row) : QStringLiteral("id:") + key;
 }
 

@@ -50,11 +50,16 @@ signals:
     void countChanged();
 
 private:
-    QString sourceText(const QModelIndex &index, const QByteArray &roleName) const;
+    QString sourceText(const QModelIndex &index, int sourceRole) const;
+    void findSourceRoles();
     void watchBooksBox();
     void emitChanged(const QList<int> &roles);
 
     QPointer<DownloadManager> m_downloads;
     QPointer<Box> m_booksBox;
     QSet<QString> m_stars;
+    // The source's "key" and "url" roles, looked up once per source (and after its reset), not per
+    // data() call; -1 when the source has no such role.
+    int m_keyRole = -1;
+    int m_urlRole = -1;
 };

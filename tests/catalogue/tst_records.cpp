@@ -1,8 +1,11 @@
 // Catalogue records from reply items: optional fields, values of the wrong JSON type, toJson keys.
 #include "catalogue/category2model.h"
 #include "catalogue/categorymodel.h"
+#include "catalogue/pagedlistengine.h"
 #include "catalogue/viewbooksmodel.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -10,6 +13,24 @@ namespace {
 QJsonObject object(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// A reply recorded from the reference server on its small demo catalogue.
+QJsonObject recordedReply(const QString &name)
+{
+    QFile file(QFINDTESTDATA(QStringLiteral("fixtures/") + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+template <typename Record>
+QList<Record> recordsOf(const PageReadResult &page)
+{
+    QList<Record> records;
+    for (const QJsonValue &item : std::get<PageReply>(page).items)
+        records.append(Record::fromJson(item.toObject()));
+    return records;
 }
 } // namespace
 
@@ -46,6 +67,44 @@ private slots:
         QVERIFY(!book.category1_id);
         QCOMPARE(book.death_date, std::optional<QString>(QStringLiteral("\u0645\u0639\u0627\u0635\u0631")));
         QCOMPARE(book.pdf_url, std::optional<QString>("http://127.0.0.1/b.pdf"));
+    }
+
+    void recordedServerRepliesReadWhole()
+    {
+        const PageReadResult categoryPage = readCategoryPage(recordedReply("categories.json"), false);
+        const auto categories = recordsOf<CategoryModel>(categoryPage);
+        QCOMPARE(categories.size(), 3);
+        QCOMPARE(categories[1].id, std::optional<qint64>(2));
+        QCOMPARE(categories[1].category, std::optional<QString>(QStringLiteral("التفسير وعلوم القرآن")));
+        QCOMPARE(categories[0].cate_count, std::optional<qint64>(13));
+        QCOMPARE(categories[0].pdf_count, std::optional<qint64>(76));
+        QCOMPARE(categories[2].updated_at, std::optional<QString>("2020-02-29T08:00:00.000000Z"));
+
+        const auto subcategories = recordsOf<Category2Model>(readCategoryPage(recordedReply("categories2.json"), false));
+        QCOMPARE(subcategories.size(), 3);
+        QCOMPARE(subcategories[0].cate2_id, std::optional<qint64>(1));
+        QCOMPARE(subcategories[0].cate2_name, std::optional<QString>(QStringLiteral("متون - العقيدة")));
+        QCOMPARE(subcategories[1].files_count, std::optional<qint64>(22));
+        QCOMPARE(subcategories[2].cate2_cate1, std::optional<qint64>(1));
+
+        // A book page: the cursor is the server's nextLastID; `hasMore` comes only with a search.
+        const QJsonObject viewReply = recordedReply("viewbooks.json");
+        const PageReadResult viewHead = readBookPageHead(viewReply);
+        QCOMPARE(std::get<PageReply>(viewHead).nextLastId, std::optional<qint64>(2));
+        QVERIFY(!viewReply.contains("hasMore"));
+        const ViewBooksModel book = ViewBooksModel::fromJson(viewReply.value("data").toArray().at(1).toObject());
+        QCOMPARE(book.id, std::optional<qint64>(2));
+        QCOMPARE(book.title, std::optional<QString>(QStringLiteral("المدخل في النحو")));
+        QCOMPARE(book.death_date, std::optional<QString>("1315"));
+        QCOMPARE(book.category1_id, std::optional<qint64>(1));
+        QCOMPARE(book.pdf_url, std::optional<QString>("http://127.0.0.1:18765/files/demo/book-0002.pdf"));
+
+        const QJsonObject searchReply = recordedReply("searchbooks.json");
+        QCOMPARE(std::get<PageReply>(readBookPageHead(searchReply)).nextLastId, std::optional<qint64>(18));
+        QCOMPARE(searchReply.value("hasMore").toBool(), true);
+        const ViewBooksModel found = ViewBooksModel::fromJson(searchReply.value("data").toArray().at(0).toObject());
+        QCOMPARE(found.id, std::optional<qint64>(9));
+        QCOMPARE(found.drive_file_id, std::optional<QString>("demo/book-0009.pdf"));
     }
 
     void toJsonWritesTheCatalogueKeys()

@@ -526,4 +526,4 @@ private slots:
 };
 
 QTEST_MAIN(ScreensUiTest)
-#include "tst_screens_ui.moc"
+#include "tst_cataloguescreens.moc"

@@ -1,7 +1,7 @@
 // Screenshots of the online catalogue screens for a look by eye: the category
 // list, the book list with a running download and the search tab, in one
 // language and theme. Not a test; run it under a real display server:
-//   xvfb-run -a build/tests/screens/screens_gallery OUTDIR ar dark
+//   xvfb-run -a build/tests/ui/catalogue_gallery OUTDIR ar dark
 #include "catalogue/catalogueendpoint.h"
 #include "library/downloadmanager.h"
 #include "platform/boxstore.h"
@@ -58,7 +58,7 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
 void click(QQuickWindow *window, QQuickItem *item)
 {
     if (!item) {
-        std::fprintf(stderr, "screens_gallery: an item to click is missing\n");
+        std::fprintf(stderr, "catalogue_gallery: an item to click is missing\n");
         std::exit(1);
     }
     QTest::mouseClick(window, Qt::LeftButton, {},
@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: screens_gallery OUTDIR ar|en|ur dark|light\n");
+        std::fprintf(stderr, "usage: catalogue_gallery OUTDIR ar|en|ur dark|light\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);

@@ -251,4 +251,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(BoxStoreTest)
-#include "boxstore_test.moc"
+#include "tst_boxstore.moc"
