@@ -10,6 +10,7 @@
 #include "ui/localeprovider.h"
 #include "ui/router.h"
 #include "ui/themeprovidervell.h"
+#include "screenharness.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -27,18 +28,7 @@ Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using ScreenHarness::findVisible;
 
 void click(QQuickWindow *window, QQuickItem *item)
 {
@@ -46,8 +36,7 @@ void click(QQuickWindow *window, QQuickItem *item)
         std::fprintf(stderr, "library_gallery: an item to click is missing\n");
         std::exit(1);
     }
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, ScreenHarness::centreOf(item));
 }
 
 struct Shelf {
@@ -129,9 +118,9 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(file));
     };
 
-    click(window, findItem(window->contentItem(), "chip_" + qtTrId("sortNewest")));
+    click(window, findVisible(window->contentItem(), "chip_" + qtTrId("sortNewest")));
     shot("mylibrary_books");
-    click(window, findItem(window->contentItem(), "categoryTab"));
+    click(window, findVisible(window->contentItem(), "categoryTab"));
     shot("mylibrary_categories");
 
     Router *router = engine.singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
@@ -139,7 +128,7 @@ int main(int argc, char *argv[])
     shot("category2local");
     router->push("/booksByCategory", {{"category", "الحديث الشريف"}, {"category2", "صحيح الحديث"}, {"title", "صحيح الحديث"}});
     shot("booksbycategory");
-    click(window, findItem(findItem(window->contentItem(), "booksByCategoryView"), "trailingButton"));
+    click(window, findVisible(findVisible(window->contentItem(), "booksByCategoryView"), "trailingButton"));
     shot("delete_confirmation");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "catalogue/debouncer.h"
 #include "library/libraryrecords.h"
 #include "manualtimesource.h"
+#include "screenharness.h"
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
@@ -27,33 +28,9 @@
 
 Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
+using namespace ScreenHarness;
+
 namespace {
-
-QQuickItem *findVisible(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisible(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-struct Screen {
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *root = nullptr;
-
-    QQuickItem *find(const QString &name) const { return findVisible(window->contentItem(), name); }
-    QObject *child(const char *property) const { return root->property(property).value<QObject *>(); }
-};
-
-QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
 
 Box *box(const QString &name)
 {
@@ -71,27 +48,7 @@ class LibraryScreensTest : public QObject {
 
     Screen open(const QString &file, const QVariantMap &routeArgs = {}, QSize size = {800, 700})
     {
-        Screen screen;
-        screen.window = std::make_unique<QQuickWindow>();
-        screen.window->resize(size);
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/") + file));
-        if (component.isError())
-            qWarning() << component.errors();
-        screen.root = qobject_cast<QQuickItem *>(component.beginCreate(engine->rootContext()));
-        if (!screen.root)
-            return screen;
-        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
-        screen.root->setParentItem(screen.window->contentItem());
-        screen.root->setSize(size);
-        component.completeCreate();
-        screen.root->setParent(screen.window.get());
-        screen.window->show();
-        if (!QTest::qWaitForWindowExposed(screen.window.get()))
-            qWarning("the screen's window was not exposed");
-        screen.window->requestActivate();
-        if (!QTest::qWaitForWindowActive(screen.window.get()))
-            qWarning("the screen's window did not become active");
-        return screen;
+        return ScreenHarness::open(engine, file, routeArgs, size, /*activate=*/true);
     }
 
     // Waits until My Library's pages have come to rest on `page`.
@@ -198,10 +155,7 @@ private slots:
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
             QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
         engine = new QQmlEngine(this);
-        engine->addImportPath("qrc:/");
-        QQmlComponent importer(engine);
-        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
-        delete importer.create();
+        ScreenHarness::importApplicationModule(engine);
         Debouncer::setDefaultTimeSource(&clock);
         // Every save a minute after the one before, so that "Newest" has an order to show.
         LibraryRecords::instance()->setClock([minutes = qint64(0)]() mutable {

@@ -10,6 +10,7 @@
 #include "reader/readercore.h"
 #include "testhttpserver.h"
 #include "testpdf.h"
+#include "screenharness.h"
 #include "library/downloadmanager.h"
 #include "ui/router.h"
 
@@ -29,33 +30,14 @@ Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
 using TestPdf::pageColour;
 
+using ScreenHarness::centreOf;
+using ScreenHarness::findVisible;
+
 namespace {
 
-QQuickItem *findVisible(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisible(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-struct Screen {
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *root = nullptr;
+struct Screen : ScreenHarness::Screen {
     ReaderCore *reader() const { return root ? root->property("reader").value<ReaderCore *>() : nullptr; }
-    QQuickItem *find(const QString &name) const { return findVisible(window->contentItem(), name); }
-    QColor pixel(QPoint at) const { return window->grabWindow().pixelColor(at); }
 };
-
-QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
 
 } // namespace
 
@@ -70,24 +52,7 @@ class ReaderUiTest : public QObject {
 
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
     {
-        Screen screen;
-        screen.window = std::make_unique<QQuickWindow>();
-        screen.window->resize(size);
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/reader/") + file));
-        if (component.isError())
-            qWarning() << component.errors();
-        QObject *object = component.beginCreate(engine->rootContext());
-        screen.root = qobject_cast<QQuickItem *>(object);
-        if (!screen.root)
-            return screen;
-        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
-        screen.root->setParentItem(screen.window->contentItem());
-        screen.root->setSize(size);
-        component.completeCreate();
-        screen.root->setParent(screen.window.get());
-        screen.window->show();
-        QTest::qWaitForWindowExposed(screen.window.get());
-        return screen;
+        return {ScreenHarness::open(engine, QStringLiteral("reader/") + file, routeArgs, size)};
     }
 
     Screen openLocal(QSize size = {800, 700})
@@ -112,10 +77,7 @@ private slots:
         QVERIFY(TestPdf::writeMarkedPdf(tenPages, 10));
         PdfViewerFromUrlState::setTemporaryFolder(dir.path());
         engine = new QQmlEngine(this);
-        engine->addImportPath("qrc:/");
-        QQmlComponent importer(engine);
-        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
-        delete importer.create();
+        ScreenHarness::importApplicationModule(engine);
     }
 
     void init()

@@ -9,6 +9,7 @@
 #include "ui/localeprovider.h"
 #include "ui/router.h"
 #include "ui/themeprovidervell.h"
+#include "screenharness.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -41,19 +42,7 @@ bool waitFor(const std::function<bool()> &condition, int ms = 8000)
     return condition();
 }
 
-// The first visible item of that name, following the visual tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using ScreenHarness::findVisible;
 
 void click(QQuickWindow *window, QQuickItem *item)
 {
@@ -61,8 +50,7 @@ void click(QQuickWindow *window, QQuickItem *item)
         std::fprintf(stderr, "catalogue_gallery: an item to click is missing\n");
         std::exit(1);
     }
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, ScreenHarness::centreOf(item));
 }
 
 } // namespace
@@ -133,38 +121,38 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(file));
     };
 
-    QQuickItem *shell = findItem(window->contentItem(), "adaptiveShell");
+    QQuickItem *shell = findVisible(window->contentItem(), "adaptiveShell");
     if (!shell)
         return 1;
     QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 1));
-    waitFor([&] { return findItem(window->contentItem(), "categoryCard_5") != nullptr; });
+    waitFor([&] { return findVisible(window->contentItem(), "categoryCard_5") != nullptr; });
     shot("categories");
 
     Router *router = engine.singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
     router->push("/books", {{"id", 11}, {"title", "صحيح الحديث"}, {"category", "الحديث الشريف"},
                                         {"category2", "صحيح الحديث"}, {"count", 5}});
-    waitFor([&] { return findItem(window->contentItem(), "downloadButton") != nullptr; });
+    waitFor([&] { return findVisible(window->contentItem(), "downloadButton") != nullptr; });
     QTest::qWait(500);
-    click(window, findItem(window->contentItem(), "downloadButton"));
+    click(window, findVisible(window->contentItem(), "downloadButton"));
     waitFor([&] {
-        QQuickItem *percent = findItem(window->contentItem(), "percentLabel");
+        QQuickItem *percent = findVisible(window->contentItem(), "percentLabel");
         return percent && percent->property("text").toString() != "0%";
     });
-    click(window, findItem(window->contentItem(), QStringLiteral("chip_") + "سنة الوفاة"));
-    waitFor([&] { return findItem(window->contentItem(), "percentLabel") != nullptr; });
+    click(window, findVisible(window->contentItem(), QStringLiteral("chip_") + "سنة الوفاة"));
+    waitFor([&] { return findVisible(window->contentItem(), "percentLabel") != nullptr; });
     QTest::qWait(1500);
     shot("books");
 
     router->pop();
     QTest::qWait(500);
     QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 2));
-    waitFor([&] { return findItem(window->contentItem(), "searchBook") != nullptr; });
-    click(window, findItem(findItem(window->contentItem(), "searchBook"), "searchField"));
+    waitFor([&] { return findVisible(window->contentItem(), "searchBook") != nullptr; });
+    click(window, findVisible(findVisible(window->contentItem(), "searchBook"), "searchField"));
     for (char c : QByteArray("sahih"))
         QTest::keyClick(window, c);
-    waitFor([&] { return findItem(window->contentItem(), "resultList") &&
-                         findItem(window->contentItem(), "resultList")->property("count").toInt() > 0; });
-    QQuickItem *star = findItem(findItem(window->contentItem(), "resultList"), "favoriteButton");
+    waitFor([&] { return findVisible(window->contentItem(), "resultList") &&
+                         findVisible(window->contentItem(), "resultList")->property("count").toInt() > 0; });
+    QQuickItem *star = findVisible(findVisible(window->contentItem(), "resultList"), "favoriteButton");
     if (star)
         click(window, star);
     shot("search");

@@ -9,6 +9,7 @@
 #include "catalogue/debouncer.h"
 #include "library/downloadmanager.h"
 #include "manualtimesource.h"
+#include "screenharness.h"
 #include "ui/router.h"
 
 #include <QQmlComponent>
@@ -27,48 +28,7 @@ Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
 using namespace CatalogueReplies;
 
-namespace {
-
-// The first visible item of that name under `item`, following the visual tree
-// (list delegates and popups are not QObject children of their views).
-QQuickItem *findVisible(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisible(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// One screen in its own window.
-struct Screen {
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *root = nullptr;
-
-    QQuickItem *find(const QString &name) const { return findVisible(root, name); }
-    // Popups live in the window's overlay, outside the screen's own items.
-    QQuickItem *overlayFind(const QString &name) const
-    {
-        return findVisible(window->contentItem(), name);
-    }
-};
-
-QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-void tap(const Screen &screen, const QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(item));
-}
-
-} // namespace
+using namespace ScreenHarness;
 
 class ScreensUiTest : public QObject
 {
@@ -80,43 +40,12 @@ class ScreensUiTest : public QObject
 
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
     {
-        Screen screen;
-        screen.window = std::make_unique<QQuickWindow>();
-        screen.window->resize(size);
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/") + file));
-        if (component.isError())
-            qWarning() << component.errors();
-        QObject *object = component.beginCreate(engine->rootContext());
-        screen.root = qobject_cast<QQuickItem *>(object);
-        if (!screen.root)
-            return screen;
-        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
-        screen.root->setParentItem(screen.window->contentItem());
-        screen.root->setSize(size);
-        component.completeCreate();
-        screen.root->setParent(screen.window.get());
-        screen.window->show();
-        QTest::qWaitForWindowExposed(screen.window.get());
-        return screen;
+        return ScreenHarness::open(engine, file, routeArgs, size);
     }
 
     Screen openQml(const QByteArray &qml, QSize size = {600, 400})
     {
-        Screen screen;
-        screen.window = std::make_unique<QQuickWindow>();
-        screen.window->resize(size);
-        QQmlComponent component(engine);
-        component.setData(qml, QUrl());
-        if (component.isError())
-            qWarning() << component.errors();
-        screen.root = qobject_cast<QQuickItem *>(component.beginCreate(engine->rootContext()));
-        screen.root->setParentItem(screen.window->contentItem());
-        screen.root->setSize(size);
-        component.completeCreate();
-        screen.root->setParent(screen.window.get());
-        screen.window->show();
-        QTest::qWaitForWindowExposed(screen.window.get());
-        return screen;
+        return ScreenHarness::openQml(engine, qml, size);
     }
 
     // The router that the screens push to: the engine's singleton. (Qt 6.4
@@ -129,7 +58,7 @@ class ScreensUiTest : public QObject
 
     int countOf(const Screen &screen, const QString &list) const
     {
-        QQuickItem *item = screen.find(list);
+        QQuickItem *item = screen.findInScreen(list);
         return item ? item->property("count").toInt() : -1;
     }
 
@@ -156,11 +85,7 @@ private slots:
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
             QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
         engine = new QQmlEngine(this);
-        engine->addImportPath("qrc:/");
-        // Importing the module registers its types.
-        QQmlComponent importer(engine);
-        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
-        delete importer.create();
+        importApplicationModule(engine);  // importing the module registers its types
         QCOMPARE(router(), Router::instance()); // one router for QML and C++
     }
 
@@ -185,11 +110,11 @@ private slots:
         QSignalSpy pushed(router(), &Router::pushed);
         Screen screen = open("catalogue/CategoryPage.qml", {});
         QVERIFY(screen.root);
-        QTRY_VERIFY(screen.find("categoryCard_1"));
+        QTRY_VERIFY(screen.findInScreen("categoryCard_1"));
         QCOMPARE(server->requests("/api/categories").size(), 1);
         QCOMPARE(server->lastRequest().formValue("limit"), QString("12"));
 
-        QQuickItem *named = screen.find("categoryCard_0");
+        QQuickItem *named = screen.findInScreen("categoryCard_0");
         QCOMPARE(named->property("title").toString(), QString("Fiqh"));
         QCOMPARE(named->property("count").toInt(), 2);
         tap(screen, named);
@@ -199,7 +124,7 @@ private slots:
                  (QVariantMap{{"id", "5"}, {"category", "Fiqh"}}));
 
         // A category without a name: the "Category" text, 0 subcategories, an empty title later.
-        QQuickItem *unnamed = screen.find("categoryCard_1");
+        QQuickItem *unnamed = screen.findInScreen("categoryCard_1");
         QCOMPARE(unnamed->property("count").toInt(), 0);
         QVERIFY(unnamed->property("secondCount").isNull() || !unnamed->property("secondCount").isValid());
         tap(screen, unnamed);
@@ -215,11 +140,11 @@ private slots:
         QSignalSpy pushed(router(), &Router::pushed);
         Screen screen = open("catalogue/Category2Page.qml", {{"id", "5"}, {"category", "Fiqh"}});
         QVERIFY(screen.root);
-        QTRY_VERIFY(screen.find("subcategoryCard_0"));
+        QTRY_VERIFY(screen.findInScreen("subcategoryCard_0"));
         QCOMPARE(server->lastRequest().path, QString("/api/categories2"));
         QCOMPARE(server->lastRequest().formValue("cate"), QString("5"));
 
-        tap(screen, screen.find("subcategoryCard_0"));
+        tap(screen, screen.findInScreen("subcategoryCard_0"));
         QCOMPARE(pushed.count(), 1);
         QVERIFY(pushed.at(0).at(0).toUrl().toString().endsWith("catalogue/BooksView.qml"));
         const QVariantMap args = routeArgsOf(pushed.at(0));
@@ -279,9 +204,9 @@ private slots:
                          bookPage(books(1, 10), {{"nextLastID", 10}, {"nextCursorValue", "1390"}}));
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {599, 500});
         QVERIFY(server->waitForRequests(1));
-        QQuickItem *bar = screen.find("booksSearchBar");
+        QQuickItem *bar = screen.findInScreen("booksSearchBar");
         const QString label = bar->property("chips").toStringList().at(chip);
-        QQuickItem *chipButton = screen.find("chip_" + label);
+        QQuickItem *chipButton = screen.findInScreen("chip_" + label);
         QVERIFY(chipButton);
         QTRY_COMPARE(countOf(screen, "bookList"), 10);
 
@@ -295,7 +220,7 @@ private slots:
         QVERIFY(chipButton->property("selected").toBool());
 
         QTRY_COMPARE(countOf(screen, "bookList"), 10);
-        QQuickItem *list = screen.find("bookList");
+        QQuickItem *list = screen.findInScreen("bookList");
         scrollToEnd(list);
         QVERIFY(server->waitForRequests(3));
         const RecordedRequest next = server->lastRequest();
@@ -319,7 +244,7 @@ private slots:
         server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(11, 10), {{"nextLastID", 20}})));
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {599, 500});
         QTRY_COMPARE(countOf(screen, "bookList"), 10);
-        QQuickItem *list = screen.find("bookList");
+        QQuickItem *list = screen.findInScreen("bookList");
         QTest::qWait(100);
         QCOMPARE(server->requestCount(), 1); // the top of the list asks for nothing
 
@@ -331,7 +256,7 @@ private slots:
         scrollToEnd(list);
         QTest::qWait(100);
         QCOMPARE(server->requestCount(), 2);
-        QVERIFY(screen.find("progressRow"));
+        QVERIFY(screen.findInScreen("progressRow"));
 
         server->releaseAllHeld();
         QTRY_COMPARE(list->property("count").toInt(), 20);
@@ -343,7 +268,7 @@ private slots:
         Screen screen = open("catalogue/BooksView.qml", {{"id", 7}}, {700, 600});
         QTRY_COMPARE(countOf(screen, "bookList"), 3);
         QVERIFY(server->waitForRequests(1));
-        QQuickItem *list = screen.find("bookList");
+        QQuickItem *list = screen.findInScreen("bookList");
         QPoint at = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
         QQuickWindow *window = screen.window.get();
         QTest::mousePress(window, Qt::LeftButton, {}, at);
@@ -351,7 +276,7 @@ private slots:
             at.ry() += 12;
             QTest::mouseMove(window, at, 16);
         }
-        QVERIFY(screen.find("pullIndicator")); // the ring follows the pull
+        QVERIFY(screen.findInScreen("pullIndicator")); // the ring follows the pull
         QTest::mouseRelease(window, Qt::LeftButton, {}, at, 16);
         QVERIFY(server->waitForRequests(2));
         QCOMPARE(server->lastRequest().formValue("lastID"), QString("0"));
@@ -364,7 +289,7 @@ private slots:
         Debouncer::setDefaultTimeSource(&clock);
         server->setReply("POST", "/api/searchbooks", bookPage(books(1, 3)));
         Screen screen = open("search/SearchBook.qml", {});
-        QQuickItem *field = screen.find("searchField");
+        QQuickItem *field = screen.findInScreen("searchField");
         QVERIFY(field);
         tap(screen, field);
         QTRY_VERIFY(field->hasActiveFocus());
@@ -387,7 +312,7 @@ private slots:
         // The clear button empties the results at once and drops a search typed just before.
         QTest::keyClick(screen.window.get(), Qt::Key_C);
         clock.advance(100);
-        QQuickItem *clear = screen.find("clearButton");
+        QQuickItem *clear = screen.findInScreen("clearButton");
         QVERIFY(clear && clear->isVisible());
         tap(screen, clear);
         clock.advance(1000);
@@ -405,7 +330,7 @@ private slots:
         QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
                                   Q_ARG(QString, "x"), Q_ARG(bool, true));
         QTRY_COMPARE(countOf(search, "resultList"), 2);
-        QQuickItem *list = search.find("resultList");
+        QQuickItem *list = search.findInScreen("resultList");
         auto cardAt = [&](int row) {
             QQuickItem *found = nullptr;
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, row));
@@ -415,8 +340,8 @@ private slots:
 
         // A file: URL is no PDF link: a message, no reader, no download.
         tap(search, findVisible(cardAt(0), "bookCardButton"));
-        QTRY_VERIFY(search.overlayFind("snackText"));
-        QCOMPARE(search.overlayFind("snackText")->property("text").toString(), QString("لا يوجد رابط PDF صالح"));
+        QTRY_VERIFY(search.find("snackText"));
+        QCOMPARE(search.find("snackText")->property("text").toString(), QString("لا يوجد رابط PDF صالح"));
         QCOMPARE(pushed.count(), 0);
         QQuickItem *download = findVisible(cardAt(0), "downloadButton");
         QVERIFY(download && !download->isEnabled());
@@ -443,23 +368,23 @@ private slots:
         Screen search = open("search/SearchBook.qml", {});
         QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
                                   Q_ARG(QString, "Book"), Q_ARG(bool, true));
-        QTRY_VERIFY(bookList.find("downloadButton"));
-        QTRY_VERIFY(search.find("downloadButton"));
+        QTRY_VERIFY(bookList.findInScreen("downloadButton"));
+        QTRY_VERIFY(search.findInScreen("downloadButton"));
 
-        tap(bookList, bookList.find("downloadButton"));
-        QTRY_VERIFY(search.find("downloadProgress"));
-        QVERIFY(bookList.find("downloadProgress"));
+        tap(bookList, bookList.findInScreen("downloadButton"));
+        QTRY_VERIFY(search.findInScreen("downloadProgress"));
+        QVERIFY(bookList.findInScreen("downloadProgress"));
         // Both cards read the one manager: once bytes arrive, the same percentage on both.
-        QTRY_VERIFY(search.find("percentLabel")->property("text").toString() != "0%");
-        const QString shown = search.find("percentLabel")->property("text").toString();
+        QTRY_VERIFY(search.findInScreen("percentLabel")->property("text").toString() != "0%");
+        const QString shown = search.findInScreen("percentLabel")->property("text").toString();
         QVERIFY2(QRegularExpression("^[1-9][0-9]?%$").match(shown).hasMatch(), qPrintable(shown));
         const double fraction = DownloadManager::instance()->progress().value(url).toDouble();
         QVERIFY(fraction > 0 && fraction < 1);
 
         // Cancelling from the search tab stops it everywhere; nothing is saved.
-        tap(search, search.find("downloadProgress"));
-        QTRY_VERIFY(bookList.find("downloadButton"));
-        QTRY_VERIFY(search.find("downloadButton"));
+        tap(search, search.findInScreen("downloadProgress"));
+        QTRY_VERIFY(bookList.findInScreen("downloadButton"));
+        QTRY_VERIFY(search.findInScreen("downloadButton"));
         QVERIFY(!DownloadManager::instance()->isDownloading(url));
         QVERIFY(!BoxStore::instance().box("mybooks")->containsKey(QStringLiteral("1")));
     }
@@ -492,11 +417,11 @@ private slots:
                     onAction: LibraryRecords.deleteBook("42")
                 }
             })");
-        QQuickItem *card = screen.find("card");
+        QQuickItem *card = screen.findInScreen("card");
         QVERIFY(card);
         QPointer<QObject> dialog;
         auto openDialog = [&] {
-            tap(screen, screen.find("trailingButton"));
+            tap(screen, screen.findInScreen("trailingButton"));
             QTRY_VERIFY(card->property("confirmDialog").value<QObject *>());
             dialog = card->property("confirmDialog").value<QObject *>();
             QTRY_VERIFY(dialog->property("opened").toBool());
@@ -504,7 +429,7 @@ private slots:
         auto closed = [&] { return dialog.isNull() || !dialog->property("visible").toBool(); };
 
         openDialog();
-        tap(screen, screen.overlayFind("cancelButton"));
+        tap(screen, screen.find("cancelButton"));
         QTRY_VERIFY(closed());
         QVERIFY(mybooks->containsKey(QStringLiteral("42")));
 
@@ -519,7 +444,7 @@ private slots:
         QVERIFY(mybooks->containsKey(QStringLiteral("42")));
 
         openDialog();
-        tap(screen, screen.overlayFind("deleteButton"));
+        tap(screen, screen.find("deleteButton"));
         QTRY_VERIFY(!mybooks->containsKey(QStringLiteral("42")));
         QVERIFY(!QFile::exists(file.fileName()));
     }

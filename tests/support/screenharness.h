@@ -1,0 +1,110 @@
+#pragma once
+// Screens driven headless: one QML screen of the application's module in its own window, items
+// found by objectName along the visual tree, and taps at their centres.
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+namespace ScreenHarness {
+
+// The first visible item of that name under `item`, following the visual tree (list delegates and
+// popups are not QObject children of their views).
+inline QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+inline QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// One screen in its own window.
+struct Screen {
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+
+    // Anywhere in the window, popups in its overlay included.
+    QQuickItem *find(const QString &name) const { return findVisible(window->contentItem(), name); }
+    // Only among the screen's own items.
+    QQuickItem *findInScreen(const QString &name) const { return findVisible(root, name); }
+    QObject *child(const char *property) const { return root->property(property).value<QObject *>(); }
+    QColor pixel(QPoint at) const { return window->grabWindow().pixelColor(at); }
+};
+
+inline void tap(const Screen &screen, const QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(item));
+}
+
+// Loads the application's QML module once, so that screens made from text can import it; the
+// layers' own modules are found through the resource root.
+inline void importApplicationModule(QQmlEngine *engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent importer(engine);
+    importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
+    delete importer.create();
+}
+
+// Shows the component's root item at `size`, with `initialProperties` set before it completes.
+inline Screen show(QQmlEngine *engine, QQmlComponent &component, const QVariantMap &initialProperties, QSize size,
+                   bool activate)
+{
+    Screen screen;
+    screen.window = std::make_unique<QQuickWindow>();
+    screen.window->resize(size);
+    if (component.isError())
+        qWarning() << component.errors();
+    screen.root = qobject_cast<QQuickItem *>(component.beginCreate(engine->rootContext()));
+    if (!screen.root)
+        return screen;
+    if (!initialProperties.isEmpty())
+        component.setInitialProperties(screen.root, initialProperties);
+    screen.root->setParentItem(screen.window->contentItem());
+    screen.root->setSize(size);
+    component.completeCreate();
+    screen.root->setParent(screen.window.get());
+    screen.window->show();
+    if (!QTest::qWaitForWindowExposed(screen.window.get()))
+        qWarning("the screen's window was not exposed");
+    if (activate) {
+        screen.window->requestActivate();
+        if (!QTest::qWaitForWindowActive(screen.window.get()))
+            qWarning("the screen's window did not become active");
+    }
+    return screen;
+}
+
+// A screen of the module by its file under qml/ (e.g. "catalogue/BooksView.qml"), opened as the
+// router opens it: with its route arguments.
+inline Screen open(QQmlEngine *engine, const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700},
+                   bool activate = false)
+{
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/") + file));
+    return show(engine, component, {{QStringLiteral("routeArgs"), routeArgs}}, size, activate);
+}
+
+// A screen written in the test itself.
+inline Screen openQml(QQmlEngine *engine, const QByteArray &qml, QSize size = {600, 400})
+{
+    QQmlComponent component(engine);
+    component.setData(qml, QUrl());
+    return show(engine, component, {}, size, false);
+}
+
+} // namespace ScreenHarness
