@@ -201,40 +201,44 @@ bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString 
     record.deathDate = book.deathDate;
     record.savedAtText = savedAtText(m_clock());
     const QVariant previousBook = books->get(book.id);
-    // Undoes what this save wrote before a failing step.
-    auto fail = [&](const char *what, Box *undoSubcategories, const QVariant &previousSubcategory) {
+    bool bookWritten = false;
+    const QString subKey = subcategoryKey(book.category, book.category2);
+    std::optional<QVariant> subcategoryBefore;  // set once the subcategory record is written
+    Box *subcategories = nullptr;
+    // Undoes what this save wrote before the failing step, newest first.
+    auto fail = [&](const char *what) {
         qCWarning(lcLibrary) << what << "of book" << book.id << "not written:" << why;
-        if (undoSubcategories)
-            undoPut(*undoSubcategories, subcategoryKey(book.category, book.category2), previousSubcategory,
-                    QStringLiteral("subcategory record"));
-        if (books->get(book.id) != previousBook)
+        if (subcategoryBefore)
+            undoPut(*subcategories, subKey, *subcategoryBefore, QStringLiteral("subcategory record"));
+        if (bookWritten)
             undoPut(*books, book.id, previousBook, QStringLiteral("book record"));
         removeUnlessNamed(path);
         return false;
     };
     if (!books->put(book.id, QVariant::fromValue(record.toRecord()), &why))
-        return fail("the book record", nullptr, {});
+        return fail("the book record");
+    bookWritten = true;
     step(1);
 
-    Box *subcategories = m_store.openBox(subcategoriesBox, &why);
+    subcategories = m_store.openBox(subcategoriesBox, &why);
     if (!subcategories)
-        return fail("the subcategory record", nullptr, {});
-    const QString subKey = subcategoryKey(book.category, book.category2);
+        return fail("the subcategory record");
     const QVariant previous = subcategories->get(subKey);
     const BoxMap subRecord{{categoryField, book.category},
                            {category2Field, book.category2},
                            {countField, recordCount(previous) + 1}};
     if (!subcategories->put(subKey, QVariant::fromValue(subRecord), &why))
-        return fail("the subcategory record", nullptr, {});
+        return fail("the subcategory record");
+    subcategoryBefore = previous;
     step(2);
 
     Box *categories = m_store.openBox(categoriesBox, &why);
     if (!categories)
-        return fail("the category record", subcategories, previous);
+        return fail("the category record");
     const BoxMap categoryRecord{{categoryField, book.category},
                                 {countField, countSubcategories(*subcategories, book.category)}};
     if (!categories->put(categoryKey(book.category), QVariant::fromValue(categoryRecord), &why))
-        return fail("the category record", subcategories, previous);
+        return fail("the category record");
     step(3);
     return true;
 }

@@ -172,18 +172,22 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart_data()
 {
     QTest::addColumn<int>("killAfter");
     QTest::addColumn<bool>("deleting");
-    // After the book record of a save: the book has no subcategory record yet.
-    QTest::newRow("save, after the book record") << 1 << false;
+    QTest::addColumn<QString>("leftBehind");  // the category records the kill leaves
+    const QString s1 = "C|||S1: category=\"C\" category2=\"S1\" count=1\n";
+    const QString s2 = "C|||S2: category=\"C\" category2=\"S2\" count=1\n";
+    // After the book record of a save: book 2 has no subcategory record yet.
+    QTest::newRow("save, after the book record") << 1 << false << s1 + "C: category=\"C\" count=1";
     // After the subcategory record: the category still counts one subcategory.
-    QTest::newRow("save, after the subcategory record") << 2 << false;
+    QTest::newRow("save, after the subcategory record") << 2 << false << s1 + s2 + "C: category=\"C\" count=1";
     // After a delete removed the book record: its pair still has a record.
-    QTest::newRow("delete, after the book record") << 0 << true;
+    QTest::newRow("delete, after the book record") << 0 << true << s1 + s2 + "C: category=\"C\" count=2";
 }
 
 void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
 {
     QFETCH(int, killAfter);
     QFETCH(bool, deleting);
+    QFETCH(QString, leftBehind);
     QVERIFY(m_records->saveDownloadedBook(book("1", "S1"), writePdf("1.pdf")));
     if (deleting)
         QVERIFY(m_records->saveDownloadedBook(book("2", "S2"), writePdf("2.pdf")));
@@ -205,12 +209,8 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
 
     openStore();
     // The kill left the derived records out of line with the books.
-    const QString before = dump("mycategory2") + '\n' + dump("mycategory");
+    QCOMPARE(dump("mycategory2") + '\n' + dump("mycategory"), leftBehind);
     QCOMPARE(BoxStore::instance().box("mybooks")->containsKey("2"), !deleting);
-    QVERIFY2(before != "C|||S1: category=\"C\" category2=\"S1\" count=1\nC: category=\"C\" count=1"
-                 && before != "C|||S1: category=\"C\" category2=\"S1\" count=1\n"
-                              "C|||S2: category=\"C\" category2=\"S2\" count=1\nC: category=\"C\" count=2",
-             qPrintable(before));
 
     const LibraryRecords::Repair repair = m_records->repairAtStartup(m_dir->path());
     QVERIFY(repair.errors.isEmpty());

@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
@@ -147,7 +148,7 @@ public:
         // A third of the runs end inside a save or delete, between two record writes.
         const bool betweenSteps = std::uniform_int_distribution<int>(0, 2)(m_random) == 0;
         const int killAtStep = betweenSteps ? std::uniform_int_distribution<int>(1, 30)(m_random) : 0;
-        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(m_random));
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 100000)(m_random));
         const pid_t pid = fork();
         if (pid == 0)
             work(m_folder, logPath, m_seed * 7919u + unsigned(iteration), killAtStep, iteration);
@@ -190,11 +191,11 @@ private:
     {
         // Replay the log: acknowledged operations change the expected state; the last
         // begun one without its acknowledgement is in flight.
+        // A child killed before it opened its log did nothing.
         QFile file(logPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(iteration, QStringLiteral("no log"));
+        const QByteArray logged = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         QStringList inFlight;
-        for (const QByteArray &line : file.readAll().split('\n')) {
+        for (const QByteArray &line : logged.split('\n')) {
             const QStringList parts = QString::fromUtf8(line).split(QLatin1Char(' '));
             if (parts.size() < 2)
                 continue;
@@ -347,6 +348,8 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The repair's summary line after every kill would drown the result; warnings stay.
+    QLoggingCategory::setFilterRules(QStringLiteral("qalmor.*.info=false"));
     const QStringList args = app.arguments();
     auto option = [&args](const QString &name, const QString &fallback) {
         const qsizetype at = args.indexOf(name);
