@@ -163,9 +163,11 @@ private slots:
         pdf.close();
         QVERIFY(boxesVerify());
         QVERIFY(dump(LibraryRecords::booksBox).contains(QStringLiteral("{\"key\": \"%1\"").arg(id)));
-        qDebug() << dump(LibraryRecords::booksBox) << dump(LibraryRecords::subcategoriesBox) << dump(LibraryRecords::categoriesBox);
-        QVERIFY(dump(LibraryRecords::subcategoriesBox).contains("\"count\": 1"));
-        QVERIFY(dump(LibraryRecords::categoriesBox).contains("\"count\": 1"));
+        QCOMPARE(dump(LibraryRecords::subcategoriesBox),
+                 QStringLiteral("{\"key\": \"%1|||%2\", \"value\": {\"category\":\"%1\",\"category2\":\"%2\",\"count\":1}}\n")
+                     .arg(categoryName, subName));
+        QCOMPARE(dump(LibraryRecords::categoriesBox),
+                 QStringLiteral("{\"key\": \"%1\", \"value\": {\"category\":\"%1\",\"count\":1}}\n").arg(categoryName));
         // No partial file is left beside it.
         QCOMPARE(QDir(m_documents).entryList({".qalmor-download-*"}, QDir::Files | QDir::Hidden), QStringList());
 
