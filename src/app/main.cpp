@@ -128,6 +128,8 @@ int main(int argc, char *argv[])
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
     DownloadManager::instance()->setDocumentsFolder(documents);
+    // Before any download starts: the category counts and partial files a crash left behind.
+    LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder());
 
     // The holders read the settings box before the root is built: the language's
     // catalogue is in force for the first frame. The root window carries the title

@@ -57,6 +57,17 @@ QString truncateToBytes(const QString &text, int maxBytes)
     return text.left(lastFit);
 }
 
+// True when a name shows nothing a file manager lists: empty, or only dots and
+// spaces ("." and ".." are the folder itself and its parent, "..." is hidden).
+bool isInvisible(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c != QLatin1Char('.') && c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
 // The base name (without ".pdf") for a title, with room left for `tailBytes`
 // more bytes before ".pdf".
 QString baseName(const QString &title, int tailBytes)
@@ -69,13 +80,17 @@ QString baseName(const QString &title, int tailBytes)
 
 } // namespace
 
-QString BookFileName::fromTitle(const QString &title)
+QString BookFileName::fromTitle(const QString &title, const QString &key)
 {
+    if (isInvisible(title)) {
+        const QString fromKey = truncateToBytes(replaceForbidden(key), 64);
+        return (isInvisible(fromKey) ? QStringLiteral("book") : fromKey) + pdfSuffix;
+    }
     return baseName(title, 0) + pdfSuffix;
 }
 
 QString BookFileName::withKey(const QString &title, const QString &key)
 {
     const QString tail = QLatin1Char('_') + truncateToBytes(replaceForbidden(key), 64);
-    return baseName(title, int(tail.toUtf8().size())) + tail + pdfSuffix;
+    return baseName(isInvisible(title) ? QString() : title, int(tail.toUtf8().size())) + tail + pdfSuffix;
 }

@@ -111,7 +111,8 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
         if (result.ok()) {
             QString error;
             if (!m_records.saveDownloadedBook(book, path, &error))
-                qCWarning(lcDownload) << "downloaded" << url << "but its records were not written:" << error;
+                qCWarning(lcDownload) << "downloaded" << url
+                                      << "but the book was not saved (its file and records were taken back):" << error;
             watchBooksBox();
         } else if (result.outcome != FileDownloader::Outcome::Cancelled) {
             qCWarning(lcDownload) << "download of" << url << "failed:" << result.outcome

@@ -6,9 +6,13 @@
 #include "platform/boxstore.h"
 #include "library/librarylog.h"
 #include "library/savedbook.h"
+#include "library/recordkey.h"
 #include "platform/filecopy.h"
+#include "platform/filedownloader.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
@@ -49,17 +53,44 @@ bool containsPath(const QSet<QString> &paths, const QString &path)
     return false;
 }
 
-// The number of subcategory records filed under a category: the text keys of
-// `mycategory2` that begin with the label and the separator.
+// The labels a subcategory record files under: its `category` and
+// `category2` fields. Records written before the fields were read back (none
+// are known, but a library may hold one) fall back on the key split at the
+// first separator.
+std::pair<QString, QString> subcategoryLabels(const QVariant &key, const QVariant &value)
+{
+    const BoxMap record = BoxMap::fromVariant(value);
+    const QVariant category = record.value(categoryField);
+    if (category.typeId() == QMetaType::QString)
+        return {category.toString(), record.value(category2Field).toString()};
+    const QString text = key.toString();
+    const qsizetype at = text.indexOf(LibraryRecords::subcategorySeparator);
+    if (at < 0)
+        return {text, QString()};
+    return {text.left(at), text.mid(at + LibraryRecords::subcategorySeparator.size())};
+}
+
+// The label of a category record: its `category` field, else its key.
+QString categoryLabel(const QVariant &key, const QVariant &value)
+{
+    const QVariant category = BoxMap::fromVariant(value).value(categoryField);
+    return category.typeId() == QMetaType::QString ? category.toString() : key.toString();
+}
+
+// The number of subcategory records filed under a category, by their fields.
 qint64 countSubcategories(const Box &subcategories, const QString &category)
 {
-    const QString prefix = LibraryRecords::subcategoryKey(category, QString());
     qint64 count = 0;
     for (const QVariant &k : subcategories.keys()) {
-        if (k.typeId() == QMetaType::QString && k.toString().startsWith(prefix))
+        if (subcategoryLabels(k, subcategories.get(k)).first == category)
             ++count;
     }
     return count;
+}
+
+qint64 recordCount(const QVariant &value)
+{
+    return BoxMap::isMap(value) ? BoxMap::fromVariant(value).value(countField).toLongLong() : 0;
 }
 
 } // namespace
@@ -110,7 +141,12 @@ QString LibraryRecords::savedAtText(qint64 usecsSinceEpoch)
 
 QString LibraryRecords::subcategoryKey(const QString &category, const QString &category2)
 {
-    return category + subcategorySeparator + category2;
+    return RecordKey::forLabel(category + subcategorySeparator + category2);
+}
+
+QString LibraryRecords::categoryKey(const QString &category)
+{
+    return RecordKey::forLabel(category);
 }
 
 QString LibraryRecords::pathForBook(const QString &folder, const QString &key, const QString &title,
@@ -130,7 +166,7 @@ QString LibraryRecords::pathForBook(const QString &folder, const QString &key, c
         }
     }
     const QString dir = folder + QLatin1Char('/');
-    QStringList candidates{dir + BookFileName::fromTitle(title), dir + BookFileName::withKey(title, key)};
+    QStringList candidates{dir + BookFileName::fromTitle(title, key), dir + BookFileName::withKey(title, key)};
     // The same book downloaded again keeps the name it got before.
     for (const QString &candidate : candidates) {
         if (!ownPath.isEmpty() && samePath(candidate, ownPath) && !containsPath(taken, candidate))
@@ -150,8 +186,10 @@ bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString 
     QString localError;
     QString &why = error ? *error : localError;
     Box *books = m_store.openBox(booksBox, &why);
-    if (!books)
+    if (!books) {
+        qCWarning(lcLibrary) << "book" << book.id << "not saved, its box cannot be opened:" << why;
         return false;
+    }
     SavedBook record;
     record.key = book.id;
     record.title = book.title;
@@ -162,36 +200,183 @@ bool LibraryRecords::saveDownloadedBook(const BookDownload &book, const QString 
     record.author = book.author;
     record.deathDate = book.deathDate;
     record.savedAtText = savedAtText(m_clock());
-    if (!books->put(book.id, QVariant::fromValue(record.toRecord()), &why)) {
-        qCWarning(lcLibrary) << "book record" << book.id << "not written:" << why;
-        return false;
-    }
-
-    Box *subcategories = m_store.openBox(subcategoriesBox, &why);
-    if (!subcategories)
-        return false;
+    const QVariant previousBook = books->get(book.id);
+    bool bookWritten = false;
     const QString subKey = subcategoryKey(book.category, book.category2);
+    std::optional<QVariant> subcategoryBefore;  // set once the subcategory record is written
+    Box *subcategories = nullptr;
+    // Undoes what this save wrote before the failing step, newest first.
+    auto fail = [&](const char *what) {
+        qCWarning(lcLibrary) << what << "of book" << book.id << "not written:" << why;
+        if (subcategoryBefore)
+            undoPut(*subcategories, subKey, *subcategoryBefore, QStringLiteral("subcategory record"));
+        if (bookWritten)
+            undoPut(*books, book.id, previousBook, QStringLiteral("book record"));
+        removeUnlessNamed(path);
+        return false;
+    };
+    if (!books->put(book.id, QVariant::fromValue(record.toRecord()), &why))
+        return fail("the book record");
+    bookWritten = true;
+    step(1);
+
+    subcategories = m_store.openBox(subcategoriesBox, &why);
+    if (!subcategories)
+        return fail("the subcategory record");
     const QVariant previous = subcategories->get(subKey);
-    const qint64 previousCount =
-        BoxMap::isMap(previous) ? BoxMap::fromVariant(previous).value(countField).toLongLong() : 0;
     const BoxMap subRecord{{categoryField, book.category},
                            {category2Field, book.category2},
-                           {countField, previousCount + 1}};
-    if (!subcategories->put(subKey, QVariant::fromValue(subRecord), &why)) {
-        qCWarning(lcLibrary) << "subcategory record of" << book.id << "not written:" << why;
-        return false;
-    }
+                           {countField, recordCount(previous) + 1}};
+    if (!subcategories->put(subKey, QVariant::fromValue(subRecord), &why))
+        return fail("the subcategory record");
+    subcategoryBefore = previous;
+    step(2);
 
     Box *categories = m_store.openBox(categoriesBox, &why);
     if (!categories)
-        return false;
+        return fail("the category record");
     const BoxMap categoryRecord{{categoryField, book.category},
                                 {countField, countSubcategories(*subcategories, book.category)}};
-    if (!categories->put(book.category, QVariant::fromValue(categoryRecord), &why)) {
-        qCWarning(lcLibrary) << "category record of" << book.id << "not written:" << why;
-        return false;
-    }
+    if (!categories->put(categoryKey(book.category), QVariant::fromValue(categoryRecord), &why))
+        return fail("the category record");
+    step(3);
     return true;
+}
+
+void LibraryRecords::undoPut(Box &box, const QString &key, const QVariant &previous, const QString &what)
+{
+    QString error;
+    const bool undone = previous.isValid() ? box.put(key, previous, &error) : box.remove(key, &error);
+    if (!undone)
+        qCWarning(lcLibrary) << "the" << what << key << "could not be put back (the next start repairs it):"
+                             << error;
+}
+
+void LibraryRecords::removeUnlessNamed(const QString &path)
+{
+    Box *books = m_store.box(booksBox);
+    if (path.isEmpty() || !books || otherBookUsesPath(QString(), path) || !QFileInfo(path).isFile())
+        return;
+    if (QFile::remove(path))
+        qCWarning(lcLibrary) << "removed the downloaded file" << path << "of the book that was not saved";
+    else
+        qCWarning(lcLibrary) << "could not remove the downloaded file" << path << "of the book that was not saved";
+}
+
+void LibraryRecords::step(int n) const
+{
+    if (m_stepHook)
+        m_stepHook(n);
+}
+
+bool LibraryRecords::Repair::changedSomething() const
+{
+    return subcategoriesWritten || subcategoriesRemoved || categoriesWritten || categoriesRemoved
+        || partialFilesRemoved;
+}
+
+LibraryRecords::Repair LibraryRecords::repairAtStartup(const QString &documentsFolder)
+{
+    Repair repair = repairCounts();
+    if (!documentsFolder.isEmpty()) {
+        const QDir folder(documentsFolder);
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            if (!FileDownloader::isPartialFileName(name))
+                continue;
+            if (QFile::remove(folder.filePath(name)))
+                ++repair.partialFilesRemoved;
+            else
+                repair.errors << QStringLiteral("cannot remove %1").arg(folder.filePath(name));
+        }
+    }
+    for (const QString &error : std::as_const(repair.errors))
+        qCWarning(lcLibrary) << "start-up repair:" << error;
+    if (repair.changedSomething())
+        qCInfo(lcLibrary) << "start-up repair: subcategory records written" << repair.subcategoriesWritten
+                          << "removed" << repair.subcategoriesRemoved << "; category records written"
+                          << repair.categoriesWritten << "removed" << repair.categoriesRemoved
+                          << "; partial downloads removed" << repair.partialFilesRemoved;
+    return repair;
+}
+
+LibraryRecords::Repair LibraryRecords::repairCounts()
+{
+    Repair repair;
+    QString error;
+    Box *books = m_store.openBox(booksBox, &error);
+    Box *subcategories = books ? m_store.openBox(subcategoriesBox, &error) : nullptr;
+    Box *categories = subcategories ? m_store.openBox(categoriesBox, &error) : nullptr;
+    if (!categories) {
+        repair.errors << error;
+        return repair;
+    }
+    auto note = [&repair](bool ok, int &counter, const QString &failure) {
+        if (ok)
+            ++counter;
+        else
+            repair.errors << failure;
+    };
+
+    // Books per category and subcategory pair; books added from the reader carry no category.
+    QMap<std::pair<QString, QString>, qint64> booksOfPair;
+    for (const QVariant &k : books->keys()) {
+        const std::optional<SavedBook> book = SavedBook::fromRecord(k.toString(), books->get(k));
+        if (book && book->category)
+            ++booksOfPair[{*book->category, book->category2.value_or(QString())}];
+    }
+
+    QSet<std::pair<QString, QString>> pairsWithRecord;
+    for (const QVariant &k : subcategories->keys()) {
+        const QVariant value = subcategories->get(k);
+        const auto labels = subcategoryLabels(k, value);
+        const qint64 bookCount = booksOfPair.value(labels, 0);
+        if (bookCount == 0 || pairsWithRecord.contains(labels)) {
+            note(subcategories->remove(k, &error), repair.subcategoriesRemoved, error);
+            continue;
+        }
+        pairsWithRecord.insert(labels);
+        if (recordCount(value) < bookCount) {
+            const BoxMap fixed{{categoryField, labels.first}, {category2Field, labels.second}, {countField, bookCount}};
+            note(subcategories->put(k, QVariant::fromValue(fixed), &error), repair.subcategoriesWritten, error);
+        }
+    }
+    for (auto it = booksOfPair.cbegin(); it != booksOfPair.cend(); ++it) {
+        if (pairsWithRecord.contains(it.key()))
+            continue;
+        const BoxMap added{{categoryField, it.key().first}, {category2Field, it.key().second}, {countField, it.value()}};
+        note(subcategories->put(subcategoryKey(it.key().first, it.key().second), QVariant::fromValue(added), &error),
+             repair.subcategoriesWritten, error);
+    }
+
+    // A category record counts the subcategory records filed under it.
+    QMap<QString, qint64> subcategoriesOf;
+    for (const QVariant &k : subcategories->keys())
+        ++subcategoriesOf[subcategoryLabels(k, subcategories->get(k)).first];
+    QSet<QString> categoriesWithRecord;
+    for (const QVariant &k : categories->keys()) {
+        const QVariant value = categories->get(k);
+        const QString label = categoryLabel(k, value);
+        const qint64 expected = subcategoriesOf.value(label, 0);
+        if (expected == 0 || categoriesWithRecord.contains(label)) {
+            note(categories->remove(k, &error), repair.categoriesRemoved, error);
+            continue;
+        }
+        categoriesWithRecord.insert(label);
+        const QVariant count = BoxMap::fromVariant(value).value(countField);
+        if (count.toLongLong() != expected || !BoxMap::fromVariant(value).contains(categoryField)) {
+            const BoxMap fixed{{categoryField, label}, {countField, expected}};
+            note(categories->put(k, QVariant::fromValue(fixed), &error), repair.categoriesWritten, error);
+        }
+    }
+    for (auto it = subcategoriesOf.cbegin(); it != subcategoriesOf.cend(); ++it) {
+        if (categoriesWithRecord.contains(it.key()))
+            continue;
+        const BoxMap added{{categoryField, it.key()}, {countField, it.value()}};
+        note(categories->put(categoryKey(it.key()), QVariant::fromValue(added), &error), repair.categoriesWritten,
+             error);
+    }
+    return repair;
 }
 
 bool LibraryRecords::isSaved(const QString &key) const
@@ -253,28 +438,29 @@ bool LibraryRecords::removeRecordAndCounts(const QString &key, const QVariant &r
         qCWarning(lcLibrary) << "could not remove the book record" << key << ":" << error;
         return false;
     }
+    step(0);
     const BoxMap book = BoxMap::fromVariant(record);
     // Books added from the reader carry no category and were never counted.
     if (!book.contains(categoryField))
         return true;
-    if (!lowerCounts(book.value(categoryField).toString(), book.value(category2Field).toString()))
+    if (!lowerCounts(book.value(categoryField).toString(), book.value(category2Field).toString(), &error))
         qCWarning(lcLibrary) << "could not lower the counts of" << book.value(categoryField).toString()
-                             << book.value(category2Field).toString();
+                             << book.value(category2Field).toString() << "(the next start repairs them):" << error;
     return true;
 }
 
-bool LibraryRecords::lowerCounts(const QString &category, const QString &category2)
+bool LibraryRecords::lowerCounts(const QString &category, const QString &category2, QString *error)
 {
-    Box *books = m_store.openBox(booksBox);
-    Box *subcategories = m_store.openBox(subcategoriesBox);
-    Box *categories = m_store.openBox(categoriesBox);
-    if (!books || !subcategories || !categories)
+    Box *books = m_store.openBox(booksBox, error);
+    Box *subcategories = books ? m_store.openBox(subcategoriesBox, error) : nullptr;
+    Box *categories = subcategories ? m_store.openBox(categoriesBox, error) : nullptr;
+    if (!categories)
         return false;
 
     const QString subKey = subcategoryKey(category, category2);
     const QVariant previous = subcategories->get(subKey);
     if (BoxMap::isMap(previous)) {
-        const qint64 count = BoxMap::fromVariant(previous).value(countField).toLongLong() - 1;
+        const qint64 count = recordCount(previous) - 1;
         // The count also grows when a book is downloaded again, so it can stay
         // above zero after the last book of the pair is gone.
         bool pairStillHasBooks = false;
@@ -288,24 +474,24 @@ bool LibraryRecords::lowerCounts(const QString &category, const QString &categor
         }
         bool ok = true;
         if (count <= 0 || !pairStillHasBooks) {
-            ok = subcategories->remove(subKey);
+            ok = subcategories->remove(subKey, error);
         } else {
             const BoxMap subRecord{{categoryField, category}, {category2Field, category2}, {countField, count}};
-            ok = subcategories->put(subKey, QVariant::fromValue(subRecord));
+            ok = subcategories->put(subKey, QVariant::fromValue(subRecord), error);
         }
         if (!ok)
             return false;
     }
 
+    const QString catKey = categoryKey(category);
     const qint64 subcategoryCount = countSubcategories(*subcategories, category);
     if (subcategoryCount == 0)
-        return categories->remove(category);
-    const QVariant existing = categories->get(category);
-    if (BoxMap::isMap(existing)
-        && BoxMap::fromVariant(existing).value(countField).toLongLong() == subcategoryCount)
+        return categories->remove(catKey, error);
+    const QVariant existing = categories->get(catKey);
+    if (BoxMap::isMap(existing) && recordCount(existing) == subcategoryCount)
         return true;
     const BoxMap categoryRecord{{categoryField, category}, {countField, subcategoryCount}};
-    return categories->put(category, QVariant::fromValue(categoryRecord));
+    return categories->put(catKey, QVariant::fromValue(categoryRecord), error);
 }
 
 bool LibraryRecords::otherBookUsesPath(const QString &key, const QString &path) const
@@ -353,8 +539,11 @@ LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString
         return result;
     // The replaced record no longer files a book under its pair.
     const BoxMap old = BoxMap::fromVariant(previous);
-    if (old.contains(categoryField) && old.contains(category2Field))
-        lowerCounts(old.value(categoryField).toString(), old.value(category2Field).toString());
+    QString countsError;
+    if (old.contains(categoryField) && old.contains(category2Field)
+        && !lowerCounts(old.value(categoryField).toString(), old.value(category2Field).toString(), &countsError))
+        qCWarning(lcLibrary) << "could not lower the counts of" << old.value(categoryField).toString()
+                             << old.value(category2Field).toString() << "(the next start repairs them):" << countsError;
     result.ok = true;
     result.path = path;
     return result;

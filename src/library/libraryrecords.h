@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
+class Box;
 class BoxStore;
 class QQmlEngine;
 class QJSEngine;
@@ -62,7 +64,12 @@ public:
     // not zero.
     static QString savedAtText(qint64 usecsSinceEpoch);
 
+    // The keys of the subcategory record (`category + "|||" + category2`) and
+    // of the category record (`category`), in the short form RecordKey gives a
+    // label too long for the store. Listing and counting read the records'
+    // `category` and `category2` fields, never the keys.
     static QString subcategoryKey(const QString &category, const QString &category2);
+    static QString categoryKey(const QString &category);
 
     // Where a book's PDF goes in `folder`: the file name made from its title,
     // unless another book's record (or `reservedByOthers`, paths of transfers
@@ -73,10 +80,39 @@ public:
 
     // The records written after a completed download, in this order: the book
     // record, the subcategory record (its count plus one), the category record
-    // (its count recomputed). Stops at the first failing put, whose reason
-    // (the store's error text) goes to `error` and to the log; nothing is
-    // rolled back.
+    // (its count recomputed). Stops at the first failing step, whose reason
+    // (the store's error text) goes to `error` and to the log, and undoes what
+    // the save wrote before it: the records written so far get their previous
+    // values back, and the PDF at `path` is removed unless a book record still
+    // names it (a book downloaded again over its own file). What an undo
+    // cannot write is logged and left to repairAtStartup.
     bool saveDownloadedBook(const BookDownload &book, const QString &path, QString *error = nullptr);
+
+    // Tests: called after each record a save writes (1 book, 2 subcategory,
+    // 3 category) and after deleteBook removes a book record (0), so that a
+    // test can end the process between two writes.
+    using StepHook = std::function<void(int step)>;
+    void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
+
+    // What repairAtStartup changed.
+    struct Repair {
+        int subcategoriesWritten = 0;  // missing, or counting fewer books than `mybooks` holds
+        int subcategoriesRemoved = 0;  // no book of `mybooks` is filed under the pair
+        int categoriesWritten = 0;     // missing, or a wrong number of subcategories
+        int categoriesRemoved = 0;     // no subcategory record left
+        int partialFilesRemoved = 0;
+        QStringList errors;            // writes or removals that failed
+        bool changedSomething() const;
+    };
+    // Run once at start-up, before any download: brings `mycategory2` and
+    // `mycategory`, which are derived from `mybooks`, back in line with it (a
+    // crash between the writes of a save or a delete leaves them behind), and
+    // removes the partial files interrupted downloads left in
+    // `documentsFolder` (only names FileDownloader::isPartialFileName gives;
+    // no other file is touched). A subcategory's count is the number of
+    // downloads filed there, so a count above the number of its books stays.
+    Repair repairAtStartup(const QString &documentsFolder);
+    Repair repairCounts();
 
     // True when `mybooks` is open and holds `key`. Never opens the box.
     Q_INVOKABLE bool isSaved(const QString &key) const;
@@ -98,11 +134,15 @@ public:
 
 private:
     bool removeRecordAndCounts(const QString &key, const QVariant &record);
-    bool lowerCounts(const QString &category, const QString &category2);
+    bool lowerCounts(const QString &category, const QString &category2, QString *error = nullptr);
+    void undoPut(Box &box, const QString &key, const QVariant &previous, const QString &what);
+    void removeUnlessNamed(const QString &path);
+    void step(int n) const;
     bool otherBookUsesPath(const QString &key, const QString &path) const;
 
     BoxStore &m_store;
     Clock m_clock;
+    StepHook m_stepHook;
 
 public:
     // "Add to my library" in the online reader.

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -21,6 +22,9 @@ void DownloadCancelToken::cancel()
 }
 
 namespace {
+
+// QTemporaryFile puts six letters or digits in place of the X's.
+const QString partialFileTemplate = QStringLiteral(".qalmor-download-XXXXXX.part");
 
 // Enough to keep the socket busy while the file is written, small enough that a
 // download of any size stays at a flat, small memory footprint.
@@ -73,6 +77,12 @@ struct ReplyDeleter {
 
 } // namespace
 
+bool FileDownloader::isPartialFileName(const QString &fileName)
+{
+    static const QRegularExpression partial(QStringLiteral("^\\.qalmor-download-[A-Za-z0-9]{6}\\.part$"));
+    return partial.match(fileName).hasMatch();
+}
+
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
@@ -103,7 +113,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     // The partial file lives beside the target (same file system, so the final
     // rename is atomic) under a hidden name that no book title can produce.
     const QFileInfo target(targetPath);
-    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.qalmor-download-XXXXXX.part"));
+    QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + partialFileTemplate);
     if (!part.open()) {
         result.outcome = Outcome::FileError;
         co_return result;

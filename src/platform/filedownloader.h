@@ -65,6 +65,11 @@ public:
     std::chrono::milliseconds sendTimeout() const { return m_sendTimeout; }
     std::chrono::milliseconds receiveTimeout() const { return m_receiveTimeout; }
 
+    // Partial files are named ".qalmor-download-" + six letters or digits + ".part",
+    // hidden and never a name a book title gives. True for such a name (a file
+    // name, not a path): what a download interrupted by a crash leaves behind.
+    static bool isPartialFileName(const QString &fileName);
+
     QCoro::Task<Result> download(QUrl url, QString targetPath,
                                  std::shared_ptr<DownloadCancelToken> cancelToken = {},
                                  ProgressCallback onProgress = {});

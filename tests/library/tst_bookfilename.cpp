@@ -10,6 +10,8 @@ private slots:
     void fitsTheFileSystem_data();
     void fitsTheFileSystem();
     void withKeyKeepsTitlesApart();
+    void titleWithNothingVisible_data();
+    void titleWithNothingVisible();
 };
 
 void TestBookFileName::fromTitle_data()
@@ -21,8 +23,8 @@ void TestBookFileName::fromTitle_data()
     QTest::newRow("each forbidden character") << "a/b:c" << "a_b_c.pdf";
     QTest::newRow("a run is one underscore") << "a//b" << "a_b.pdf";
     QTest::newRow("all nine in one run") << "x\\/:\"*?<>|y" << "x_y.pdf";
-    QTest::newRow("empty title") << "" << ".pdf";
-    QTest::newRow("dots stay") << ".." << "...pdf";
+    QTest::newRow("dots inside stay") << "a..b" << "a..b.pdf";
+    QTest::newRow("a leading dot stays") << ".x" << ".x.pdf";
     QTest::newRow("tab and newline") << "one\ttwo\nthree" << "one_two_three.pdf";
     QTest::newRow("controls join the run") << "a/\r\n:b" << "a_b.pdf";
     QTest::newRow("NUL, DEL and C1") << QStringLiteral("a") + QChar(0) + "b" + QChar(0x7f) + "c"
@@ -85,6 +87,35 @@ void TestBookFileName::withKeyKeepsTitlesApart()
     QVERIFY(longName.toUtf8().size() <= BookFileName::maxNameBytes);
     QVERIFY(longName.toUtf8().size() > BookFileName::maxNameBytes - 2);
     QVERIFY(longName != BookFileName::fromTitle(QStringLiteral("ك").repeated(200)));
+}
+
+void TestBookFileName::titleWithNothingVisible_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("withKey");
+
+    // Named after the key, never ".pdf", "..pdf" or "...pdf" (hidden files).
+    QTest::newRow("empty") << "" << "17" << "17.pdf" << "_17.pdf";
+    QTest::newRow("one dot") << "." << "17" << "17.pdf" << "_17.pdf";
+    QTest::newRow("two dots") << ".." << "17" << "17.pdf" << "_17.pdf";
+    QTest::newRow("dots and spaces") << " . .  " << "17" << "17.pdf" << "_17.pdf";
+    QTest::newRow("no key") << ".." << "" << "book.pdf" << "_.pdf";
+    QTest::newRow("a key of dots") << ".." << ".." << "book.pdf" << "_...pdf";
+    QTest::newRow("a key is sanitised") << "" << "a/b" << "a_b.pdf" << "_a_b.pdf";
+    // Anything visible keeps the title's name.
+    QTest::newRow("an underscore is visible") << "/" << "17" << "_.pdf" << "__17.pdf";
+}
+
+void TestBookFileName::titleWithNothingVisible()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, key);
+    QFETCH(QString, fileName);
+    QFETCH(QString, withKey);
+    QCOMPARE(BookFileName::fromTitle(title, key), fileName);
+    QCOMPARE(BookFileName::withKey(title, key), withKey);
 }
 
 QTEST_GUILESS_MAIN(TestBookFileName)

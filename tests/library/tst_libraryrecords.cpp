@@ -4,7 +4,11 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
+#include "library/booksbycategorymodel.h"
 #include "library/libraryrecords.h"
+#include "library/localcategoriesmodel.h"
+#include "library/localsubcategoriesmodel.h"
+#include "library/recordkey.h"
 #include "recordtext.h"
 
 #include <QDir>
@@ -34,6 +38,10 @@ private slots:
     void deleteBookAddedFromTheReader();
     void openSavedBookChecksTheFile();
     void pathForBookKeepsBooksApart();
+    void recordKeyShortForm_data();
+    void recordKeyShortForm();
+    void longLabelsAreSavedListedAndCounted();
+    void repairBringsCountsInLineWithBooks();
 
 private:
     QString writePdf(const QString &name, const QByteArray &bytes = "%PDF-1.4");
@@ -268,6 +276,139 @@ void TestLibraryRecords::pathForBookKeepsBooksApart()
     QVERIFY(m_records->deleteBook("1"));
     QCOMPARE(m_records->pathForBook(dir, "2", "a:b"), dir + "/a_b_2.pdf");
     QCOMPARE(m_records->pathForBook(dir, "4", "a?b"), dir + "/a_b.pdf");
+}
+
+void TestLibraryRecords::recordKeyShortForm_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("keptStart");  // the part of the label the key starts with
+
+    const QString alef = QStringLiteral("ا");  // two bytes
+    QTest::newRow("ascii at the limit") << QString(255, 'x') << QString(255, 'x');
+    QTest::newRow("one byte over") << QString(256, 'x') << QString(222, 'x');
+    QTest::newRow("two-byte letters") << alef.repeated(200) << alef.repeated(111);
+    // 222 bytes leave room for 74 three-byte characters, and 55 four-byte ones.
+    QTest::newRow("three-byte characters") << QStringLiteral("ༀ").repeated(100) << QStringLiteral("ༀ").repeated(74);
+    QTest::newRow("surrogate pairs stay whole") << QStringLiteral("📖").repeated(100)
+                                                << QStringLiteral("📖").repeated(55);
+    QTest::newRow("odd byte left over") << "x" + alef.repeated(200) << "x" + alef.repeated(110);
+}
+
+void TestLibraryRecords::recordKeyShortForm()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, keptStart);
+    const QString key = RecordKey::forLabel(label);
+    QVERIFY(key.toUtf8().size() <= RecordKey::maxKeyBytes);
+    QCOMPARE(RecordKey::forLabel(label), key);
+    if (label.toUtf8().size() <= RecordKey::maxKeyBytes) {
+        QCOMPARE(key, label);
+        return;
+    }
+    QVERIFY2(key.startsWith(keptStart + "#"), qPrintable(key));
+    QCOMPARE(key.size(), keptStart.size() + RecordKey::checksumBytes);
+    // Two labels that differ only past the cut get different keys.
+    const QString other = label.left(label.size() - 1) + QLatin1Char('y');
+    QVERIFY(RecordKey::forLabel(other) != key);
+    QCOMPARE(RecordKey::forLabel(other).left(keptStart.size()), keptStart);
+}
+
+void TestLibraryRecords::longLabelsAreSavedListedAndCounted()
+{
+    // 63 and 77 Arabic letters: the pair's label takes 283 UTF-8 bytes, past the store's limit.
+    const QString category = QStringLiteral("ت").repeated(63);
+    const QString sub1 = QStringLiteral("ع").repeated(76) + QStringLiteral("ا");
+    const QString sub2 = QStringLiteral("ع").repeated(76) + QStringLiteral("ب");
+    const QString pair1 = category + "|||" + sub1;
+    QVERIFY(pair1.toUtf8().size() > RecordKey::maxKeyBytes);
+
+    QString error;
+    QVERIFY2(m_records->saveDownloadedBook(BookDownload{"", category, sub1, "", "1", "One", "u1"},
+                                           writePdf("1.pdf"), &error),
+             qPrintable(error));
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", category, sub2, "", "2", "Two", "u2"}, writePdf("2.pdf")));
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", category, sub1, "", "3", "Three", "u3"}, writePdf("3.pdf")));
+
+    // Two subcategory records under different short keys, with the full labels in their fields.
+    const QString key1 = LibraryRecords::subcategoryKey(category, sub1);
+    const QString key2 = LibraryRecords::subcategoryKey(category, sub2);
+    QCOMPARE(key1, RecordKey::forLabel(pair1));
+    QVERIFY(key1 != key2);
+    QCOMPARE(keys("mycategory2").size(), 2);
+    QCOMPARE(record("mycategory2", key1), QStringLiteral("category=\"%1\" category2=\"%2\" count=2").arg(category, sub1));
+    QCOMPARE(record("mycategory2", key2), QStringLiteral("category=\"%1\" category2=\"%2\" count=1").arg(category, sub2));
+    // The category's own label fits and stays its key; it counts both subcategories.
+    QCOMPARE(record("mycategory", category), QStringLiteral("category=\"%1\" count=2").arg(category));
+
+    // The screens list and count by the full labels.
+    LocalCategoriesModel categories(BoxStore::instance());
+    QCOMPARE(categories.rowCount(), 1);
+    QCOMPARE(categories.data(categories.index(0), LocalCategoriesModel::CategoryRole).toString(), category);
+    QCOMPARE(categories.data(categories.index(0), LocalCategoriesModel::CountRole).toLongLong(), 2);
+    LocalSubcategoriesModel subcategories(BoxStore::instance());
+    subcategories.setCategory(category);
+    QCOMPARE(subcategories.rowCount(), 2);
+    QStringList labels;
+    for (int row = 0; row < 2; ++row)
+        labels << subcategories.data(subcategories.index(row), LocalSubcategoriesModel::LabelRole).toString();
+    labels.sort();
+    QCOMPARE(labels, (QStringList{sub1, sub2}));
+    BooksByCategoryModel books(BoxStore::instance(), *m_records);
+    books.setRouteArgs({{"category", category}, {"category2", sub1}});
+    QCOMPARE(books.rowCount(), 2);
+
+    // A category label too long for a key of its own gets the short form as well.
+    const QString longCategory = QStringLiteral("ك").repeated(200);
+    QVERIFY(m_records->saveDownloadedBook(BookDownload{"", longCategory, "S", "", "4", "Four", "u4"}, writePdf("4.pdf")));
+    QCOMPARE(record("mycategory", RecordKey::forLabel(longCategory)),
+             QStringLiteral("category=\"%1\" count=1").arg(longCategory));
+
+    // Deleting lowers the counts found under the short keys.
+    QVERIFY(m_records->deleteBook("2"));
+    QVERIFY(!keys("mycategory2").contains(key2));
+    QCOMPARE(record("mycategory", category), QStringLiteral("category=\"%1\" count=1").arg(category));
+    QVERIFY(m_records->deleteBook("4"));
+    QCOMPARE(keys("mycategory"), QStringList{category});
+    QVERIFY(m_records->deleteBook("1"));
+    QVERIFY(m_records->deleteBook("3"));
+    QCOMPARE(keys("mycategory2"), QStringList());
+    QCOMPARE(keys("mycategory"), QStringList());
+}
+
+void TestLibraryRecords::repairBringsCountsInLineWithBooks()
+{
+    save("1", "A", "C", "S1");
+    save("2", "B", "C", "S1");
+    save("3", "D", "C", "S2");
+    save("3", "D", "C", "S2");  // a second download counts twice
+    save("4", "E", "X", "S");
+    Box *subs = BoxStore::instance().box("mycategory2");
+    Box *cats = BoxStore::instance().box("mycategory");
+    // What interrupted saves and deletes leave: a pair with no record, a pair and a
+    // category whose books are gone, a count below the pair's books, a wrong category count.
+    QVERIFY(subs->remove("X|||S"));
+    QVERIFY(subs->put("Gone|||S", QVariant::fromValue(BoxMap{{"category", "Gone"}, {"category2", "S"}, {"count", 1}})));
+    QVERIFY(cats->put("Gone", QVariant::fromValue(BoxMap{{"category", "Gone"}, {"count", 1}})));
+    QVERIFY(subs->put("C|||S1", QVariant::fromValue(BoxMap{{"category", "C"}, {"category2", "S1"}, {"count", 1}})));
+    QVERIFY(cats->put("C", QVariant::fromValue(BoxMap{{"category", "C"}, {"count", 5}})));
+    // A book from the reader has no category and files nowhere.
+    QVERIFY(BoxStore::instance().box("mybooks")->put("r", QVariant::fromValue(BoxMap{{"title", "R"}})));
+
+    const LibraryRecords::Repair repair = m_records->repairCounts();
+    QVERIFY(repair.errors.isEmpty());
+    QCOMPARE(repair.subcategoriesWritten, 2);
+    QCOMPARE(repair.subcategoriesRemoved, 1);
+    QCOMPARE(repair.categoriesWritten, 1);  // C; X's record is still right
+    QCOMPARE(repair.categoriesRemoved, 1);
+    QCOMPARE(keys("mycategory2"), (QStringList{"C|||S1", "C|||S2", "X|||S"}));
+    QCOMPARE(record("mycategory2", "C|||S1"), "category=\"C\" category2=\"S1\" count=2");
+    QCOMPARE(record("mycategory2", "C|||S2"), "category=\"C\" category2=\"S2\" count=2");
+    QCOMPARE(record("mycategory2", "X|||S"), "category=\"X\" category2=\"S\" count=1");
+    QCOMPARE(keys("mycategory"), (QStringList{"C", "X"}));
+    QCOMPARE(record("mycategory", "C"), "category=\"C\" count=2");
+
+    // A library in line is left as it is.
+    QVERIFY(!m_records->repairCounts().changedSomething());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryRecords)
