@@ -6,6 +6,10 @@
 #include "cataloguestore.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -195,6 +199,7 @@ private slots:
     void closeIsHonouredAfterTheReply_data();
     void closeIsHonouredAfterTheReply();
     void connectionCapHoldsUnderAFlood();
+    void behindNginx();
 
 private:
     // A server with short time-outs (the faults) and one with long ones (the cap, keep-alive).
@@ -465,6 +470,123 @@ void ServerConnectionsTest::connectionCapHoldsUnderAFlood()
     QVERIFY(closedByServer >= 9 * cap);
     flood.clear();
     QVERIFY(waitFor([&] { return m_long->openConnections() == 0; }, 5000));
+}
+
+// The reverse-proxy configuration shipped in docs/server.md, run by Debian's nginx on loopback
+// in front of a server, with the time-outs shortened: the same limits hold through it.
+void ServerConnectionsTest::behindNginx()
+{
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    if (nginx.isEmpty())
+        QSKIP("nginx is not installed (scripts/setup-deps.sh installs it)");
+
+    QFile docs(QStringLiteral(QALMOR_SOURCE_DIR "/docs/server.md"));
+    QVERIFY(docs.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(docs.readAll());
+    const qsizetype marker = text.indexOf(QStringLiteral("<!-- nginx-config"));
+    QVERIFY(marker >= 0);
+    const qsizetype blockStart = text.indexOf(QStringLiteral("```nginx\n"), marker);
+    QVERIFY(blockStart >= 0);
+    const qsizetype blockEnd = text.indexOf(QStringLiteral("```"), blockStart + 9);
+    QString site = text.mid(blockStart + 9, blockEnd - blockStart - 9);
+
+    quint16 serverPort = 0;
+    const auto server = start(ConnectionLimits {}, &serverPort);
+    QVERIFY(server);
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 proxyPort = probe.serverPort();
+    probe.close();
+    auto replaceOnce = [&site](const QString &from, const QString &to) {
+        QVERIFY2(site.contains(from), qPrintable(from));
+        site.replace(from, to);
+    };
+    replaceOnce(QStringLiteral("server 127.0.0.1:8000;"), QStringLiteral("server 127.0.0.1:%1;").arg(serverPort));
+    replaceOnce(QStringLiteral("listen 80;"), QStringLiteral("listen 127.0.0.1:%1;").arg(proxyPort));
+    for (const char *timeout : {"client_header_timeout", "client_body_timeout", "keepalive_timeout"})
+        site.replace(QRegularExpression(QStringLiteral("%1 \\d+s;").arg(QLatin1String(timeout))), QStringLiteral("%1 1s;").arg(QLatin1String(timeout)));
+
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QString dir = prefix.path();
+    QFile siteFile(dir + QStringLiteral("/site.conf"));
+    QVERIFY(siteFile.open(QIODevice::WriteOnly));
+    siteFile.write(site.toUtf8());
+    siteFile.close();
+    QFile main(dir + QStringLiteral("/nginx.conf"));
+    QVERIFY(main.open(QIODevice::WriteOnly));
+    main.write(QStringLiteral("daemon off;\nworker_processes 1;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
+                              "events { worker_connections 256; }\n"
+                              "http {\n  access_log off;\n  client_body_temp_path %1/body;\n  proxy_temp_path %1/proxy;\n"
+                              "  fastcgi_temp_path %1/fastcgi;\n  uwsgi_temp_path %1/uwsgi;\n  scgi_temp_path %1/scgi;\n"
+                              "  include %1/site.conf;\n}\n").arg(dir).toUtf8());
+    main.close();
+
+    QProcess proxy;
+    proxy.setProcessChannelMode(QProcess::MergedChannels);
+    proxy.start(nginx, {QStringLiteral("-p"), dir, QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
+                        dir + QStringLiteral("/error.log")});
+    QVERIFY(proxy.waitForStarted());
+    auto errorLog = [&dir] {
+        QFile log(dir + QStringLiteral("/error.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    const bool up = waitFor([&] { return Client(proxyPort).isConnected() || proxy.state() == QProcess::NotRunning; }, 10000);
+    QVERIFY2(up && proxy.state() == QProcess::Running, (proxy.readAll() + errorLog()).constData());
+
+    // Requests pass through unchanged: the same reply as from the server itself.
+    {
+        Client direct(serverPort);
+        QVERIFY(direct.send(apiRequest()));
+        direct.receive(5000, true);
+        const QByteArray directReply = direct.takeReply();
+        Client viaProxy(proxyPort);
+        QVERIFY(viaProxy.send(apiRequest()));
+        viaProxy.receive(5000, true);
+        const QByteArray proxied = viaProxy.takeReply();
+        QCOMPARE(statusOf(proxied), 200);
+        QCOMPARE(proxied.mid(proxied.indexOf("\r\n\r\n")), directReply.mid(directReply.indexOf("\r\n\r\n")));
+
+        QVERIFY(viaProxy.send("GET /files/big.pdf HTTP/1.1\r\nHost: a\r\nRange: bytes=100-199\r\n\r\n"));
+        viaProxy.receive(5000, true);
+        const QByteArray range = viaProxy.takeReply();
+        QCOMPARE(statusOf(range), 206);
+        QCOMPARE(range.mid(range.indexOf("\r\n\r\n") + 4), m_fileBytes.mid(100, 100));
+        // Idle after its replies: closed after the (shortened) keep-alive time-out.
+        viaProxy.receive(8000);
+        QVERIFY2(viaProxy.closed(), "nginx kept an idle connection open");
+    }
+    // An oversized body is refused from its declared length; an endless header is cut off.
+    {
+        Client client(proxyPort);
+        const qint64 sent = client.stream("POST /api/categories HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\n\r\n",
+                                          "q=x&", 64LL * 1024 * 1024);
+        client.receive(5000);
+        QCOMPARE(statusOf(client.answer()), 413);
+        QVERIFY(sent < 16 * 1024 * 1024);
+    }
+    {
+        Client client(proxyPort);
+        client.stream("GET /files/big.pdf HTTP/1.1\r\nHost: a\r\nX-Filler: ", "a", 64LL * 1024 * 1024);
+        client.receive(5000);
+        QVERIFY2(statusOf(client.answer()) == 400 || statusOf(client.answer()) == 431, client.answer().left(100).constData());
+        QVERIFY(client.closed());
+    }
+    // A header that never ends is timed out; Connection: close is honoured.
+    {
+        Client slow(proxyPort);
+        QVERIFY(slow.send("GET /files/big.pdf HTTP/1.1\r\nHost: a\r\n"));
+        slow.receive(8000);
+        QVERIFY2(slow.closed(), "nginx kept an unfinished request open");
+        Client closing(proxyPort);
+        QVERIFY(closing.send(apiRequest("HTTP/1.1", "Connection: close\r\n")));
+        closing.receive(8000);
+        QCOMPARE(statusOf(closing.answer()), 200);
+        QVERIFY(closing.closed());
+    }
+
+    proxy.terminate();
+    QVERIFY(proxy.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(ServerConnectionsTest)
