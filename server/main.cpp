@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QUrl>
 #include <csignal>
+#include <malloc.h>
 #include <limits>
 #include <cstdlib>
 #include <cstdio>
@@ -172,6 +173,12 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--public-url must be an http(s) URL"));
     if (!store.hasSchema())
         return fail(QStringLiteral("%1 holds no catalogue; run `qalmor-server demo` or `import` first").arg(url.redacted()));
+
+    // Each worker thread allocates from its own heap, which the C library shrank back after most
+    // requests and grew again on the next (a fifth of the CPU time under load). Keep up to 16 MiB
+    // free per heap; blocks from 4 MiB on still go straight back to the system.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 
     ConnectionLimits limits;
     const auto positive = [&parser](const QCommandLineOption &option, int fallback, int scale, bool *ok) {
