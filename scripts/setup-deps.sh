@@ -17,7 +17,7 @@ PACKAGES=(
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev libegl-dev libxkbcommon-dev xvfb xauth
   fonts-noto-core fonts-noto-ui-core
   dbus-daemon dbus-session-bus-common dbus-bin
-  postgresql postgresql-client
+  postgresql postgresql-client nginx
   python3 imagemagick wrk
   libmosquitto-dev mosquitto mosquitto-clients
 )

@@ -1,5 +1,6 @@
 // qalmor-server: the reference catalogue server.
 //   qalmor-server serve --listen HOST:PORT --database URL --files DIR --public-url URL [--threads N]
+//                       [--max-connections N] [--idle-timeout S] [--request-timeout S]
 //   qalmor-server demo --database URL --files DIR [--small] [--books N] [--large-files N] [--distinct-pdfs N]
 //   qalmor-server import SRC_DIR --database URL --files DIR
 
@@ -16,9 +17,12 @@
 #include <QHostAddress>
 #include <QUrl>
 #include <csignal>
+#include <malloc.h>
+#include <limits>
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,6 +30,7 @@ int usage()
 {
     std::fputs("usage:\n"
                "  qalmor-server serve --listen HOST:PORT --database URL --files DIR --public-url URL [--threads N]\n"
+               "                      [--max-connections N] [--idle-timeout S] [--request-timeout S]\n"
                "  qalmor-server demo --database URL --files DIR [--small] [--books N] [--large-files N]"
                " [--distinct-pdfs N]\n"
                "  qalmor-server import SRC_DIR --database URL --files DIR\n"
@@ -44,6 +49,29 @@ int fail(const QString &message)
 void quitOnSignal(int)
 {
     std::_Exit(0);
+}
+
+// Open descriptors are what the connection cap protects: lift the soft limit to the hard one and
+// keep the cap below it, with room for the database, files being sent and listening sockets.
+int connectionCapWithinDescriptors(int wanted)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const rlim_t reserve = 128;
+    if (limit.rlim_cur != RLIM_INFINITY && rlim_t(wanted) * 2 + reserve > limit.rlim_cur) {
+        // Each connection may also have a file open while it streams a PDF.
+        const int cap = limit.rlim_cur > reserve ? int((limit.rlim_cur - reserve) / 2) : 1;
+        std::fprintf(stderr, "qalmor-server: %d connections would exceed the %llu open files allowed; serving at most %d\n",
+                     wanted, static_cast<unsigned long long>(limit.rlim_cur), cap);
+        return qMax(1, cap);
+    }
+    return wanted;
 }
 
 } // namespace
@@ -73,11 +101,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption filesOption(QStringLiteral("files"), QStringLiteral("PDF folder"), QStringLiteral("dir"));
     const QCommandLineOption publicOption(QStringLiteral("public-url"), QStringLiteral("URL clients reach"), QStringLiteral("url"));
     const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("request threads"), QStringLiteral("n"));
+    const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), QStringLiteral("open connections at most"), QStringLiteral("n"));
+    const QCommandLineOption idleOption(QStringLiteral("idle-timeout"), QStringLiteral("seconds an idle connection stays open"), QStringLiteral("s"));
+    const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), QStringLiteral("seconds a request may take to arrive"), QStringLiteral("s"));
     const QCommandLineOption smallOption(QStringLiteral("small"), QStringLiteral("small, quick demo"));
     const QCommandLineOption booksOption(QStringLiteral("books"), QStringLiteral("number of demo books"), QStringLiteral("n"));
     const QCommandLineOption largeOption(QStringLiteral("large-files"), QStringLiteral("number of large PDFs"), QStringLiteral("n"));
     const QCommandLineOption distinctOption(QStringLiteral("distinct-pdfs"), QStringLiteral("PDFs generated"), QStringLiteral("n"));
-    parser.addOptions({listenOption, databaseOption, filesOption, publicOption, threadsOption, smallOption,
+    parser.addOptions({listenOption, databaseOption, filesOption, publicOption, threadsOption, maxConnectionsOption,
+                       idleOption, requestTimeoutOption, smallOption,
                        booksOption, largeOption, distinctOption});
     parser.addHelpOption();
     if (!parser.parse(QCoreApplication::arguments()))
@@ -142,7 +174,31 @@ int main(int argc, char *argv[])
     if (!store.hasSchema())
         return fail(QStringLiteral("%1 holds no catalogue; run `qalmor-server demo` or `import` first").arg(url.redacted()));
 
-    CatalogueServer server(store, files, publicUrl, parser.value(threadsOption).toInt());
+    // Each worker thread allocates from its own heap, which the C library shrank back after most
+    // requests and grew again on the next (a fifth of the CPU time under load). Keep up to 16 MiB
+    // free per heap; blocks from 4 MiB on still go straight back to the system.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+
+    ConnectionLimits limits;
+    const auto positive = [&parser](const QCommandLineOption &option, int fallback, int scale, bool *ok) {
+        if (!parser.isSet(option))
+            return fallback;
+        bool parsed = false;
+        const int value = parser.value(option).toInt(&parsed);
+        if (!parsed || value <= 0 || value > std::numeric_limits<int>::max() / scale)
+            *ok = false;
+        return value * scale;
+    };
+    bool limitsOk = true;
+    limits.maxConnections = positive(maxConnectionsOption, limits.maxConnections, 1, &limitsOk);
+    limits.idleTimeoutMs = positive(idleOption, limits.idleTimeoutMs, 1000, &limitsOk);
+    limits.requestTimeoutMs = positive(requestTimeoutOption, limits.requestTimeoutMs, 1000, &limitsOk);
+    if (!limitsOk)
+        return fail(QStringLiteral("--max-connections, --idle-timeout and --request-timeout take a whole number above 0"));
+    limits.maxConnections = connectionCapWithinDescriptors(limits.maxConnections);
+
+    CatalogueServer server(store, files, publicUrl, parser.value(threadsOption).toInt(), limits);
     const quint16 bound = server.listen(host, quint16(port));
     if (bound == 0)
         return fail(QStringLiteral("cannot listen on %1").arg(listen));

@@ -2,8 +2,9 @@
 # Load test of the catalogue server: /api/viewbooks and /api/searchbooks on a 100 000-book
 # catalogue, 64 concurrent connections on loopback, with wrk. Each run lasts DURATION (15 s).
 # Usage: bench/server/run.sh [sqlite|postgresql|all]      (default: all)
-# Prints requests per second, median and 99th-percentile latency per load; "(1 conn)" lines show
-# the time one request takes when nothing queues.
+# Prints requests per second, median and 99th-percentile latency per load, and the server's CPU
+# time per request (from /proc, so it holds up better than latency on a busy machine); "(1 conn)"
+# lines show the time one request takes when nothing queues.
 # Environment: BOOKS (100000), DURATION (15s), CONNECTIONS (64), THREADS (server threads, default 2).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -49,16 +50,21 @@ bench_backend() {
     [ "$base" != "$load" ] && connections=1 && threads=1
     local script="$HERE/${base%-rare}.lua" words=common
     [ "$base" = searchbooks-rare ] && words=rare
-    local out
+    local out cpu_before cpu_after
+    cpu_before="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
     out="$(SUBCATEGORIES="$subcategories" SEARCH_WORDS="$words" wrk -t"$threads" -c"$connections" -d"$DURATION" --latency \
       -s "$script" "http://127.0.0.1:$port" 2>&1)"
-    local rps p50 p99 errors
+    cpu_after="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+    local rps p50 p99 errors requests cpu
+    requests="$(echo "$out" | awk '/requests in/ {print $1}')"
+    cpu="$(awk -v t="$((cpu_after - cpu_before))" -v n="$requests" -v hz="$(getconf CLK_TCK)" \
+      'BEGIN { if (n > 0) printf "%.3f ms", t * 1000 / hz / n; else print "-" }')"
     rps="$(echo "$out" | awk '/Requests\/sec/ {print $2}')"
     p50="$(echo "$out" | awk '$1 == "50%" {print $2}')"
     p99="$(echo "$out" | awk '$1 == "99%" {print $2}')"
     errors="$(echo "$out" | grep -E 'Non-2xx|Socket errors' | tr '\n' ' ' || true)"
     [ "$base" != "$load" ] && load="$base (1 conn)"
-    printf '%-11s %-24s %10s req/s   p50 %8s   p99 %8s   %s\n' "$name" "$load" "$rps" "$p50" "$p99" "$errors"
+    printf '%-11s %-24s %10s req/s   p50 %8s   p99 %8s   cpu/req %9s   %s\n' "$name" "$load" "$rps" "$p50" "$p99" "$cpu" "$errors"
   done
   kill "$pid"; wait "$pid" 2>/dev/null || true
 }

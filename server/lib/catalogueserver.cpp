@@ -74,11 +74,12 @@ int sharedListeningSocket(const QHostAddress &address, quint16 *port, bool exclu
 } // namespace
 
 CatalogueServer::CatalogueServer(CatalogueStore &store, const QString &filesFolder, const QUrl &publicUrl,
-                                 int workerThreads, QObject *parent)
+                                 int workerThreads, const ConnectionLimits &limits, QObject *parent)
     : QObject(parent)
     , m_files(filesFolder)
     , m_api(store, filesBase(publicUrl))
     , m_workerCount(workerThreads > 0 ? workerThreads : qMax(2, QThread::idealThreadCount()))
+    , m_limits(limits)
 {
 }
 
@@ -92,6 +93,8 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
     stop();
     if (port != 0 && sharedListeningSocket(address, &port, true) < 0)
         return 0;
+    ConnectionLimits workerLimits = m_limits;
+    workerLimits.maxConnections = qMax(1, m_limits.maxConnections / m_workerCount);
     for (int i = 0; i < m_workerCount; ++i) {
         const int fd = sharedListeningSocket(address, &port, false);
         if (fd < 0) {
@@ -100,7 +103,8 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
         }
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("catalogue-%1").arg(i));
-        auto *worker = new CatalogueWorker(m_api, m_files);
+        auto *worker = new CatalogueWorker(m_api, m_files, workerLimits,
+                                           m_openPerWorker.emplace_back(std::make_unique<std::atomic<int>>(0)).get());
         worker->moveToThread(thread);
         thread->start();
         bool started = false;
@@ -117,6 +121,14 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
     return port;
 }
 
+int CatalogueServer::openConnections() const
+{
+    int open = 0;
+    for (const auto &count : m_openPerWorker)
+        open += count->load(std::memory_order_relaxed);
+    return open;
+}
+
 void CatalogueServer::stop()
 {
     for (int i = 0; i < m_threads.size(); ++i) {
@@ -128,4 +140,5 @@ void CatalogueServer::stop()
     }
     m_threads.clear();
     m_workers.clear();
+    m_openPerWorker.clear();   // after the workers, whose connections count in them
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "catalogueapi.h"
+#include "connectionlimits.h"
 #include "filestore.h"
 
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 class QThread;
 class CatalogueWorker;
@@ -20,13 +23,17 @@ class CatalogueServer : public QObject {
     Q_OBJECT
 public:
     // `publicUrl` is the address clients use to reach this server; pdf_url values start with it.
-    // `workerThreads` 0 picks one per core (at least two).
+    // `workerThreads` 0 picks one per core (at least two). `limits` bound what each connection
+    // may cost (sizes, time-outs) and how many may be open at once.
     CatalogueServer(CatalogueStore &store, const QString &filesFolder, const QUrl &publicUrl,
-                    int workerThreads = 0, QObject *parent = nullptr);
+                    int workerThreads = 0, const ConnectionLimits &limits = {}, QObject *parent = nullptr);
     ~CatalogueServer() override;
 
     // Returns the port, 0 when the address cannot be bound. Port 0 picks a free one.
     quint16 listen(const QHostAddress &address, quint16 port);
+
+    // Client connections open now, over all worker threads.
+    int openConnections() const;
 
 private:
     void stop();
@@ -34,6 +41,10 @@ private:
     FileStore m_files;
     CatalogueApi m_api;
     int m_workerCount;
+    ConnectionLimits m_limits;
+    // Open connections per worker; the cap is divided evenly between the workers, so that each
+    // can make room among its own connections without reaching into another thread.
+    std::vector<std::unique_ptr<std::atomic<int>>> m_openPerWorker;
     QList<QThread *> m_threads;
     QList<CatalogueWorker *> m_workers;
 };

@@ -3,6 +3,7 @@
 #include "searchtext.h"
 
 #include <QAtomicInteger>
+#include <QSet>
 #include <QSqlError>
 #include <QThread>
 #include <QVariant>
@@ -11,6 +12,14 @@
 namespace {
 
 thread_local QString t_lastError;
+
+// The last store this thread used and its state there, so that a request does not take the
+// store's lock for every statement. Store ids are never reused.
+struct StateCache {
+    int storeId = -1;
+    void *state = nullptr;
+};
+thread_local StateCache t_stateCache;
 
 const QString kContemporary = QStringLiteral("معاصر");
 
@@ -64,6 +73,10 @@ struct CatalogueStore::ThreadState {
     QSqlDatabase db;
     QHash<QString, QSqlQuery *> statements;
     int searchIndex = -1;   // -1 unknown, 0 absent, 1 present
+    // Queries that found nothing in a whole scan window: rare words, which the trigram index
+    // answers at once, so their searches skip the window. Only the plan depends on it, never the
+    // result (the index covers the window too).
+    QSet<QString> sparseQueries;
 
     ~ThreadState() { qDeleteAll(statements); }
 };
@@ -72,7 +85,8 @@ CatalogueStore::CatalogueStore(DatabaseUrl url)
     : m_url(std::move(url))
 {
     static QAtomicInteger<int> counter;
-    m_connectionPrefix = QStringLiteral("catalogue-%1-").arg(counter.fetchAndAddRelaxed(1));
+    m_id = counter.fetchAndAddRelaxed(1);
+    m_connectionPrefix = QStringLiteral("catalogue-%1-").arg(m_id);
 }
 
 CatalogueStore::~CatalogueStore()
@@ -95,6 +109,12 @@ QString CatalogueStore::lastError() const
 
 CatalogueStore::ThreadState *CatalogueStore::state()
 {
+    if (t_stateCache.storeId == m_id) {
+        auto *cached = static_cast<ThreadState *>(t_stateCache.state);
+        if (!cached->db.isOpen() && !cached->db.open())
+            t_lastError = cached->db.lastError().text();
+        return cached;
+    }
     const Qt::HANDLE thread = QThread::currentThreadId();
     QMutexLocker lock(&m_mutex);
     ThreadState *&state = m_threads[thread];
@@ -107,6 +127,7 @@ CatalogueStore::ThreadState *CatalogueStore::state()
     } else if (!state->db.isOpen() && !state->db.open()) {
         t_lastError = state->db.lastError().text();
     }
+    t_stateCache = {m_id, state};
     return state;
 }
 
@@ -343,6 +364,19 @@ std::optional<qint64> CatalogueStore::addBook(const NewBook &book)
     return id;
 }
 
+QString CatalogueStore::containsCondition(const QString &column) const
+{
+    // SQLite: a plain substring search (instr) costs about two thirds of LIKE's pattern matcher
+    // on Arabic text; both sides are normalised, so the two find the same rows. PostgreSQL: LIKE, which
+    // its trigram index serves.
+    return m_url.isPostgres() ? column + QStringLiteral(" LIKE ? ESCAPE '\\'") : QStringLiteral("instr(%1, ?) > 0").arg(column);
+}
+
+QString CatalogueStore::containsValue(const QString &normalisedQuery) const
+{
+    return m_url.isPostgres() ? SearchText::containsPattern(normalisedQuery) : normalisedQuery;
+}
+
 std::optional<QList<CategoryRow>> CatalogueStore::categories(qint64 lastId, int limit, const QString &queryText)
 {
     const QString normalised = SearchText::normalise(queryText);
@@ -351,12 +385,12 @@ std::optional<QList<CategoryRow>> CatalogueStore::categories(qint64 lastId, int 
         " (SELECT COUNT(*) FROM subcategories s WHERE s.cate2_cate1 = c.id),"
         " (SELECT COUNT(*) FROM books b WHERE b.category1_id = c.id)"
         " FROM categories c WHERE c.id > ?%1 ORDER BY c.id LIMIT ?")
-                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND c.category_search LIKE ? ESCAPE '\\'")));
+                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND ") + containsCondition(QStringLiteral("c.category_search"))));
     if (!query)
         return std::nullopt;
     query->addBindValue(lastId);
     if (!normalised.isEmpty())
-        query->addBindValue(SearchText::containsPattern(normalised));
+        query->addBindValue(containsValue(normalised));
     query->addBindValue(limit);
     return readRows<CategoryRow>(query, [](const QSqlQuery &result) {
         CategoryRow row;
@@ -378,13 +412,13 @@ std::optional<QList<SubcategoryRow>> CatalogueStore::subcategories(qint64 catego
         "SELECT s.cate2_id, s.cate2_name, s.cate2_cate1, s.created_at,"
         " (SELECT COUNT(*) FROM books b WHERE b.category_id = s.cate2_id)"
         " FROM subcategories s WHERE s.cate2_cate1 = ? AND s.cate2_id > ?%1 ORDER BY s.cate2_id LIMIT ?")
-                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND s.cate2_search LIKE ? ESCAPE '\\'")));
+                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND ") + containsCondition(QStringLiteral("s.cate2_search"))));
     if (!query)
         return std::nullopt;
     query->addBindValue(categoryId);
     query->addBindValue(lastId);
     if (!normalised.isEmpty())
-        query->addBindValue(SearchText::containsPattern(normalised));
+        query->addBindValue(containsValue(normalised));
     query->addBindValue(limit);
     return readRows<SubcategoryRow>(query, [](const QSqlQuery &result) {
         SubcategoryRow row;
@@ -480,30 +514,31 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
     // Whole-catalogue searches: a common word fills a page within the next few thousand ids, so
     // those are scanned directly; the rest of the catalogue is searched through the trigram
     // index, which finds rare words without reading every row (but is slower for common ones).
+    // A query whose window held nothing goes to the index first from then on.
     if (subcategoryId == 0 && normalised.size() >= kMinIndexedQuery && hasSearchIndex()) {
+        QSet<QString> &sparse = state()->sparseQueries;
+        if (sparse.contains(normalised))
+            return searchIndexed(normalised, lastId, limit);
         const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - m_scanWindow
             ? std::numeric_limits<qint64>::max() : lastId + m_scanWindow;
         QSqlQuery *scan = statement(QStringLiteral(
-            "SELECT %1 FROM books WHERE id > ? AND id <= ? AND search_text LIKE ? ESCAPE '\\' ORDER BY id LIMIT ?")
-                                        .arg(columns));
+            "SELECT %1 FROM books WHERE id > ? AND id <= ? AND %2 ORDER BY id LIMIT ?")
+                                        .arg(columns, containsCondition(QStringLiteral("search_text"))));
         if (!scan)
             return std::nullopt;
         scan->addBindValue(lastId);
         scan->addBindValue(windowEnd);
-        scan->addBindValue(SearchText::containsPattern(normalised));
+        scan->addBindValue(containsValue(normalised));
         scan->addBindValue(limit);
         auto rows = runBookQuery(scan);
         if (!rows || rows->size() >= limit || windowEnd == std::numeric_limits<qint64>::max())
             return rows;
-        QSqlQuery *indexed = statement(QStringLiteral(
-            "SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
-            " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(columns));
-        if (!indexed)
-            return std::nullopt;
-        indexed->addBindValue(ftsPhrase(normalised));
-        indexed->addBindValue(windowEnd);
-        indexed->addBindValue(limit - rows->size());
-        auto rest = runBookQuery(indexed);
+        if (rows->isEmpty() && windowEnd <= highestBookId().value_or(0)) {
+            if (sparse.size() >= 4096)   // a bound on what hostile queries can make it hold
+                sparse.clear();
+            sparse.insert(normalised);
+        }
+        auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()));
         if (!rest)
             return std::nullopt;
         rows->append(*rest);
@@ -513,7 +548,7 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
     if (subcategoryId > 0)
         where += QStringLiteral(" AND category_id = ?");
     if (!normalised.isEmpty())
-        where += QStringLiteral(" AND search_text LIKE ? ESCAPE '\\'");
+        where += QStringLiteral(" AND ") + containsCondition(QStringLiteral("search_text"));
     QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where));
     if (!query)
         return std::nullopt;
@@ -521,9 +556,22 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
     if (subcategoryId > 0)
         query->addBindValue(subcategoryId);
     if (!normalised.isEmpty())
-        query->addBindValue(SearchText::containsPattern(normalised));
+        query->addBindValue(containsValue(normalised));
     query->addBindValue(limit);
     return runBookQuery(query);
+}
+
+std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit)
+{
+    QSqlQuery *indexed = statement(QStringLiteral(
+        "SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
+        " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(QString::fromLatin1(kBookColumns)));
+    if (!indexed)
+        return std::nullopt;
+    indexed->addBindValue(ftsPhrase(normalised));
+    indexed->addBindValue(afterId);
+    indexed->addBindValue(limit);
+    return runBookQuery(indexed);
 }
 
 static std::optional<qint64> singleNumber(QSqlQuery *query)
@@ -538,6 +586,11 @@ static std::optional<qint64> singleNumber(QSqlQuery *query)
     const qint64 value = query->next() ? query->value(0).toLongLong() : 0;
     query->finish();
     return value;
+}
+
+std::optional<qint64> CatalogueStore::highestBookId()
+{
+    return singleNumber(statement(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM books")));
 }
 
 std::optional<qint64> CatalogueStore::bookCount()

@@ -119,8 +119,15 @@ private:
     bool exec(const QString &sql);
     bool hasSearchIndex();
     std::optional<QList<BookRow>> runBookQuery(QSqlQuery *query);
+    // Whole-catalogue search through the trigram index (SQLite): matches with an id above afterId.
+    std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit);
+    std::optional<qint64> highestBookId();
+    // "`column` holds the query" as SQL with one parameter, and that parameter's value.
+    QString containsCondition(const QString &column) const;
+    QString containsValue(const QString &normalisedQuery) const;
 
     DatabaseUrl m_url;
+    int m_id = 0;
     QString m_connectionPrefix;
     qint64 m_scanWindow = 500;
     QMutex m_mutex;

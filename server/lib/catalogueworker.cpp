@@ -1,6 +1,8 @@
 #include "catalogueworker.h"
 
+#include "connectionguard.h"
 #include "fileslice.h"
+#include "guardedtcpserver.h"
 
 #include <QFileInfo>
 #include <QHttpServerRequest>
@@ -27,19 +29,20 @@ QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name
     return {};
 }
 
-constexpr qsizetype kMaxBodyBytes = 64 * 1024;
-
 } // namespace
 
-CatalogueWorker::CatalogueWorker(const CatalogueApi &api, const FileStore &files)
+CatalogueWorker::CatalogueWorker(const CatalogueApi &api, const FileStore &files, const ConnectionLimits &limits,
+                                 std::atomic<int> *openConnections)
     : m_api(api)
     , m_files(files)
+    , m_limits(limits)
+    , m_openConnections(openConnections)
 {
 }
 
 bool CatalogueWorker::start(qintptr socketDescriptor)
 {
-    m_tcp = new QTcpServer(this);
+    m_tcp = new GuardedTcpServer(m_limits, m_openConnections, this);
     if (!m_tcp->setSocketDescriptor(socketDescriptor))
         return false;
     m_http = new QHttpServer(this);
@@ -52,7 +55,7 @@ bool CatalogueWorker::start(qintptr socketDescriptor)
     for (const QString &path : apiPaths) {
         m_http->route(path, QHttpServerRequest::Method::Post, [this, path](const QHttpServerRequest &request) {
             const QByteArray body = request.body();
-            if (body.size() > kMaxBodyBytes)
+            if (body.size() > m_limits.maxBodyBytes)   // the guard refuses these before they are read
                 return jsonResponse({413, QByteArrayLiteral("{\"status\":\"failure\",\"message\":\"request body too large\"}")});
             return jsonResponse(m_api.handle(path, body));
         });
@@ -130,6 +133,9 @@ void CatalogueWorker::serveFile(const QHttpServerRequest &request, QHttpServerRe
         responder.write(QHttpServerResponder::StatusCode::InternalServerError);
         return;
     }
+    // A close the client asked for waits until the file has been sent.
+    if (ConnectionGuard *guard = ConnectionGuard::current())
+        guard->holdUntilDestroyed(device);
     if (partial)
         responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
                                  {"Last-Modified", lastModified}, {"Content-Range", contentRange}}, status);

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "catalogueapi.h"
+#include "connectionlimits.h"
 #include "filestore.h"
 
 #include <QHttpServer>
 #include <QObject>
-#include <QTcpServer>
+#include <atomic>
 
 class QHttpServerRequest;
 class QHttpServerResponder;
+class GuardedTcpServer;
 
 // One HTTP server on an already listening socket, living in one thread; answers every request
-// synchronously in that thread.
+// synchronously in that thread. Connections pass a ConnectionGuard before Qt HttpServer reads them.
 class CatalogueWorker : public QObject {
     Q_OBJECT
 public:
-    CatalogueWorker(const CatalogueApi &api, const FileStore &files);
+    CatalogueWorker(const CatalogueApi &api, const FileStore &files, const ConnectionLimits &limits,
+                    std::atomic<int> *openConnections);
 
     // In the worker's thread: takes over the listening socket descriptor.
     bool start(qintptr socketDescriptor);
@@ -25,6 +28,8 @@ private:
 
     const CatalogueApi &m_api;
     const FileStore &m_files;
-    QTcpServer *m_tcp = nullptr;     // children of this object
+    ConnectionLimits m_limits;
+    std::atomic<int> *m_openConnections;
+    GuardedTcpServer *m_tcp = nullptr;     // children of this object
     QHttpServer *m_http = nullptr;
 };

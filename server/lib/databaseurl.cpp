@@ -90,6 +90,9 @@ QSqlDatabase DatabaseUrl::open(const QString &connectionName, QString *error) co
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Read the file through a memory map shared by every connection instead of copying each
+        // page into a private 2 MB cache: whole-catalogue searches touch many pages.
+        pragma.exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
     }
     return db;
 }

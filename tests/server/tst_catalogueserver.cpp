@@ -495,8 +495,12 @@ void CatalogueServerTest::searches()
     QCOMPARE(names, expected);
     if (books)
         QVERIFY(reply.json.value(u"nextLastID"_qs).isDouble());
-    if (path == u"/api/searchbooks"_qs)
+    if (path == u"/api/searchbooks"_qs) {
         QCOMPARE(reply.json.value(u"hasMore"_qs), QJsonValue(false));
+        // Asked again, a query whose scan window held nothing is answered by the trigram index
+        // first: the same reply either way.
+        QCOMPARE(post(path, fields).body, reply.body);
+    }
 }
 
 void CatalogueServerTest::globalSearchPagesWithHasMore()
