@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class BoxStore;
 class PushListener;
@@ -18,8 +19,10 @@ class PushListener;
 class MqttPushMessaging final : public QObject, public PushMessaging {
     Q_OBJECT
 public:
-    explicit MqttPushMessaging(BoxStore &store, const QDBusConnection &bus = QDBusConnection::sessionBus(),
-                               QObject *parent = nullptr);
+    // On the session bus, which is connected only once a broker is configured: with push off
+    // start-up makes no bus connection.
+    explicit MqttPushMessaging(BoxStore &store, QObject *parent = nullptr);
+    MqttPushMessaging(BoxStore &store, const QDBusConnection &bus, QObject *parent = nullptr);
     ~MqttPushMessaging() override;
 
     void initialise(const PushMessagingOptions &options) override;
@@ -38,7 +41,7 @@ signals:
 
 private:
     BoxStore &m_store;
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus; // empty: the session bus, when first needed
     MqttSubscriber::Settings m_settings;
     std::unique_ptr<PushListener> m_listener;
 };
