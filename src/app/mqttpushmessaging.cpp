@@ -35,12 +35,6 @@ QString notificationIcon()
 
 } // namespace
 
-MqttPushMessaging::MqttPushMessaging(BoxStore &store, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-{
-}
-
 MqttPushMessaging::MqttPushMessaging(BoxStore &store, const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
     , m_store(store)
@@ -79,9 +73,7 @@ void MqttPushMessaging::initialise(const PushMessagingOptions &options)
     m_settings.password = options.password;
     m_settings.clientId = PushClientId::resolve(options.clientId, m_store.box(QStringLiteral("settings")));
 
-    if (!m_bus)
-        m_bus = QDBusConnection::sessionBus();
-    m_listener = std::make_unique<PushListener>(*m_bus);
+    m_listener = std::make_unique<PushListener>(m_bus);
     DesktopNotifier &notifier = m_listener->notifier();
     notifier.setApplicationName([] { return applicationName(AppLocalizations::currentLanguage()); });
     notifier.setIcon(notificationIcon());

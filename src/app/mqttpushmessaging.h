@@ -8,7 +8,6 @@
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
 class BoxStore;
 class PushListener;
@@ -19,10 +18,8 @@ class PushListener;
 class MqttPushMessaging final : public QObject, public PushMessaging {
     Q_OBJECT
 public:
-    // On the session bus, which is connected only once a broker is configured: with push off
-    // start-up makes no bus connection.
-    explicit MqttPushMessaging(BoxStore &store, QObject *parent = nullptr);
-    MqttPushMessaging(BoxStore &store, const QDBusConnection &bus, QObject *parent = nullptr);
+    explicit MqttPushMessaging(BoxStore &store, const QDBusConnection &bus = QDBusConnection::sessionBus(),
+                               QObject *parent = nullptr);
     ~MqttPushMessaging() override;
 
     void initialise(const PushMessagingOptions &options) override;
@@ -41,7 +38,7 @@ signals:
 
 private:
     BoxStore &m_store;
-    std::optional<QDBusConnection> m_bus; // empty: the session bus, when first needed
+    QDBusConnection m_bus;
     MqttSubscriber::Settings m_settings;
     std::unique_ptr<PushListener> m_listener;
 };
