@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FirstFrameProbe::attach(window);
-    // The first download should not pay for setting up the network stack.
+    // The downloader readies its network manager and the allocator once the first screen is shown.
     AfterFirstFrame::run(window, [] { DownloadManager::instance()->downloader().prepare(); });
     // A click on an announcement brings the program's window forward.
     QObject::connect(&messaging, &MqttPushMessaging::notificationClicked, window, [window] {
