@@ -1,12 +1,16 @@
-// Downloads one URL into a file with the application's downloader and prints
-// one line of JSON: outcome, bytes written, wall seconds and peak resident
-// memory. Used by run.py; not part of the application.
+// Downloads one URL into a file with the application's downloader, twice in the
+// same process, and prints one line of JSON: outcome, bytes written, the wall
+// seconds of the first (cold) and the second (warm) download, and the peak
+// resident memory. Used by run.py; not part of the application.
+//
+// Like the program, which prepares its downloader once its first frame is on
+// screen, the tool prepares the downloader before the first download;
+// --no-prepare leaves that work to the first download.
 #include "platform/filedownloader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -28,18 +32,40 @@ qint64 peakResidentKiB()
     return -1;
 }
 
-QCoro::Task<int> run(const QString &url, const QString &path)
+struct Timed {
+    FileDownloader::Result result;
+    double seconds = 0;
+};
+
+QCoro::Task<Timed> timedDownload(FileDownloader &downloader, const QString &url, const QString &path)
 {
-    FileDownloader downloader;
     QElapsedTimer timer;
     timer.start();
-    const FileDownloader::Result result = co_await downloader.download(QUrl(url), path);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("{\"ok\": %s, \"outcome\": %d, \"bytes\": %lld, \"seconds\": %.4f, \"peak_rss_kib\": %lld}\n",
-                result.ok() ? "true" : "false", int(result.outcome),
-                static_cast<long long>(result.bytesWritten), seconds,
-                static_cast<long long>(peakResidentKiB()));
-    co_return result.ok() ? 0 : 1;
+    Timed timed;
+    timed.result = co_await downloader.download(QUrl(url), path);
+    timed.seconds = timer.nsecsElapsed() / 1e9;
+    co_return timed;
+}
+
+QCoro::Task<int> run(QString url, QString path, bool prepare)
+{
+    FileDownloader downloader;
+    double prepareSeconds = 0;
+    if (prepare) {
+        QElapsedTimer timer;
+        timer.start();
+        downloader.prepare();
+        prepareSeconds = timer.nsecsElapsed() / 1e9;
+    }
+    const Timed cold = co_await timedDownload(downloader, url, path);
+    QFile::remove(path);
+    const Timed warm = cold.result.ok() ? co_await timedDownload(downloader, url, path) : cold;
+    std::printf("{\"ok\": %s, \"outcome\": %d, \"bytes\": %lld, \"prepare_seconds\": %.4f, "
+                "\"seconds\": %.4f, \"warm_seconds\": %.4f, \"peak_rss_kib\": %lld}\n",
+                warm.result.ok() ? "true" : "false", int(warm.result.outcome),
+                static_cast<long long>(warm.result.bytesWritten), prepareSeconds, cold.seconds,
+                warm.seconds, static_cast<long long>(peakResidentKiB()));
+    co_return warm.result.ok() ? 0 : 1;
 }
 
 } // namespace
@@ -47,17 +73,18 @@ QCoro::Task<int> run(const QString &url, const QString &path)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool prepare = !args.removeAll(QStringLiteral("--no-prepare"));
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: qalmor-download-bench URL OUTPUT-FILE\n");
+        std::fprintf(stderr, "usage: qalmor-download-bench [--no-prepare] URL OUTPUT-FILE\n");
         return 2;
     }
     int exitCode = 1;
     QTimer::singleShot(0, &app, [&] {
-        [](QString url, QString path, int *code) -> QCoro::Task<> {
-            *code = co_await run(url, path);
+        [](QString url, QString path, bool prepare, int *code) -> QCoro::Task<> {
+            *code = co_await run(url, path, prepare);
             QCoreApplication::quit();
-        }(args.at(1), args.at(2), &exitCode);
+        }(args.at(1), args.at(2), prepare, &exitCode);
     });
     app.exec();
     return exitCode;

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Downloads the same files from a local HTTP server with curl and with the
 application's downloader (qalmor-download-bench), in the same run, and prints
-throughput and peak memory of each.
+throughput and peak memory of each, cold (the first download of a fresh
+process) and warm (a second download of the same file in the same process).
 
-Usage: bench/download/run.py [--build build] [--sizes 20,200] [--rounds 3]
+Usage: bench/download/run.py [--build build] [--sizes 5,20,200] [--rounds 5]
+                             [--tool PATH] [--realtime]
 
 The server is started here on 127.0.0.1 and serves each file with sendfile(),
 so that neither client waits on it. Peak memory of the children comes from
@@ -19,7 +21,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 
 class SendfileHandler(http.server.BaseHTTPRequestHandler):
@@ -49,15 +50,13 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 def run_child(argv, tmp):
-    """Runs argv under GNU time; returns (transfer seconds, wall seconds, peak
-    RSS in KiB).
+    """Runs argv under GNU time; returns (cold transfer seconds, warm transfer
+    seconds or None, peak RSS in KiB).
     GNU time is a small C program, so the peak it reports is the child's own
     (a child forked from Python would count Python's pages too)."""
     report = os.path.join(tmp, "time.txt")
-    start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    wall = time.perf_counter() - start
     if proc.returncode != 0:
         sys.exit("%s failed: %s" % (argv[0], proc.stderr.decode()))
     with open(report) as f:
@@ -65,19 +64,38 @@ def run_child(argv, tmp):
     # The transfer time each client measures itself, without process start-up.
     out = proc.stdout.decode()
     if out.startswith("{"):
-        seconds = json.loads(out)["seconds"]
-    else:
-        seconds = float(out.strip())
-    return seconds, wall, peak_kib
+        report = json.loads(out)
+        return report["seconds"], report.get("warm_seconds"), peak_kib
+    # curl: one time_total line per transfer.
+    times = [float(line) for line in out.split()]
+    return times[0], times[1] if len(times) > 1 else None, peak_kib
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def rate(size_mb, seconds):
+    return size_mb / seconds if seconds else float("nan")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--sizes", default="20,200", help="file sizes in MB")
+    parser.add_argument("--sizes", default="5,20,200", help="file sizes in MB")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--tool", help="another build of qalmor-download-bench (an older one "
+                        "prints no warm figure)")
+    parser.add_argument("--realtime", action="store_true",
+                        help="run server and clients at real-time priority (chrt -f 50, needs "
+                        "root): on a machine busy with other work the figures then show the "
+                        "clients rather than the scheduler")
     args = parser.parse_args()
-    tool = os.path.join(args.build, "bench", "download", "qalmor-download-bench")
+    tool = args.tool or os.path.join(args.build, "bench", "download", "qalmor-download-bench")
+    prefix = ["chrt", "-f", "50"] if args.realtime else []
+    if args.realtime:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(50))
     if not os.access(tool, os.X_OK):
         sys.exit("build qalmor-download-bench first: cmake --build %s" % args.build)
 
@@ -91,10 +109,13 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
         port = server.server_address[1]
 
-        print("Median of %d rounds; MB/s from each client's own transfer time." % args.rounds)
+        print("Median of %d rounds; MB/s from each client's own transfer time; load average "
+              "%s at the start%s." % (args.rounds, load_average(),
+                                      ", real-time priority" if args.realtime else ""))
         print()
-        print("| Size | curl MB/s | qalmor MB/s | ratio | curl peak RSS | qalmor peak RSS |")
-        print("|---|---|---|---|---|---|")
+        print("| Size | curl cold MB/s | qalmor cold MB/s | cold ratio | curl warm MB/s | "
+              "qalmor warm MB/s | warm ratio | curl peak RSS | qalmor peak RSS |")
+        print("|---|---|---|---|---|---|---|---|---|")
         for size_mb in [int(s) for s in args.sizes.split(",")]:
             name = "book-%d.pdf" % size_mb
             with open(os.path.join(served, name), "wb") as f:
@@ -104,27 +125,39 @@ def main():
             url = "http://127.0.0.1:%d/%s" % (port, name)
             size = size_mb * (1 << 20)
             results = {"curl": [], "qalmor": []}
-            for _ in range(args.rounds):
+            for round_index in range(args.rounds):
                 # Alternate the order so that neither always finds a warm cache.
-                for who in ("curl", "qalmor"):
+                order = ("curl", "qalmor") if round_index % 2 == 0 else ("qalmor", "curl")
+                for who in order:
                     target = os.path.join(out, who + ".pdf")
                     if who == "curl":
-                        argv = ["curl", "-sS", "--fail", "-o", target, "-w", "%{time_total}", url]
+                        # Two transfers in one process: the second reuses the connection, as the
+                        # downloader's second download does.
+                        second = os.path.join(out, "curl-warm.pdf")
+                        argv = ["curl", "-sS", "--fail", "-w", "%{time_total}\n",
+                                "-o", target, url, "-o", second, url]
                     else:
                         argv = [tool, url, target]
-                    seconds, wall, rss = run_child(argv, tmp)
-                    if os.path.getsize(target) != size:
-                        sys.exit("%s wrote %d bytes, expected %d" % (who, os.path.getsize(target), size))
-                    os.remove(target)
-                    results[who].append((size / (1 << 20) / seconds, rss, wall))
-            curl_rate = statistics.median(r for r, _, _ in results["curl"])
-            ours_rate = statistics.median(r for r, _, _ in results["qalmor"])
-            curl_rss = max(m for _, m, _ in results["curl"])
-            ours_rss = max(m for _, m, _ in results["qalmor"])
-            print("| %d MB | %.0f | %.0f | %.2f | %.1f MB | %.1f MB |" % (
-                size_mb, curl_rate, ours_rate, ours_rate / curl_rate, curl_rss / 1024, ours_rss / 1024))
+                    cold, warm, rss = run_child(prefix + argv, tmp)
+                    written = [target] + ([second] if who == "curl" else [])
+                    for path in written:
+                        if os.path.getsize(path) != size:
+                            sys.exit("%s wrote %d bytes, expected %d" % (who, os.path.getsize(path), size))
+                        os.remove(path)
+                    results[who].append((rate(size_mb, cold), rate(size_mb, warm), rss))
+            row = {}
+            for who in ("curl", "qalmor"):
+                row[who] = (statistics.median(c for c, _, _ in results[who]),
+                            statistics.median(w for _, w, _ in results[who]),
+                            max(m for _, _, m in results[who]))
+            (curl_cold, curl_warm, curl_rss), (ours_cold, ours_warm, ours_rss) = row["curl"], row["qalmor"]
+            print("| %d MB | %.0f | %.0f | %.2f | %.0f | %.0f | %.2f | %.1f MB | %.1f MB |" % (
+                size_mb, curl_cold, ours_cold, ours_cold / curl_cold, curl_warm, ours_warm,
+                ours_warm / curl_warm, curl_rss / 1024, ours_rss / 1024))
             os.remove(os.path.join(served, name))
         server.shutdown()
+        print()
+        print("Load average at the end: %s" % load_average())
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // Usage: bench_startup [runs]  (run under xvfb-run -a, or with QT_QPA_PLATFORM=offscreen)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,6 +35,15 @@ double timeToFirstFrame(const QString &program, const QStringList &arguments)
     return ms;
 }
 
+// The 1, 5 and 15 minute load averages, to print beside the figures.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -46,6 +56,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    const QByteArray loadAtStart = loadAverage();
     QTemporaryDir documents;
     const QStringList appArgs{QStringLiteral("--documents-dir"), documents.path()};
 
@@ -65,5 +76,7 @@ int main(int argc, char *argv[])
     const double m = median(minimal), p = median(program);
     std::printf("runs: %d\nminimal window, median to first frame: %.1f ms\nqalmor, median to first frame: %.1f ms\nratio: %.2f\n",
                 runs, m, p, p / m);
+    std::printf("load average: %s at the start, %s at the end\n", loadAtStart.constData(),
+                loadAverage().constData());
     return 0;
 }

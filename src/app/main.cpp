@@ -3,6 +3,7 @@
 #include "library/downloadmanager.h"
 #include "app/appconfigparser.h"
 #include "platform/boxstore.h"
+#include "ui/afterfirstframe.h"
 #include "ui/firstframeprobe.h"
 #include "ui/localeprovider.h"
 #include "app/mqttpushmessaging.h"
@@ -147,6 +148,8 @@ int main(int argc, char *argv[])
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FirstFrameProbe::attach(window);
+    // The downloader readies its network manager and the allocator once the first screen is shown.
+    AfterFirstFrame::run(window, [] { DownloadManager::instance()->downloader().prepare(); });
     // A click on an announcement brings the program's window forward.
     QObject::connect(&messaging, &MqttPushMessaging::notificationClicked, window, [window] {
         window->show();

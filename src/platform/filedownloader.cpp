@@ -1,5 +1,7 @@
 #include "platform/filedownloader.h"
 
+#include "platform/streamingallocator.h"
+
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -85,8 +87,20 @@ bool FileDownloader::isPartialFileName(const QString &fileName)
 
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
 {
+}
+
+void FileDownloader::prepare()
+{
+    configureAllocatorForStreaming();
+    network();
+}
+
+QNetworkAccessManager *FileDownloader::network()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
 }
 
 void FileDownloader::setTimeouts(std::chrono::milliseconds sendTimeout,
@@ -100,6 +114,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     QUrl url, QString targetPath, std::shared_ptr<DownloadCancelToken> cancelToken,
     ProgressCallback onProgress)
 {
+    configureAllocatorForStreaming();
     Result result;
     if (!isHttpUrl(url)) {
         result.outcome = Outcome::UnsupportedScheme;
@@ -165,7 +180,7 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->get(request));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network()->get(request));
     reply->setReadBufferSize(readBufferBytes);
     QNetworkReply *r = reply.get();
 

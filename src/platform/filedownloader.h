@@ -58,6 +58,11 @@ public:
 
     explicit FileDownloader(QObject *parent = nullptr);
 
+    // Readies what the first download would otherwise set up on its way (the network
+    // manager, the allocator for streaming): the program calls it once its first frame
+    // is on screen. Downloads work without it.
+    void prepare();
+
     // Limits: the request must be on the wire within sendTimeout of the start,
     // and after that no silence between two pieces of the reply may last
     // longer than receiveTimeout.
@@ -81,7 +86,9 @@ private:
                                    const ProgressCallback &onProgress, Result &result,
                                    QUrl &redirectTarget);
 
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager *network();
+
+    QNetworkAccessManager *m_network = nullptr; // made on first use
     std::chrono::milliseconds m_sendTimeout{std::chrono::seconds(120)};
     std::chrono::milliseconds m_receiveTimeout{std::chrono::seconds(300)};
 };

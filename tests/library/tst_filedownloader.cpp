@@ -52,6 +52,7 @@ private slots:
     void storesTheWholeBody_data();
     void storesTheWholeBody();
     void followsRedirects();
+    void preparedDownloaderDownloadsAgainOnTheSameConnection();
     void failuresLeaveNoFile_data();
     void failuresLeaveNoFile();
     void cancelMidwayLeavesNoFile();
@@ -119,6 +120,28 @@ void TestFileDownloader::followsRedirects()
     QCOMPARE(result.httpStatus, 200);
     QVERIFY(readFile(target()) == TestHttpServer::patternBody(70'000));
     QCOMPARE(server.requests("/book.pdf").size(), 1);
+}
+
+void TestFileDownloader::preparedDownloaderDownloadsAgainOnTheSameConnection()
+{
+    const qint64 size = 2'500'000;
+    TestHttpServer server;
+    server.setReply("GET", "/book.pdf", ScriptedReply::generated(size));
+
+    FileDownloader downloader;
+    downloader.prepare();
+    downloader.prepare(); // a second call changes nothing
+    for (int round = 0; round < 2; ++round) {
+        const auto result = QCoro::waitFor(downloader.download(server.url("/book.pdf"), target()));
+        QCOMPARE(result.outcome, Outcome::Completed);
+        QCOMPARE(result.bytesWritten, size);
+        QVERIFY(readFile(target()) == TestHttpServer::patternBody(size));
+        QVERIFY(QFile::remove(target()));
+    }
+    const auto requests = server.requests("/book.pdf");
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].connectionId, requests[0].connectionId);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{});
 }
 
 void TestFileDownloader::failuresLeaveNoFile_data()
