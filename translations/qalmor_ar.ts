@@ -51,6 +51,10 @@
         <source>Try Again</source>
         <translation>حاول مجدادا</translation>
     </message>
+    <message id="pageLoadFailed">
+        <source>The next page could not be loaded.</source>
+        <translation>تعذّر تحميل الصفحة التالية.</translation>
+    </message>
     <message id="noResults">
         <source>No results</source>
         <translation>لا توجد نتائج</translation>

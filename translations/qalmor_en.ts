@@ -51,6 +51,10 @@
         <source>Try Again</source>
         <translation>Try Again</translation>
     </message>
+    <message id="pageLoadFailed">
+        <source>The next page could not be loaded.</source>
+        <translation>The next page could not be loaded.</translation>
+    </message>
     <message id="noResults">
         <source>No results</source>
         <translation>No results</translation>

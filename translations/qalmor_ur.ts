@@ -51,6 +51,10 @@
         <source>Try Again</source>
         <translation>دووبارە هەوڵبدە</translation>
     </message>
+    <message id="pageLoadFailed">
+        <source>The next page could not be loaded.</source>
+        <translation>نەتوانرا پەڕەی داهاتوو باربکرێت.</translation>
+    </message>
     <message id="noResults">
         <source>No results</source>
         <translation>هیچ ئەنجامێک نییە</translation>

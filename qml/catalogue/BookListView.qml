@@ -2,14 +2,21 @@ import QtQuick
 import QtQuick.Controls
 
 // The vertical list of the online screens: entries 12 apart, bouncing at its
-// ends, a small progress row at the end while more may follow, and the
-// distance to the end reported on every scroll.
+// ends, a small progress row at the end while more may follow (or a retry row
+// after a later page failed), and the distance to the end reported on every
+// scroll.
 ListView {
     id: list
+    // The last row is shown: a turning ring, or the retry row while `pageFailed`. Bind it in one
+    // expression with the failure (e.g. `hasMore || loading || failed`), so that the row keeps
+    // its place while one state replaces the other.
     property bool showProgressRow: false
     // Space above and below the progress ring.
     property real progressMargin: 12
+    // A later page failed: the last row says so and offers a retry.
+    property bool pageFailed: false
     signal scrolled(real distanceToEnd)
+    signal retryRequested()
 
     clip: true
     spacing: 12
@@ -21,19 +28,12 @@ ListView {
     readonly property real distanceToEnd: Math.max(0, contentHeight + bottomMargin - height - (contentY - originY))
     onContentYChanged: scrolled(distanceToEnd)
 
-    footer: Item {
-        width: list.width
-        height: list.showProgressRow ? list.spacing + list.progressMargin * 2 + 22 : 0
-        visible: list.showProgressRow
-        ProgressRing {
-            objectName: "progressRow"
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: list.spacing + list.progressMargin
-            width: 22
-            height: 22
-            strokeWidth: 2
-            indeterminate: true
-            Accessible.role: Accessible.ProgressBar
-        }
+    footer: PageStatusRow {
+        view: list
+        loading: list.showProgressRow
+        failed: list.pageFailed
+        gap: list.spacing
+        margin: list.progressMargin
+        onRetry: list.retryRequested()
     }
 }

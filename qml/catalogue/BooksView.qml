@@ -18,6 +18,13 @@ Page {
     // The page size follows the window's width when the screen starts.
     Component.onCompleted: Qt.callLater(() => booksState.start(root.routeArgs, root.Window.width))
 
+    // F5 and Control+R reload the list shown (the desktop's pull to refresh).
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: root.visible
+        onActivated: booksState.refresh()
+    }
+
     header: FancyAppBar {
         title: booksState.title !== null && booksState.title !== undefined
                ? booksState.title : qsTrId("books")
@@ -46,6 +53,9 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             statusRequest: booksState.statusRequest
+            // Without a category there is nothing to ask again.
+            showRetry: booksState.hasCategoryId
+            onRetry: booksState.refresh()
 
             Item {
                 anchors.fill: parent
@@ -64,7 +74,10 @@ Page {
                     anchors.fill: parent
                     visible: count > 0
                     model: BookStateModel { source: booksState.books }
-                    showProgressRow: booksState.showProgressRow
+                    // One binding for the last row, so that it never disappears between two states.
+                    showProgressRow: booksState.showProgressRow || booksState.laterPageFailed
+                    pageFailed: booksState.laterPageFailed
+                    onRetryRequested: booksState.retry()
                     progressMargin: 12
                     onScrolled: distance => booksState.scrolled(distance)
                     delegate: OnlineBookCard {

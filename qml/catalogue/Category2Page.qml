@@ -23,6 +23,13 @@ Page {
     // Every opening asks for the first page.
     Component.onCompleted: Qt.callLater(() => Category2Provider.loadInitial(root.categoryId))
 
+    // F5 and Control+R reload the list shown (the desktop's pull to refresh).
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: root.visible
+        onActivated: Category2Provider.refresh(root.categoryId)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -48,6 +55,8 @@ Page {
                 id: statusView
                 anchors.fill: parent
                 statusRequest: root.status
+                showRetry: true
+                onRetry: Category2Provider.refresh(root.categoryId)
 
                 EmptyState {
                     objectName: "subcategoriesNoResults"
@@ -64,7 +73,11 @@ Page {
                     anchors.fill: parent
                     visible: !root.nothingFound
                     model: Category2Provider.categories
+                    // One binding for the last row, so that it never disappears between two states.
                     showProgressRow: Category2Provider.hasMoreVisible || Category2Provider.isLoadingVisible
+                                     || Category2Provider.laterPageFailed
+                    pageFailed: Category2Provider.laterPageFailed
+                    onRetryRequested: Category2Provider.retry()
                     progressMargin: 12
                     onScrolled: distance => {
                         if (distance <= 200)
@@ -75,10 +88,9 @@ Page {
                         required property var model
                         objectName: "subcategoryCard_" + index
                         width: ListView.view.width
-                        title: model.cate2_name !== undefined && model.cate2_name !== null
-                               ? model.cate2_name : qsTrId("category")
+                        title: model.hasName ? model.name : qsTrId("category")
                         countLabel: qsTrId("numberOfBooks")
-                        count: model.files_count !== undefined && model.files_count !== null ? model.files_count : 0
+                        count: model.bookCount
                         onTap: Router.push("/books", CatalogueRoutes.booksArgs(model.record, root.categoryName))
                     }
                 }

@@ -17,6 +17,13 @@ Item {
     // A fresh first page is shown as it is; otherwise it is requested.
     Component.onCompleted: Qt.callLater(() => CategoryProvider.loadInitial(false))
 
+    // F5 and Control+R reload the list shown (the desktop's pull to refresh).
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: root.visible
+        onActivated: CategoryProvider.refresh()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -69,7 +76,11 @@ Item {
                     objectName: "categoryList"
                     anchors.fill: parent
                     model: CategoryProvider.categories
+                    // One binding for the last row, so that it never disappears between two states.
                     showProgressRow: CategoryProvider.hasMoreVisible || CategoryProvider.isLoadingVisible
+                                     || CategoryProvider.laterPageFailed
+                    pageFailed: CategoryProvider.laterPageFailed
+                    onRetryRequested: CategoryProvider.retry()
                     progressMargin: 12
                     onScrolled: distance => {
                         if (distance <= 200)
@@ -80,12 +91,11 @@ Item {
                         required property var model
                         objectName: "categoryCard_" + index
                         width: ListView.view.width
-                        title: model.category !== undefined && model.category !== null
-                               ? model.category : qsTrId("category")
+                        title: model.hasName ? model.name : qsTrId("category")
                         countLabel: qsTrId("numberOfCategories")
-                        count: model.cate_count !== undefined && model.cate_count !== null ? model.cate_count : 0
+                        count: model.subcategoryCount
                         secondLabel: qsTrId("numberOfBooks")
-                        secondCount: model.pdf_count
+                        secondCount: model.bookCount
                         onTap: Router.push("/Category2Page", CatalogueRoutes.category2Args(model.record))
                     }
                 }

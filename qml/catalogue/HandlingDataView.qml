@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
+import QtQuick.Window
 import Qt.labs.lottieqt
 import Qalmor
 
@@ -48,25 +49,42 @@ Item {
     }
 
     // A looping status animation shown `displayWidth` wide; its height follows the animation's
-    // aspect ratio. The player paints at the animation's own size, so it is scaled to fit.
+    // aspect ratio. The player paints at the animation's own size, so it is scaled to fit. It
+    // plays only while it can be seen (visible, its window shown) and pauses otherwise, so that
+    // a screen hidden under another, or a minimised window, redraws nothing.
     component StatusAnimation: Item {
         id: frame
         property real displayWidth: 220
         property alias source: player.source
         readonly property alias status: player.status
         property real aspectRatio: 1
+        readonly property bool playing: visible && Window.window !== null
+                                        && Window.visibility !== Window.Hidden
+                                        && Window.visibility !== Window.Minimized
         width: displayWidth
         height: displayWidth * aspectRatio
+
+        function follow() {
+            if (player.status !== LottieAnimation.Ready)
+                return
+            if (playing)
+                player.play()
+            else
+                player.pause()
+        }
+        onPlayingChanged: follow()
 
         LottieAnimation {
             id: player
             loops: LottieAnimation.Infinite
-            autoPlay: true
+            autoPlay: false
             transformOrigin: Item.TopLeft
             scale: width > 0 ? frame.displayWidth / width : 1
             onStatusChanged: {
                 if (status === LottieAnimation.Ready && width > 0)
                     frame.aspectRatio = height / width
+                if (status === LottieAnimation.Ready && frame.playing)
+                    player.play()
             }
         }
     }

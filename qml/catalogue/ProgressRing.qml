@@ -1,14 +1,21 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 
 // A small circular progress indicator: it shows `value` (0..1) as an arc,
-// or turns without a value while `indeterminate` is set.
+// or turns without a value while `indeterminate` is set. It turns only while it can be seen
+// (visible, `animating`, its window shown), so that an idle window redraws nothing.
 Item {
     id: root
     property real value: 0
     property bool indeterminate: true
     property color color: "#0A8510"
     property real strokeWidth: 2
+    // The owner's word that the ring can be seen (e.g. it lies within its list's visible area).
+    property bool animating: true
+    // A hidden or minimised window shows nothing: no turning there either.
+    readonly property bool windowShown: Window.window !== null && Window.visibility !== Window.Hidden
+                                        && Window.visibility !== Window.Minimized
     implicitWidth: 22
     implicitHeight: 22
 
@@ -31,7 +38,7 @@ Item {
             }
         }
         RotationAnimator on rotation {
-            running: root.indeterminate && root.visible
+            running: root.indeterminate && root.visible && root.animating && root.windowShown
             from: 0; to: 360
             duration: 1000
             loops: Animation.Infinite

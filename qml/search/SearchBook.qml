@@ -14,6 +14,21 @@ Item {
     readonly property SearchProvider provider: tabState.provider
 
     SearchBookState { id: tabState }
+
+    // The field shows the query whose results are kept, so that field and results agree when
+    // the tab is opened again.
+    Component.onCompleted: box.field.text = root.provider.query
+
+    // Sends the query shown again from its first page (F5, Control+R, the status view's Retry).
+    function reload() {
+        if (box.text.trim().length > 0)
+            root.provider.startLoad(box.text, true)
+    }
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: root.visible
+        onActivated: root.reload()
+    }
     // The results with each book's download state and this visit's stars.
     BookStateModel { id: resultStates; source: root.provider.searchResults }
 
@@ -38,6 +53,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             statusRequest: root.provider.statusRequest
+            showRetry: box.text.trim().length > 0
+            onRetry: root.reload()
 
             Item {
                 anchors.fill: parent
@@ -56,7 +73,10 @@ Item {
                     anchors.fill: parent
                     visible: count > 0
                     model: resultStates
-                    showProgressRow: root.provider.isLoadingMore
+                    // One binding for the last row, so that it never disappears between two states.
+                    showProgressRow: root.provider.isLoadingMore || root.provider.laterPageFailed
+                    pageFailed: root.provider.laterPageFailed
+                    onRetryRequested: root.provider.retry()
                     progressMargin: 20
                     onScrolled: distance => tabState.scrolled(distance)
                     delegate: OnlineBookCard {

@@ -170,7 +170,7 @@ void BooksViewState::syncBooks()
 
 void BooksViewState::scrolled(qreal distanceToEnd)
 {
-    if (isLoading() || !hasMore() || distanceToEnd > kLoadMoreDistance)
+    if (isLoading() || !(hasMore() || laterPageFailed()) || distanceToEnd > kLoadMoreDistance)
         return;
     const auto id = extractCategoryId();
     if (!id)
@@ -179,6 +179,12 @@ void BooksViewState::scrolled(qreal distanceToEnd)
         loadMoreSearch(*id);
     else
         loadMoreBrowse(*id);
+}
+
+void BooksViewState::retry()
+{
+    if (laterPageFailed())
+        scrolled(0);
 }
 
 void BooksViewState::refresh()

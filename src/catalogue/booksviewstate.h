@@ -40,6 +40,7 @@ class BooksViewState : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool showProgressRow READ showProgressRow NOTIFY changed)
+    Q_PROPERTY(bool laterPageFailed READ laterPageFailed NOTIFY changed)
     Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY changed)
     Q_PROPERTY(bool hasCategoryId READ hasCategoryId NOTIFY changed)
     // The route's title in its text form, or null when the route gave none.
@@ -64,6 +65,8 @@ public:
     bool hasMore() const { return m_engine.hasMore(); }
     bool isLoading() const { return m_engine.isLoading(); }
     bool showProgressRow() const { return hasMore() || isLoading(); }
+    // The last later page failed; retry() or scrolling to the end again asks for it again.
+    bool laterPageFailed() const { return m_engine.laterPageFailed(); }
     bool isRefreshing() const { return m_refreshCount > 0; }
     bool hasCategoryId() const { return extractCategoryId().has_value(); }
     QVariant title() const;
@@ -74,6 +77,7 @@ public:
     // Scroll listener: the distance from the current position to the end.
     Q_INVOKABLE void scrolled(qreal distanceToEnd);
     Q_INVOKABLE void refresh();
+    Q_INVOKABLE void retry();
     // The search bar's reports.
     Q_INVOKABLE void searchChanged(const QString &text);
     Q_INVOKABLE void chipSelected(const QVariant &label, const QString &newestLabel);

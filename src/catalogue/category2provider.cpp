@@ -6,8 +6,23 @@
 #include <QPointer>
 
 namespace {
-const QStringList kRoles{"cate2_id", "cate2_name", "files_count", "cate2_cate1", "created_at"};
+// The roles of `categories`; see the class comment.
+QList<RecordRole> subcategoryRoles()
+{
+    return {{"name", QString()}, {"hasName", false}, {"bookCount", 0}, {"record", QVariantMap()}};
 }
+
+QVariantMap rowOf(const Category2Model &record)
+{
+    QVariantMap row{{QStringLiteral("hasName"), record.cate2_name.has_value()},
+                    {QStringLiteral("record"), record.toVariantMap()}};
+    if (record.cate2_name)
+        row.insert(QStringLiteral("name"), *record.cate2_name);
+    if (record.files_count)
+        row.insert(QStringLiteral("bookCount"), *record.files_count);
+    return row;
+}
+} // namespace
 
 Category2Provider::Category2Provider(Crud *crud, TimeSource *time, QObject *parent)
     : QObject(parent)
@@ -27,7 +42,7 @@ Category2Provider::Category2Provider(Crud *crud, TimeSource *time, QObject *pare
           },
           [](const Category2Model &record) -> std::optional<qint64> { return record.cate2_id.value_or(0); })
     , m_debounce(this, time)
-    , m_model(new RecordListModel(kRoles, this))
+    , m_model(new RecordListModel(subcategoryRoles(), this))
 {
     connect(&m_engine, &PagedListNotifier::changed, this, &Category2Provider::notify);
 }
@@ -49,7 +64,7 @@ void Category2Provider::notify()
 {
     QList<QVariantMap> rows;
     for (const Category2Model &record : categories())
-        rows.append(record.toVariantMap());
+        rows.append(rowOf(record));
     m_model->sync(rows);
     emit changed();
 }
@@ -81,6 +96,11 @@ QCoro::Task<> Category2Provider::loadMoreAsync(QString cateId)
         co_await m_engine.loadMore();
 }
 
+QCoro::Task<> Category2Provider::retryAsync()
+{
+    co_await m_engine.retry();
+}
+
 QCoro::Task<> Category2Provider::searchAsync(QString cateId)
 {
     if (!inSearchMode())
@@ -103,3 +123,4 @@ void Category2Provider::loadInitial(const QString &cateId) { auto task = loadIni
 void Category2Provider::refresh(const QString &cateId) { auto task = refreshAsync(cateId); }
 void Category2Provider::loadMore(const QString &cateId) { auto task = loadMoreAsync(cateId); }
 void Category2Provider::search(const QString &cateId) { auto task = searchAsync(cateId); }
+void Category2Provider::retry() { auto task = retryAsync(); }

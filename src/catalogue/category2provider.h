@@ -25,9 +25,16 @@ class QJSEngine;
 // search list under another category starts that category's search from its first page), and
 // replies whose list was reset after they were sent are dropped, as in CategoryProvider.
 //
+// A later page that fails keeps the list and sets `laterPageFailed`; retry() sends it again.
+//
 // QML: the singleton Category2Provider with statusRequest, inSearchMode, isLoadingVisible,
-// hasMoreVisible, `categories` (list model, roles = JSON keys plus `record`), and
-// loadInitial(cateId), refresh(cateId), loadMore(cateId), search(cateId), onQueryChanged(text, cateId).
+// hasMoreVisible, laterPageFailed, `categories`, and loadInitial(cateId), refresh(cateId),
+// loadMore(cateId), retry(), search(cateId), onQueryChanged(text, cateId). The roles of
+// `categories`:
+//   name       the subcategory's name, "" when the server sent none
+//   hasName    whether the server sent a name
+//   bookCount  the number of books, 0 when the server sent none
+//   record     the record's set fields under their JSON keys (for the book list's route)
 class Category2Provider : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +43,7 @@ class Category2Provider : public QObject {
     Q_PROPERTY(bool inSearchMode READ inSearchMode NOTIFY changed)
     Q_PROPERTY(bool isLoadingVisible READ isLoadingVisible NOTIFY changed)
     Q_PROPERTY(bool hasMoreVisible READ hasMoreVisible NOTIFY changed)
+    Q_PROPERTY(bool laterPageFailed READ laterPageFailed NOTIFY changed)
     Q_PROPERTY(RecordListModel *categories READ categoriesModel CONSTANT)
 public:
     static constexpr int pageSize = 12;
@@ -50,6 +58,8 @@ public:
     bool inSearchMode() const { return m_engine.inSearchMode(); }
     bool isLoadingVisible() const { return m_engine.isLoading(); }
     bool hasMoreVisible() const { return m_engine.hasMore(); }
+    // The visible list's last later page failed; retry() (or loadMore()) asks for it again.
+    bool laterPageFailed() const { return m_engine.laterPageFailed(); }
     QList<Category2Model> categories() const { return m_engine.records(); }  // of the current mode
     RecordListModel *categoriesModel() const { return m_model; }
     QString query() const { return m_engine.query(); }
@@ -57,11 +67,13 @@ public:
     QCoro::Task<> loadInitialAsync(QString cateId);
     QCoro::Task<> refreshAsync(QString cateId);
     QCoro::Task<> loadMoreAsync(QString cateId);
+    QCoro::Task<> retryAsync();
     QCoro::Task<> searchAsync(QString cateId);
 
     Q_INVOKABLE void loadInitial(const QString &cateId);
     Q_INVOKABLE void refresh(const QString &cateId);
     Q_INVOKABLE void loadMore(const QString &cateId);
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void search(const QString &cateId);
     Q_INVOKABLE void onQueryChanged(const QString &text, const QString &cateId);
 

@@ -6,8 +6,26 @@
 #include <QPointer>
 
 namespace {
-const QStringList kRoles{"id", "category", "cate_count", "pdf_count", "created_at", "updated_at"};
+// The roles of `categories`; see the class comment.
+QList<RecordRole> categoryRoles()
+{
+    return {{"name", QString()},          {"hasName", false},     {"subcategoryCount", 0},
+            {"bookCount", QVariant()},    {"record", QVariantMap()}};
 }
+
+QVariantMap rowOf(const CategoryModel &record)
+{
+    QVariantMap row{{QStringLiteral("hasName"), record.category.has_value()},
+                    {QStringLiteral("record"), record.toVariantMap()}};
+    if (record.category)
+        row.insert(QStringLiteral("name"), *record.category);
+    if (record.cate_count)
+        row.insert(QStringLiteral("subcategoryCount"), *record.cate_count);
+    if (record.pdf_count)
+        row.insert(QStringLiteral("bookCount"), *record.pdf_count);
+    return row;
+}
+} // namespace
 
 CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent)
     : QObject(parent)
@@ -27,7 +45,7 @@ CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent
           },
           [](const CategoryModel &record) -> std::optional<qint64> { return record.id.value_or(0); })
     , m_debounce(this, time)
-    , m_model(new RecordListModel(kRoles, this))
+    , m_model(new RecordListModel(categoryRoles(), this))
 {
     connect(&m_engine, &PagedListNotifier::changed, this, &CategoryProvider::notify);
 }
@@ -55,7 +73,7 @@ void CategoryProvider::notify()
 {
     QList<QVariantMap> rows;
     for (const CategoryModel &record : categories())
-        rows.append(record.toVariantMap());
+        rows.append(rowOf(record));
     m_model->sync(rows);
     emit changed();
 }
@@ -86,6 +104,11 @@ QCoro::Task<> CategoryProvider::loadMoreAsync()
     co_await m_engine.loadMore();
 }
 
+QCoro::Task<> CategoryProvider::retryAsync()
+{
+    co_await m_engine.retry();
+}
+
 QCoro::Task<> CategoryProvider::searchAsync()
 {
     if (inSearchMode())
@@ -106,3 +129,4 @@ void CategoryProvider::loadInitial(bool forceRefresh) { auto task = loadInitialA
 void CategoryProvider::refresh() { auto task = refreshAsync(); }
 void CategoryProvider::loadMore() { auto task = loadMoreAsync(); }
 void CategoryProvider::search() { auto task = searchAsync(); }
+void CategoryProvider::retry() { auto task = retryAsync(); }

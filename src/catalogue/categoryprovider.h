@@ -26,9 +26,17 @@ class QJSEngine;
 // first-page load, a later page of a list reset since, a search page of an older query. When a
 // search reply is dropped because a newer query is waiting, the newer query's page is sent.
 //
-// QML: the singleton CategoryProvider with the properties below, `categories` a list model whose
-// roles are the record's JSON keys (plus `record`), and the methods loadInitial(forceRefresh),
-// refresh(), loadMore(), search(), onQueryChanged(text), which start the work and return at once.
+// A later page that fails keeps the list and its status and sets `laterPageFailed`; retry() or
+// loadMore() sends that page again.
+//
+// QML: the singleton CategoryProvider with the properties below, and the methods
+// loadInitial(forceRefresh), refresh(), loadMore(), retry(), search(), onQueryChanged(text), which
+// start the work and return at once. `categories` is a list model with these roles:
+//   name              the category's name, "" when the server sent none
+//   hasName           whether the server sent a name
+//   subcategoryCount  the number of subcategories, 0 when the server sent none
+//   bookCount         the number of books, undefined when the server sent none
+//   record            the record's set fields under their JSON keys (for the next screen's route)
 class CategoryProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,6 +45,7 @@ class CategoryProvider : public QObject {
     Q_PROPERTY(bool inSearchMode READ inSearchMode NOTIFY changed)
     Q_PROPERTY(bool isLoadingVisible READ isLoadingVisible NOTIFY changed)
     Q_PROPERTY(bool hasMoreVisible READ hasMoreVisible NOTIFY changed)
+    Q_PROPERTY(bool laterPageFailed READ laterPageFailed NOTIFY changed)
     Q_PROPERTY(RecordListModel *categories READ categoriesModel CONSTANT)
 public:
     static constexpr int pageSize = 12;
@@ -52,6 +61,8 @@ public:
     bool inSearchMode() const { return m_engine.inSearchMode(); }
     bool isLoadingVisible() const { return m_engine.isLoading(); }
     bool hasMoreVisible() const { return m_engine.hasMore(); }
+    // The visible list's last later page failed; retry() (or loadMore()) asks for it again.
+    bool laterPageFailed() const { return m_engine.laterPageFailed(); }
     QList<CategoryModel> categories() const { return m_engine.records(); }  // of the current mode
     RecordListModel *categoriesModel() const { return m_model; }
     QString query() const { return m_engine.query(); }
@@ -60,11 +71,13 @@ public:
     QCoro::Task<> loadInitialAsync(bool forceRefresh = false);
     QCoro::Task<> refreshAsync();
     QCoro::Task<> loadMoreAsync();
+    QCoro::Task<> retryAsync();
     QCoro::Task<> searchAsync();
 
     Q_INVOKABLE void loadInitial(bool forceRefresh = false);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void search();
     Q_INVOKABLE void onQueryChanged(const QString &text);
 

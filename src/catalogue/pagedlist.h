@@ -25,7 +25,8 @@ struct PageReply {
 };
 
 // One paged online list: its records, the ids seen, the cursor, whether more may follow, whether
-// a request is in flight, and a generation that changes on every reset so that replies to
+// a request is in flight, whether its last later page failed (the cursor stays, so the same page
+// can be asked again), and a generation that changes on every reset so that replies to
 // requests sent before it are dropped.
 template <typename Record>
 struct PagedList {
@@ -38,6 +39,7 @@ struct PagedList {
     std::optional<QString> cursorValue;
     bool hasMore = true;
     bool loading = false;
+    bool pageFailed = false;
     quint64 generation = 0;
 
     void reset()
@@ -47,6 +49,7 @@ struct PagedList {
         lastId = 0;
         cursorValue.reset();
         hasMore = true;
+        pageFailed = false;
         ++generation;
     }
 

@@ -3,6 +3,7 @@
 #include "catalogue/crud.h"
 #include "catalogue/pagedlist.h"
 #include "catalogue/statusrequest.h"
+#include "platform/logging.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,7 +61,7 @@ public:
         Overlap searchOverlap = Overlap::WaitForReply;
         bool dedupe = true;               // records with an id already listed are skipped
         bool cursorFollowsRecords = true; // without a cursor in the reply, the last record's id
-        bool searchPagesSetStatus = true; // a later search page's outcome shows in the status
+        bool searchPagesSetStatus = true; // a later search page that loads sets the status to success
         bool oneListAtATime = false;      // a first page of either list drops the other's replies
     };
 
@@ -93,6 +94,8 @@ public:
     const QList<Record> &records() const { return visible().items; }
     bool isLoading() const { return visible().loading; }
     bool hasMore() const { return visible().hasMore; }
+    // The visible list's last later page failed: the list keeps what it shows and can ask again.
+    bool laterPageFailed() const { return visible().pageFailed; }
 
     // Makes `mode`'s list the one shown, with `query` as the search text; asks nothing.
     void show(Mode mode, const QString &query)
@@ -134,13 +137,22 @@ public:
         co_return co_await send(mode, /*first=*/true, silent);
     }
 
-    // Loads the next page of the visible list, one request at a time.
+    // Loads the next page of the visible list, one request at a time. After a later page failed,
+    // this asks for that page again (reaching the end of the list again retries).
     QCoro::Task<bool> loadMore()
     {
         const PagedList<Record> &list = visible();
-        if (list.loading || !list.hasMore)
+        if (list.loading || !(list.hasMore || list.pageFailed))
             co_return false;
         co_return co_await send(m_mode, /*first=*/false, /*silent=*/true);
+    }
+
+    // Sends the later page that failed again, with the same cursor; nothing when none failed.
+    QCoro::Task<bool> retry()
+    {
+        if (!visible().pageFailed)
+            co_return false;
+        co_return co_await loadMore();
     }
 
 private:
@@ -154,6 +166,7 @@ private:
     {
         PagedList<Record> &list = mutableList(mode);
         list.loading = true;
+        list.pageFailed = false;
         if (!silent)
             m_status = StatusRequest::loading;
         emit changed();
@@ -171,12 +184,17 @@ private:
         const bool setsStatus = first || (mode == Mode::Search && m_policy.searchPagesSetStatus);
         bool shown = false;
         if (const auto *failed = std::get_if<StatusRequest::Value>(&read)) {
-            // A later page that fails ends the list; the records and the status stay as they were,
-            // unless a search page's outcome is to show.
-            if (!first || (mode == Mode::Search && m_policy.searchPagesSetStatus))
-                list.hasMore = false;
-            if (setsStatus)
+            if (first) {
+                if (mode == Mode::Search && m_policy.searchPagesSetStatus)
+                    list.hasMore = false;
                 m_status = *failed;
+            } else {
+                // A later page that fails stops paging; the records and the status stay as they
+                // were, and the list remembers the failure so that the same page can be retried.
+                list.hasMore = false;
+                list.pageFailed = true;
+                qCInfo(lcCatalogue) << "a later page could not be loaded:" << StatusRequest::text(*failed);
+            }
         } else {
             const PageReply &page = std::get<PageReply>(read);
             list.appendPage(page, m_idOf, m_policy.dedupe, m_policy.cursorFollowsRecords);

@@ -1,12 +1,12 @@
 #include "catalogue/recordlistmodel.h"
 
 namespace {
-constexpr int kRecordRole = Qt::UserRole;
+constexpr int kFirstRole = Qt::UserRole + 1;
 }
 
-RecordListModel::RecordListModel(QStringList keys, QObject *parent)
+RecordListModel::RecordListModel(QList<RecordRole> roles, QObject *parent)
     : QAbstractListModel(parent)
-    , m_keys(std::move(keys))
+    , m_roles(std::move(roles))
 {
 }
 
@@ -19,26 +19,31 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const QVariantMap &row = m_rows[index.row()];
-    if (role == kRecordRole)
-        return row;
-    const int key = role - kRecordRole - 1;
-    if (key >= 0 && key < m_keys.size())
-        return row.value(m_keys[key]);
-    return {};
+    const int at = role - kFirstRole;
+    if (at < 0 || at >= m_roles.size())
+        return {};
+    const RecordRole &wanted = m_roles[at];
+    return m_rows[index.row()].value(QString::fromUtf8(wanted.name), wanted.fallback);
 }
 
 QHash<int, QByteArray> RecordListModel::roleNames() const
 {
-    QHash<int, QByteArray> roles{{kRecordRole, "record"}};
-    for (int i = 0; i < m_keys.size(); ++i)
-        roles.insert(kRecordRole + 1 + i, m_keys[i].toUtf8());
+    QHash<int, QByteArray> roles;
+    for (int i = 0; i < m_roles.size(); ++i)
+        roles.insert(kFirstRole + i, m_roles[i].name);
     return roles;
 }
 
 QVariantMap RecordListModel::get(int row) const
 {
-    return m_rows.value(row);
+    QVariantMap all;
+    if (row < 0 || row >= m_rows.size())
+        return all;
+    for (const RecordRole &role : m_roles) {
+        const QString name = QString::fromUtf8(role.name);
+        all.insert(name, m_rows[row].value(name, role.fallback));
+    }
+    return all;
 }
 
 void RecordListModel::sync(const QList<QVariantMap> &rows)

@@ -79,7 +79,7 @@ QCoro::Task<> SearchProvider::load(QString query, bool reset)
 
 QCoro::Task<> SearchProvider::loadMore()
 {
-    if (isLoading() || !hasMore())
+    if (isLoading() || !(hasMore() || laterPageFailed()))
         co_return;
     co_await m_engine.loadMore();
 }

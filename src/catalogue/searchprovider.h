@@ -36,6 +36,7 @@ class SearchProvider : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY changed)
+    Q_PROPERTY(bool laterPageFailed READ laterPageFailed NOTIFY changed)
     Q_PROPERTY(QString query READ query NOTIFY changed)
 
 public:
@@ -54,11 +55,14 @@ public:
     bool isLoading() const { return m_engine.isLoading(); }
     bool isLoadingMore() const { return isLoading() && !m_engine.records().isEmpty(); }
     QString query() const { return m_engine.query(); }
+    // The last later page failed; retry() or loadMore() asks for the same page again.
+    bool laterPageFailed() const { return m_engine.laterPageFailed(); }
 
     QCoro::Task<> load(QString query, bool reset);
     QCoro::Task<> loadMore();
     Q_INVOKABLE void startLoad(const QString &query, bool reset) { load(query, reset); }
     Q_INVOKABLE void requestMore() { loadMore(); }
+    Q_INVOKABLE void retry() { loadMore(); }
 
     // What a result's download control hands to the download manager; empty
     // when the result cannot be downloaded (no http(s) URL or no id).

@@ -179,12 +179,20 @@ private slots:
         state->scrolled(0);
         QVERIFY(server->waitForRequests(3));
         QCOMPARE(server->lastRequest().formValue("lastID"), QString("10"));
-        // A failed later page only ends the paging.
+        // A failed later page only ends the paging, marked for a retry of the same page.
         QTRY_VERIFY(idle(*state));
         QVERIFY(!state->hasMore());
         QVERIFY(!state->showProgressRow());
+        QVERIFY(state->laterPageFailed());
         QCOMPARE(state->statusRequest(), StatusRequest::success);
         QCOMPARE(state->books()->rowCount(), 14);
+
+        server->enqueueReply("POST", "/api/viewbooks", bookPage(books(20, 2)));
+        state->retry();
+        QVERIFY(server->waitForRequests(4));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("10"));
+        QTRY_COMPARE(state->books()->rowCount(), 16);
+        QVERIFY(!state->laterPageFailed());
     }
 
     void firstPageOutcomes_data()

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(m_server.requests(kBrowse).size(), 3);
         QCOMPARE(last(kBrowse).formValue("lastID"), QStringLiteral("0"));
         QCOMPARE(ids(p.categories()), (QList<qint64>{kNoId, 3}));
-        QCOMPARE(p.categoriesModel()->get(1).value("cate2_name").toString(), QStringLiteral("s-3"));
+        QCOMPARE(p.categoriesModel()->get(1).value("name").toString(), QStringLiteral("s-3"));
     }
 
     void failuresAsOnTheCategoryList()

@@ -99,7 +99,7 @@ private slots:
             QCOMPARE(inserted.size(), 1);
             QCOMPARE(reset.size(), 0);
             QCOMPARE(p.categoriesModel()->count(), firstPageSize + 5);
-            QCOMPARE(p.categoriesModel()->get(firstPageSize).value("category").toString(), QStringLiteral("c-201"));
+            QCOMPARE(p.categoriesModel()->get(firstPageSize).value("name").toString(), QStringLiteral("c-201"));
         } else {
             QCOMPARE(m_server.requests(kBrowse).size(), 1);
         }
@@ -196,8 +196,11 @@ private slots:
         QCOMPARE(p.categories().size(), 12);
         QVERIFY(!p.hasMoreVisible());
         QVERIFY(!p.isLoadingVisible());
-        QCoro::waitFor(p.loadMoreAsync());  // paging has stopped
-        QCOMPARE(m_server.requestCount(), 2);
+        QVERIFY(p.laterPageFailed());
+        // Paging goes on only by asking for the failed page again (see the retry test below).
+        QCoro::waitFor(p.loadMoreAsync());
+        QCOMPARE(m_server.requestCount(), 3);
+        QCOMPARE(lastId(kBrowse), QStringLiteral("12"));
     }
 
     void queryClearedWithinTheDebounceNeverSearches()
@@ -229,18 +232,63 @@ private slots:
         QCOMPARE(ids(p.categories()), range(30, 41));
         QVERIFY(p.hasMoreVisible());
 
-        // A failed later search page is `failure`, keeps the records and stops search paging.
+        // A failed later search page keeps the records and the status, stops paging and is marked
+        // for a retry.
         QCoro::waitFor(p.loadMoreAsync());
         QCOMPARE(lastId(kSearch), QStringLiteral("41"));
-        QCOMPARE(p.statusRequest(), StatusRequest::failure);
+        QCOMPARE(p.statusRequest(), StatusRequest::success);
         QCOMPARE(p.categories().size(), 12);
         QVERIFY(!p.hasMoreVisible());
+        QVERIFY(p.laterPageFailed());
 
         // Clearing the query shows the browse list again; the search list is kept.
         typeQuery(p, QStringLiteral("   "));
         QVERIFY(!p.inSearchMode());
         QCOMPARE(ids(p.categories()), (QList<qint64>{1, 2}));
         QCOMPARE(m_server.requests(kSearch).size(), 2);
+    }
+
+    // A later page that fails (server gone while scrolling) keeps the list and its status; a
+    // retry, or reaching the end again, sends the same page again and pages on from there.
+    void failedLaterPageIsRetriedWithTheSameCursor_data()
+    {
+        QTest::addColumn<bool>("byRetry");
+        QTest::newRow("retry") << true;
+        QTest::newRow("load more") << false;
+    }
+
+    void failedLaterPageIsRetriedWithTheSameCursor()
+    {
+        QFETCH(bool, byRetry);
+        CategoryProvider p(&m_crud, &m_clock);
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(1, 12)));
+        m_server.enqueueReply("POST", kBrowse, ScriptedReply::withStatus(503));
+        m_server.enqueueReply("POST", kBrowse, categoryPage(range(13, 24)));
+        QCoro::waitFor(p.loadInitialAsync());
+        QVERIFY(!p.laterPageFailed());
+        QCoro::waitFor(p.retryAsync()); // nothing failed: nothing to retry
+        QCOMPARE(m_server.requests(kBrowse).size(), 1);
+
+        QCoro::waitFor(p.loadMoreAsync());
+        QCOMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(p.categories().size(), 12);
+        QVERIFY(p.laterPageFailed());
+        QVERIFY(!p.hasMoreVisible());
+
+        QCoro::waitFor(byRetry ? p.retryAsync() : p.loadMoreAsync());
+        QCOMPARE(m_server.requests(kBrowse).size(), 3);
+        QCOMPARE(lastId(kBrowse), QStringLiteral("12")); // the same page as the failed one
+        QVERIFY(!p.laterPageFailed());
+        QCOMPARE(ids(p.categories()), range(1, 24));
+        QVERIFY(p.hasMoreVisible());
+
+        // A reload forgets the failure.
+        m_server.enqueueReply("POST", kBrowse, ScriptedReply::withStatus(503));
+        QCoro::waitFor(p.loadMoreAsync());
+        QVERIFY(p.laterPageFailed());
+        m_server.enqueueReply("POST", kBrowse, categoryPage({1}));
+        QCoro::waitFor(p.loadInitialAsync(true));
+        QVERIFY(!p.laterPageFailed());
     }
 
     void offlineSearchPageIsFailureWhileOfflineBrowsePageIsOffline()
@@ -324,7 +372,7 @@ private slots:
         m_server.releaseHeld(0);
         QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
         QCOMPARE(ids(p.categories()), (QList<qint64>{7, 8}));
-        QCOMPARE(p.categoriesModel()->get(0).value("category").toString(), QStringLiteral("new-7"));
+        QCOMPARE(p.categoriesModel()->get(0).value("name").toString(), QStringLiteral("new-7"));
     }
 
     void droppedSearchReplyWithTheQueryClearedDoesNotLeaveTheListLoading()

@@ -100,6 +100,22 @@ Item {
             retryView.visible = false
         }
 
+        // A looping status animation plays only while it can be seen.
+        function test_statusAnimationPlaysOnlyWhileShown() {
+            retryView.visible = true
+            retryView.statusRequest = StatusRequest.Serverfailure
+            settle(retryView, "serverView")
+            const animation = findChild(findChild(retryView, "serverView").item, "stateAnimation")
+            tryCompare(animation, "status", LottieAnimation.Ready)
+            verify(animation.playing)
+            retryView.visible = false
+            verify(!animation.playing)
+            retryView.visible = true
+            verify(animation.playing)
+            retryView.visible = false
+            retryView.statusRequest = StatusRequest.None
+        }
+
         function test_providersAndStatusReachQml() {
             // The screens bind to these: the singletons, their statuses and their list models.
             compare(CategoryProvider.statusRequest, StatusRequest.None)

@@ -83,6 +83,30 @@ private slots:
         QVERIFY(!provider->isLoadingMore());
     }
 
+    // Server gone while scrolling: the results and the status stay, the failed page is marked, and
+    // a retry asks for the same page again.
+    void failedLaterPageKeepsTheResultsAndIsRetried()
+    {
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(books(1, 20)));
+        server->enqueueReply("POST", "/api/searchbooks", ScriptedReply::withStatus(502));
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(books(21, 5)));
+        provider->startLoad("ab", true);
+        QTRY_COMPARE(provider->searchResults()->rowCount(), 20);
+        provider->requestMore();
+        QVERIFY(server->waitForRequests(2));
+        QTRY_VERIFY(provider->laterPageFailed());
+        QCOMPARE(provider->statusRequest(), StatusRequest::success);
+        QCOMPARE(provider->searchResults()->rowCount(), 20);
+        QVERIFY(!provider->hasMore());
+
+        provider->retry();
+        QVERIFY(server->waitForRequests(3));
+        QCOMPARE(server->lastRequest().formValue("lastID"), QString("20"));
+        QTRY_COMPARE(provider->searchResults()->rowCount(), 25);
+        QVERIFY(!provider->laterPageFailed());
+        QCOMPARE(provider->statusRequest(), StatusRequest::success);
+    }
+
     void dataShapesAndFailures_data()
     {
         QTest::addColumn<ScriptedReply>("reply");

@@ -1,0 +1,132 @@
+// Screenshots of the recovery rows for a look by eye: the category list whose later page failed
+// (its retry row) and the offline view with its Retry button, in one language and theme, at one
+// window size. Not a test; run it under a real display server:
+//   xvfb-run -a build/tests/ui/recovery_gallery OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]
+#include "catalogue/catalogueendpoint.h"
+#include "catalogue/crud.h"
+#include "cataloguereplies.h"
+#include "library/downloadmanager.h"
+#include "platform/boxstore.h"
+#include "ui/localeprovider.h"
+#include "ui/router.h"
+#include "ui/themeprovidervell.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QalmorPlugin)
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int ms = 8000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return condition();
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: recovery_gallery OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    const QString language = QString::fromLocal8Bit(argv[2]);
+    const QString theme = QString::fromLocal8Bit(argv[3]);
+    const QStringList size = QString::fromLocal8Bit(argc > 4 ? argv[4] : "1100x720").split('x');
+    QDir().mkpath(outDir);
+    QQuickStyle::setStyle("Material");
+
+    QTemporaryDir documents;
+    TestHttpServer server;
+    CatalogueEndpoint::configured().apiBaseUrl = server.baseUrl();
+    DownloadManager::instance()->setDocumentsFolder(documents.path());
+    BoxStore::instance().initialise(documents.path() + "/boxes");
+    for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+        BoxStore::instance().openBox(name);
+
+    const QStringList names{"الفقه", "الحديث الشريف", "التفسير وعلوم القرآن", "العقيدة", "التاريخ والسير",
+                            "اللغة العربية", "الأدب", "أصول الفقه", "السيرة النبوية", "الفتاوى",
+                            "علوم الحديث", "المعاجم"};
+    QJsonArray categories;
+    for (int i = 0; i < names.size(); ++i)
+        categories.append(QJsonObject{{"id", i + 1}, {"category", names[i]}, {"cate_count", 3 + i},
+                                      {"pdf_count", 40 + 7 * i}});
+    server.enqueueReply("POST", "/api/categories", CatalogueReplies::bookPage(categories));
+    server.setReply("POST", "/api/categories", ScriptedReply::withStatus(503)); // later pages fail
+
+    ThemeProviderVell::instance()->setMode(theme);
+    LocaleProvider::instance()->setLocale(language);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath("qrc:/");
+    LocaleProvider::instance()->attachEngine(&engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    window->resize(size.value(0).toInt(), size.value(1).toInt());
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
+    QTest::qWait(3500); // the splash fades out
+
+    const auto shot = [&](const QString &name) {
+        QTest::qWait(600);
+        const QString file = outDir + "/" + name + "_" + language + "_" + theme + "_"
+            + size.join('x') + ".png";
+        window->grabWindow().save(file);
+        std::printf("%s\n", qPrintable(file));
+    };
+
+    QQuickItem *shell = findItem(window->contentItem(), "adaptiveShell");
+    if (!shell)
+        return 1;
+    QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 1));
+    waitFor([&] { return findItem(window->contentItem(), "categoryCard_0") != nullptr; });
+    QQuickItem *list = findItem(window->contentItem(), "categoryList");
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    waitFor([&] { return findItem(window->contentItem(), "pageFailedRow") != nullptr; });
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    shot("retryrow");
+
+    // The subcategories of a category while offline.
+    CatalogueEndpoint::configured().connectivityHost = QStringLiteral("catalogue.test");
+    Crud::instance()->setHostResolver([](QString host) -> QCoro::Task<QHostInfo> {
+        QHostInfo info;
+        info.setHostName(host);
+        info.setError(QHostInfo::HostNotFound);
+        co_return info;
+    });
+    Router *router = engine.singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
+    router->push("/Category2Page", {{"id", "1"}, {"category", names[0]}});
+    waitFor([&] { return findItem(window->contentItem(), "retryButton") != nullptr; });
+    QTest::qWait(1500);
+    shot("offline");
+    return 0;
+}
