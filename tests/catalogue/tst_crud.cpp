@@ -312,7 +312,7 @@ private slots:
     {
         ScriptedReply stalled = ScriptedReply::json(R"({"status":"late"})");
         stalled.held = true;
-        ScriptedReply trickle = ScriptedReply::json(QByteArray(R"({"pad":")") + QByteArray(100, 'x') + "\"}");
+        ScriptedReply trickle = ScriptedReply::json("{\"pad\":\"" + QByteArray(100, 'x') + "\"}");
         trickle.chunkSize = 1;
         trickle.chunkIntervalMs = 50;
         m_server.setReply("POST", "/api/stalled", stalled);
@@ -346,7 +346,7 @@ private slots:
     {
         constexpr qint64 cap = 64 * 1024;
         const auto objectOfSize = [](qint64 size) {
-            const QByteArray head = R"({"status":"success","pad":")";
+            const QByteArray head = "{\"status\":\"success\",\"pad\":\"";
             return head + QByteArray(size - head.size() - 2, 'x') + "\"}";
         };
         ScriptedReply announced = ScriptedReply::json(objectOfSize(cap + 1));
