@@ -202,20 +202,31 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
     // while it is read, never held whole.
     QByteArray body;
     std::optional<Stop> stopped;
-    auto stop = [&stopped, reply](Stop why) {
+    // A time-out or a cancel aborts from the event loop: aborting inside the timer's or the
+    // canceller's own signal would end this frame, which owns the timer, under it.
+    auto stopLater = [&stopped, reply](Stop why) {
         if (stopped)
             return;
         stopped = why;
-        // Aborting inside one of the reply's own signals confuses its error reporting.
         QMetaObject::invokeMethod(
             reply, [reply] { if (!reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+    };
+    // A reply over the cap is aborted at once: data keeps arriving faster than queued events
+    // are served, so a queued abort could come only after megabytes more. The abort ends the
+    // wait below right here, and with it this frame: nothing of it may be touched afterwards.
+    auto stopNow = [&stopped, reply](Stop why) {
+        if (stopped)
+            return;
+        stopped = why;
+        reply->abort();
     };
     auto drain = [&] {
         while (!stopped && reply->bytesAvailable() > 0) {
             body += reply->read(qMin(reply->bytesAvailable(), maxReplyBytes - body.size() + 1));
             if (body.size() > maxReplyBytes) {
-                stop(Stop::TooLarge);
                 body = QByteArray();
+                stopNow(Stop::TooLarge);
+                return;
             }
         }
     };
@@ -223,14 +234,14 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxReplyBytes)
-            stop(Stop::TooLarge);
+            stopNow(Stop::TooLarge);
     });
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&] { stop(Stop::TimedOut); });
+    QObject::connect(&timer, &QTimer::timeout, reply, [&] { stopLater(Stop::TimedOut); });
     timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
     if (canceller)
-        QObject::connect(canceller.get(), &RequestCanceller::cancelled, reply, [&] { stop(Stop::Cancelled); });
+        QObject::connect(canceller.get(), &RequestCanceller::cancelled, reply, [&] { stopLater(Stop::Cancelled); });
 
     co_await qCoro(reply).waitForFinished();
     // The handlers above refer to this frame: none may run once it is gone.

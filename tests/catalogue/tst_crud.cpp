@@ -352,7 +352,10 @@ private slots:
         ScriptedReply announced = ScriptedReply::json(objectOfSize(cap + 1));
         ScriptedReply untilClose = ScriptedReply::json(objectOfSize(4 * cap));
         untilClose.framing = ScriptedReply::Framing::CloseDelimited;
+        // Paced (16 KiB a millisecond): a server in this same thread sending without pause can
+        // starve the reply's events (see docs/reliability.md).
         ScriptedReply endless = ScriptedReply::endless("application/json");
+        endless.chunkIntervalMs = 1;
         ScriptedReply atTheCap = ScriptedReply::json(objectOfSize(cap));
         atTheCap.framing = ScriptedReply::Framing::Chunked;
 
