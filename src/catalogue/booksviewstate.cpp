@@ -9,10 +9,9 @@ const QString kDeathYearChip = QStringLiteral("سنة الوفاة");
 const QString kContemporaryChip = QStringLiteral("معاصر");
 
 // The request object stays alive for the whole request, also when the screen closes meanwhile.
-QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields,
-                                 std::shared_ptr<RequestCanceller> canceller)
+QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields)
 {
-    co_return co_await crud->postData(crud->apiUrl(path), std::move(fields), std::move(canceller));
+    co_return co_await crud->postData(crud->apiUrl(path), std::move(fields));
 }
 } // namespace
 
@@ -132,13 +131,11 @@ QCoro::Task<CrudResult> BooksViewState::fetch(Engine::Mode mode, PageRequest req
     if (mode == Engine::Mode::Search)
         return postWith(m_crud, CatalogueForms::searchBooksInCategoryPath,
                         CatalogueForms::searchBooksInCategoryForm(category, request.query, pageSize(),
-                                                                request.lastId),
-                        request.canceller);
+                                                                request.lastId));
     return postWith(m_crud, CatalogueForms::viewBooksPath,
                     CatalogueForms::viewBooksForm(category, pageSize(), request.lastId,
                                                 m_filter.value_or(QStringLiteral("id")), m_modern,
-                                                request.cursorValue.value_or(QString())),
-                    request.canceller);
+                                                request.cursorValue.value_or(QString())));
 }
 
 PageReadResult BooksViewState::readReply(Engine::Mode mode, const CrudResult &result)

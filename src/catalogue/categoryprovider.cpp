@@ -18,10 +18,9 @@ CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent
           [this](Engine::Mode mode, PageRequest request) {
               if (mode == Engine::Mode::Search)
                   return m_crud->postData(m_crud->apiUrl(CatalogueForms::searchCategoryPath),
-                                          CatalogueForms::searchCategoryForm(request.query, request.lastId),
-                                          request.canceller);
+                                          CatalogueForms::searchCategoryForm(request.query, request.lastId));
               return m_crud->postData(m_crud->apiUrl(CatalogueForms::categoriesPath),
-                                      CatalogueForms::categoriesForm(request.lastId), request.canceller);
+                                      CatalogueForms::categoriesForm(request.lastId));
           },
           [](Engine::Mode mode, const CrudResult &result) {
               return readCategoryPage(result, mode == Engine::Mode::Search);

@@ -7,17 +7,13 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-class RequestCanceller;
 
 // What one page request asks the catalogue server for.
 struct PageRequest {
     QString query;                      // empty while browsing
     qint64 lastId = 0;                  // the cursor; 0 asks for the first page
     std::optional<QString> cursorValue; // the server's sort cursor, once it has sent one
-    std::shared_ptr<RequestCanceller> canceller; // ends the request once its list has moved on
 };
 
 // A usable reply, read: its records and what the server says about the next page.
@@ -54,7 +50,7 @@ struct PagedList {
         ++generation;
     }
 
-    PageRequest nextRequest(const QString &query) const { return {query, lastId, cursorValue, {}}; }
+    PageRequest nextRequest(const QString &query) const { return {query, lastId, cursorValue}; }
 
     // Appends the page's records (items that are not JSON objects are skipped; with `dedupe`,
     // records whose id was seen before too) and moves the cursor: to the server's next id when it

@@ -45,11 +45,6 @@ PageReadResult readBookPageHead(const CrudResult &result);
 // list is sent at once, superseding the one in flight. A first page of the search list either
 // does the same (`Overlap::Supersede`) or, while a search page is in flight, waits for it
 // (`Overlap::WaitForReply`): the waiting query is sent when the reply in flight returns.
-//
-// A request whose list has moved on is cancelled (each request carries a RequestCanceller that
-// the list's Fetch hands to Crud::postData), so its stale reply returns at once: a newer query
-// never waits behind a request that stalls. A request that is not cancelled ends at Crud's
-// time-out at the latest.
 template <typename Record>
 class PagedListEngine : public PagedListNotifier {
 public:
@@ -111,7 +106,6 @@ public:
     void reset(Mode mode)
     {
         mutableList(mode).reset();
-        cancelInFlight(mode);
         if (mode == Mode::Search)
             m_waiting.reset();
         emit changed();
@@ -124,13 +118,10 @@ public:
     {
         PagedList<Record> &list = mutableList(mode);
         list.reset();
-        cancelInFlight(mode);
         if (m_policy.oneListAtATime) {
-            const Mode otherMode = mode == Mode::Search ? Mode::Browse : Mode::Search;
-            PagedList<Record> &other = mutableList(otherMode);
+            PagedList<Record> &other = mutableList(mode == Mode::Search ? Mode::Browse : Mode::Search);
             other.reset();
             other.loading = false;
-            cancelInFlight(otherMode);
         }
         if (mode == Mode::Search && m_policy.searchOverlap == Overlap::WaitForReply && list.loading) {
             // A search page is in flight: this query goes out when it returns.
@@ -158,17 +149,6 @@ private:
     };
 
     PagedList<Record> &mutableList(Mode mode) { return mode == Mode::Search ? m_search : m_browse; }
-    std::shared_ptr<RequestCanceller> &inFlight(Mode mode)
-    {
-        return mode == Mode::Search ? m_searchInFlight : m_browseInFlight;
-    }
-
-    // The list was reset: its request in flight, if any, is of no use any more.
-    void cancelInFlight(Mode mode)
-    {
-        if (const std::shared_ptr<RequestCanceller> running = std::exchange(inFlight(mode), nullptr))
-            running->cancel();
-    }
 
     QCoro::Task<bool> send(Mode mode, bool first, bool silent)
     {
@@ -180,15 +160,9 @@ private:
 
         const quint64 generation = list.generation;
         QPointer<PagedListNotifier> self(this);
-        PageRequest request = list.nextRequest(m_query);
-        request.canceller = std::make_shared<RequestCanceller>();
-        inFlight(mode) = request.canceller;
-        const std::shared_ptr<RequestCanceller> canceller = request.canceller;
-        const CrudResult result = co_await m_fetch(mode, std::move(request));
+        const CrudResult result = co_await m_fetch(mode, list.nextRequest(m_query));
         if (!self)
             co_return false; // the list's owner is gone
-        if (inFlight(mode) == canceller)
-            inFlight(mode).reset();
         if (generation != list.generation)
             co_return co_await dropStale(mode, result);
 
@@ -243,6 +217,4 @@ private:
     QString m_query;
     StatusRequest::Value m_status = StatusRequest::none;
     std::optional<Waiting> m_waiting;
-    std::shared_ptr<RequestCanceller> m_browseInFlight;
-    std::shared_ptr<RequestCanceller> m_searchInFlight;
 };

@@ -11,8 +11,7 @@ namespace {
 QCoro::Task<CrudResult> postSearch(std::shared_ptr<Crud> crud, PageRequest request)
 {
     co_return co_await crud->postData(crud->apiUrl(CatalogueForms::searchBooksPath),
-                                      CatalogueForms::searchBooksForm(request.query, request.lastId),
-                                      request.canceller);
+                                      CatalogueForms::searchBooksForm(request.query, request.lastId));
 }
 } // namespace
 
