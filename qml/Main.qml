@@ -80,4 +80,11 @@ ApplicationWindow {
         }
         Component.onCompleted: if (recovered.length > 0) open()
     }
+
+    // A download that failed: the book and the reason, in the user's language.
+    LibrarySnackBar { id: downloadFailure; objectName: "downloadFailureSnack" }
+    Connections {
+        target: DownloadFailureNotice
+        function onShown(message) { downloadFailure.show(message) }
+    }
 }

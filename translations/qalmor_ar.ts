@@ -259,6 +259,30 @@
         <source>File download failed: %1</source>
         <translation>فشل تنزيل الملف: %1</translation>
     </message>
+    <message id="downloadFailedConnection">
+        <source>“%1” was not downloaded: the connection to the server was lost.</source>
+        <translation>تعذّر تنزيل «%1»: انقطع الاتصال بالخادم.</translation>
+    </message>
+    <message id="downloadFailedNoAnswer">
+        <source>“%1” was not downloaded: the server stopped answering.</source>
+        <translation>تعذّر تنزيل «%1»: توقّف الخادم عن الاستجابة.</translation>
+    </message>
+    <message id="downloadFailedServer">
+        <source>“%1” was not downloaded: the server did not send the file.</source>
+        <translation>تعذّر تنزيل «%1»: لم يُرسل الخادم الملف.</translation>
+    </message>
+    <message id="downloadFailedTooLarge">
+        <source>“%1” was not downloaded: the file is larger than the download limit.</source>
+        <translation>تعذّر تنزيل «%1»: الملف أكبر من حدّ التنزيل.</translation>
+    </message>
+    <message id="downloadFailedDiskFull">
+        <source>“%1” was not downloaded: there is not enough free space on the disk.</source>
+        <translation>تعذّر تنزيل «%1»: لا توجد مساحة كافية على القرص.</translation>
+    </message>
+    <message id="downloadFailedNotWritable">
+        <source>“%1” was not downloaded: the file could not be saved in the documents folder.</source>
+        <translation>تعذّر تنزيل «%1»: تعذّر حفظ الملف في مجلد المستندات.</translation>
+    </message>
     <message id="fileNotFound">
         <source>File not found</source>
         <translation>الملف غير موجود</translation>

@@ -259,6 +259,30 @@
         <source>File download failed: %1</source>
         <translation>File download failed: %1</translation>
     </message>
+    <message id="downloadFailedConnection">
+        <source>“%1” was not downloaded: the connection to the server was lost.</source>
+        <translation>“%1” was not downloaded: the connection to the server was lost.</translation>
+    </message>
+    <message id="downloadFailedNoAnswer">
+        <source>“%1” was not downloaded: the server stopped answering.</source>
+        <translation>“%1” was not downloaded: the server stopped answering.</translation>
+    </message>
+    <message id="downloadFailedServer">
+        <source>“%1” was not downloaded: the server did not send the file.</source>
+        <translation>“%1” was not downloaded: the server did not send the file.</translation>
+    </message>
+    <message id="downloadFailedTooLarge">
+        <source>“%1” was not downloaded: the file is larger than the download limit.</source>
+        <translation>“%1” was not downloaded: the file is larger than the download limit.</translation>
+    </message>
+    <message id="downloadFailedDiskFull">
+        <source>“%1” was not downloaded: there is not enough free space on the disk.</source>
+        <translation>“%1” was not downloaded: there is not enough free space on the disk.</translation>
+    </message>
+    <message id="downloadFailedNotWritable">
+        <source>“%1” was not downloaded: the file could not be saved in the documents folder.</source>
+        <translation>“%1” was not downloaded: the file could not be saved in the documents folder.</translation>
+    </message>
     <message id="fileNotFound">
         <source>File not found</source>
         <translation>File not found</translation>

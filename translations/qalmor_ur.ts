@@ -259,6 +259,30 @@
         <source>File download failed: %1</source>
         <translation>داگرتنی پەڕگە شکستی هێنا: %1</translation>
     </message>
+    <message id="downloadFailedConnection">
+        <source>“%1” was not downloaded: the connection to the server was lost.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: پەیوەندی بە ڕاژەکارەوە پچڕا.</translation>
+    </message>
+    <message id="downloadFailedNoAnswer">
+        <source>“%1” was not downloaded: the server stopped answering.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: ڕاژەکار وەڵامی نەدایەوە.</translation>
+    </message>
+    <message id="downloadFailedServer">
+        <source>“%1” was not downloaded: the server did not send the file.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: ڕاژەکار پەڕگەکەی نەنارد.</translation>
+    </message>
+    <message id="downloadFailedTooLarge">
+        <source>“%1” was not downloaded: the file is larger than the download limit.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: پەڕگەکە لە سنووری داگرتن گەورەترە.</translation>
+    </message>
+    <message id="downloadFailedDiskFull">
+        <source>“%1” was not downloaded: there is not enough free space on the disk.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: بۆشایی پێویست لەسەر دیسک نییە.</translation>
+    </message>
+    <message id="downloadFailedNotWritable">
+        <source>“%1” was not downloaded: the file could not be saved in the documents folder.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: پەڕگەکە لە بوخچەی بەڵگەنامەکان پاشەکەوت نەکرا.</translation>
+    </message>
     <message id="fileNotFound">
         <source>File not found</source>
         <translation>كێبه‌كه نه‌دۆزراوه</translation>

@@ -13,6 +13,8 @@ Popup {
         snackTimer.restart()
     }
     parent: Overlay.overlay
+    // A long message wraps inside the window.
+    width: parent ? Math.min(implicitWidth, parent.width - 48) : implicitWidth
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height - 24 : 0
     padding: 14
@@ -22,6 +24,7 @@ Popup {
         id: snackText
         objectName: "librarySnackText"
         color: Theme.dark ? "#111827" : "white"
+        wrapMode: Text.Wrap
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
     }

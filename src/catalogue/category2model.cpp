@@ -6,7 +6,7 @@ Category2Model Category2Model::fromJson(const QJsonObject &json)
 {
     Category2Model m;
     m.cate2_id = JsonField::integer(json, QStringLiteral("cate2_id"));
-    m.cate2_name = JsonField::text(json, QStringLiteral("cate2_name"));
+    m.cate2_name = JsonField::label(json, QStringLiteral("cate2_name"));
     m.created_at = JsonField::text(json, QStringLiteral("created_at"));
     m.files_count = JsonField::integer(json, QStringLiteral("files_count"));
     m.cate2_cate1 = JsonField::integer(json, QStringLiteral("cate2_cate1"));

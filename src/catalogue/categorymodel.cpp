@@ -6,7 +6,7 @@ CategoryModel CategoryModel::fromJson(const QJsonObject &json)
 {
     CategoryModel m;
     m.id = JsonField::integer(json, QStringLiteral("id"));
-    m.category = JsonField::text(json, QStringLiteral("category"));
+    m.category = JsonField::label(json, QStringLiteral("category"));
     m.cate_count = JsonField::integer(json, QStringLiteral("cate_count"));
     m.pdf_count = JsonField::integer(json, QStringLiteral("pdf_count"));
     m.created_at = JsonField::text(json, QStringLiteral("created_at"));

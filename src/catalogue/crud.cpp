@@ -2,13 +2,18 @@
 
 #include "platform/logging.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 
 #include <memory>
 #include <optional>
@@ -55,7 +60,62 @@ std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &cont
     return text;
 }
 
+// The decoded reply, or why there is none. Made on a worker thread.
+struct DecodedReply {
+    std::optional<QJsonObject> object;
+    QString error;
+};
+
+DecodedReply decodeReply(const QByteArray &body, const QByteArray &contentTypeHeader)
+{
+    const std::optional<QString> text = decodeBody(body, contentTypeHeader);
+    if (!text)
+        return {std::nullopt, QStringLiteral("a body in an unsupported character set")};
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return {std::nullopt, QStringLiteral("no JSON object: ") + parseError.errorString()};
+    return {document.object(), QString()};
+}
+
+// The connectivity check runs as a task of its own, so that the request can stop waiting for it
+// at its deadline.
+class ConnectivityCheck : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    std::optional<bool> online;
+signals:
+    void finished();
+};
+
+QCoro::Task<> runConnectivityCheck(std::shared_ptr<ConnectivityCheck> check, QString host,
+                                   HostResolver resolver)
+{
+    check->online = co_await checkInternet(std::move(host), std::move(resolver));
+    check->done = true;
+    emit check->finished();
+}
+
+// Why a request was stopped before its reply was complete.
+enum class Stop { TimedOut, TooLarge, Cancelled };
+
+// Enough to keep the socket busy; the body is collected by the request itself.
+constexpr qint64 readBufferBytes = 64 * 1024;
+
+struct LaterDeleter {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
 } // namespace
+
+void RequestCanceller::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    emit cancelled();
+}
 
 Crud::Crud(QObject *parent)
     : QObject(parent)
@@ -89,10 +149,26 @@ Crud *Crud::instance()
     return crud;
 }
 
-QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
+QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
+                                       std::shared_ptr<RequestCanceller> canceller)
 {
-    const std::optional<bool> online =
-        co_await checkInternet(endpoint().effectiveConnectivityHost(), m_resolver);
+    const std::chrono::milliseconds timeout = m_timeout;
+    const QDeadlineTimer deadline(timeout);
+    const qint64 maxReplyBytes = m_maxReplyBytes;
+
+    auto check = std::make_shared<ConnectivityCheck>();
+    {
+        QCoro::Task<> checking = runConnectivityCheck(check, endpoint().effectiveConnectivityHost(), m_resolver);
+        if (!check->done) {
+            const auto remaining = std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
+            co_await qCoro(check.get(), &ConnectivityCheck::finished, remaining);
+        }
+    }  // an unfinished check runs on by itself and is forgotten
+    if (!check->done) {
+        qCWarning(lcCatalogue) << "connectivity check did not answer in time before" << url;
+        co_return StatusRequest::serverfailure;
+    }
+    const std::optional<bool> online = check->online;
     if (!online) {
         qCWarning(lcCatalogue) << "connectivity check failed before" << url;
         co_return StatusRequest::serverException;
@@ -101,6 +177,8 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
         qCInfo(lcCatalogue) << "offline: not sending" << url;
         co_return StatusRequest::offlinefailure;
     }
+    if (canceller && canceller->isCancelled())
+        co_return StatusRequest::serverException;
 
     const QUrl target(url, QUrl::StrictMode);
     const QString scheme = target.scheme().toLower();
@@ -109,15 +187,82 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
         co_return StatusRequest::serverException;
     }
 
-    // A manager per call: its connection closes when it is destroyed after the reply.
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    // A manager per call: its connection closes when it is destroyed after the reply, together
+    // with the reply (later, never inside one of the reply's own signals).
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
     request.setRawHeader("Accept", "application/json");
-    std::unique_ptr<QNetworkReply> reply(manager->post(request, encodeForm(data)));
-    co_await qCoro(reply.get()).waitForFinished();
+    QNetworkReply *reply = manager->post(request, encodeForm(data));
+    reply->setReadBufferSize(readBufferBytes);
+
+    // The body is collected here piece by piece, so that an oversized or endless reply is cut off
+    // while it is read, never held whole.
+    QByteArray body;
+    std::optional<Stop> stopped;
+    // A time-out or a cancel aborts from the event loop: aborting inside the timer's or the
+    // canceller's own signal would end this frame, which owns the timer, under it.
+    auto stopLater = [&stopped, reply](Stop why) {
+        if (stopped)
+            return;
+        stopped = why;
+        QMetaObject::invokeMethod(
+            reply, [reply] { if (!reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+    };
+    // A reply over the cap is aborted at once: data keeps arriving faster than queued events
+    // are served, so a queued abort could come only after megabytes more. The abort ends the
+    // wait below right here, and with it this frame: nothing of it may be touched afterwards.
+    auto stopNow = [&stopped, reply](Stop why) {
+        if (stopped)
+            return;
+        stopped = why;
+        reply->abort();
+    };
+    auto drain = [&] {
+        while (!stopped && reply->bytesAvailable() > 0) {
+            body += reply->read(qMin(reply->bytesAvailable(), maxReplyBytes - body.size() + 1));
+            if (body.size() > maxReplyBytes) {
+                body = QByteArray();
+                stopNow(Stop::TooLarge);
+                return;
+            }
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxReplyBytes)
+            stopNow(Stop::TooLarge);
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&] { stopLater(Stop::TimedOut); });
+    timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
+    if (canceller)
+        QObject::connect(canceller.get(), &RequestCanceller::cancelled, reply, [&] { stopLater(Stop::Cancelled); });
+
+    co_await qCoro(reply).waitForFinished();
+    // The handlers above refer to this frame: none may run once it is gone.
+    reply->disconnect();
+    if (canceller)
+        QObject::disconnect(canceller.get(), nullptr, reply, nullptr);
+    timer.stop();
+    drain();
+
+    if (stopped == Stop::TimedOut) {
+        qCWarning(lcCatalogue) << url << "did not answer within" << timeout.count() << "ms";
+        co_return StatusRequest::serverfailure;
+    }
+    if (stopped == Stop::TooLarge) {
+        qCWarning(lcCatalogue) << url << "sent a reply larger than" << maxReplyBytes << "bytes; it was cut off";
+        co_return StatusRequest::serverfailure;
+    }
+    if (stopped == Stop::Cancelled) {
+        qCDebug(lcCatalogue) << url << "was cancelled";
+        co_return StatusRequest::serverException;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200 && status.toInt() != 201) {
@@ -130,17 +275,13 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data)
         co_return StatusRequest::serverException;
     }
 
-    const QByteArray body = reply->readAll();
-    const std::optional<QString> text = decodeBody(body, reply->rawHeader("Content-Type"));
-    if (!text) {
-        qCWarning(lcCatalogue) << url << "sent a body in an unsupported character set";
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    const DecodedReply decoded = co_await QtConcurrent::run(decodeReply, std::move(body), contentType);
+    if (!decoded.object) {
+        qCWarning(lcCatalogue) << url << "sent" << decoded.error;
         co_return StatusRequest::serverException;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcCatalogue) << url << "sent no JSON object:" << parseError.errorString();
-        co_return StatusRequest::serverException;
-    }
-    co_return document.object();
+    co_return *decoded.object;
 }
+
+#include "crud.moc"

@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <memory>
 #include <utility>
 #include <optional>
 #include <variant>
@@ -35,9 +37,27 @@ private:
     std::variant<StatusRequest::Value, QJsonObject> m_value;
 };
 
+// Lets whoever sent a request end it early, e.g. when a newer query replaces it. A cancelled
+// request completes soon after with serverException; its reply is never read.
+class RequestCanceller : public QObject {
+    Q_OBJECT
+public:
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+signals:
+    void cancelled();
+private:
+    bool m_cancelled = false;
+};
+
 // Every request of the online catalogue: a connectivity check, then a form post whose JSON object
 // reply is decoded. Never throws and never reports a failure as success; keeps no state between
 // calls. Each call uses a fresh connection, closed when the reply has been read.
+//
+// A request is bounded: it has timeout() to complete (connectivity check, post and reply
+// together), and its reply may hold at most maxReplyBytes() bytes, counted while it is read. A
+// stalled or oversized reply is aborted and reported as serverfailure. The reply's JSON is decoded
+// on a worker thread, so a large reply does not hold up the user interface.
 class Crud : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +69,17 @@ public:
     // Posts `data` form-encoded (UTF-8, fields in the given order) to `url` with the one extra
     // header "Accept: application/json". Only http and https URLs are posted; TLS certificate
     // errors are failures. Redirects are not followed (a 3xx is a server failure).
-    QCoro::Task<CrudResult> postData(QString url, FormFields data);
+    // `canceller`, when given, ends the request early (see RequestCanceller).
+    QCoro::Task<CrudResult> postData(QString url, FormFields data,
+                                     std::shared_ptr<RequestCanceller> canceller = {});
+
+    // A catalogue page is a few kilobytes; these leave room for slow links and large pages.
+    static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(25)};
+    static constexpr qint64 defaultMaxReplyBytes = 4 * 1024 * 1024;
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     // Requests go to this endpoint; without one, to CatalogueEndpoint::configured().
     void setEndpoint(const CatalogueEndpoint &endpoint) { m_endpoint = endpoint; }
@@ -63,4 +93,6 @@ public:
 private:
     HostResolver m_resolver;
     std::optional<CatalogueEndpoint> m_endpoint;
+    std::chrono::milliseconds m_timeout = defaultTimeout;
+    qint64 m_maxReplyBytes = defaultMaxReplyBytes;
 };

@@ -19,7 +19,28 @@ std::optional<QString> JsonField::text(const QJsonObject &object, const QString 
     const QJsonValue value = object.value(key);
     if (!value.isString())
         return std::nullopt;
-    return value.toString();
+    QString text = value.toString();
+    if (text.size() > maxTextChars)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> JsonField::label(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return cutToLength(value.toString(), maxLabelChars);
+}
+
+QString JsonField::cutToLength(const QString &value, qsizetype maxChars)
+{
+    if (value.size() <= maxChars || maxChars < 1)
+        return value;
+    qsizetype keep = maxChars - 1;
+    if (keep > 0 && value.at(keep - 1).isHighSurrogate())
+        --keep;
+    return value.left(keep) + QChar(0x2026);
 }
 
 QJsonValue JsonField::toJson(const std::optional<qint64> &value)

@@ -8,9 +8,9 @@ ViewBooksModel ViewBooksModel::fromJson(const QJsonObject &json)
     m.id = JsonField::integer(json, QStringLiteral("id"));
     m.category_id = JsonField::integer(json, QStringLiteral("category_id"));
     m.category1_id = JsonField::integer(json, QStringLiteral("category1_id"));
-    m.title = JsonField::text(json, QStringLiteral("title"));
-    m.author = JsonField::text(json, QStringLiteral("author"));
-    m.death_date = JsonField::text(json, QStringLiteral("death_date"));
+    m.title = JsonField::label(json, QStringLiteral("title"));
+    m.author = JsonField::label(json, QStringLiteral("author"));
+    m.death_date = JsonField::label(json, QStringLiteral("death_date"));
     m.drive_file_id = JsonField::text(json, QStringLiteral("drive_file_id"));
     m.created_at = JsonField::text(json, QStringLiteral("created_at"));
     m.pdf_url = JsonField::text(json, QStringLiteral("pdf_url"));

@@ -9,6 +9,8 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include <optional>
+
 DownloadManager::DownloadManager(LibraryRecords &records, BoxStore &store, QObject *parent)
     : QObject(parent)
     , m_records(records)
@@ -87,7 +89,11 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
     const QString path = folder.isEmpty()
         ? QString()
         : m_records.pathForBook(folder, book.id, book.title, pathsReservedByOthers(book.id));
-    if (!path.isEmpty()) {
+    std::optional<FailureReason> failed;
+    if (path.isEmpty()) {
+        qCWarning(lcDownload) << "no place in the documents folder" << folder << "for" << url;
+        failed = FailureReason::NotWritable;
+    } else {
         m_running[url].path = path;
         auto onProgress = [this, self, url, token](qint64 received, qint64 total) {
             if (!self || total <= 0)
@@ -116,7 +122,9 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
             watchBooksBox();
         } else if (result.outcome != FileDownloader::Outcome::Cancelled) {
             qCWarning(lcDownload) << "download of" << url << "failed:" << result.outcome
-                                  << (result.httpStatus ? QString::number(result.httpStatus) : QString());
+                                  << (result.httpStatus ? QString::number(result.httpStatus) : QString())
+                                  << "after" << result.bytesWritten << "bytes";
+            failed = failureReason(result.outcome);
         }
     }
     if (named)
@@ -125,6 +133,45 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
         co_return;
     finish(url, token);
     emit changed();
+    if (failed)
+        emit downloadFailed(book.title, *failed);
+}
+
+DownloadManager::FailureReason DownloadManager::failureReason(FileDownloader::Outcome outcome)
+{
+    using Outcome = FileDownloader::Outcome;
+    switch (outcome) {
+    case Outcome::SendTimeout:
+    case Outcome::ReceiveTimeout:
+        return FailureReason::NoAnswer;
+    case Outcome::HttpStatus:
+    case Outcome::UnsupportedScheme:
+        return FailureReason::ServerRefused;
+    case Outcome::TooLarge:
+        return FailureReason::TooLarge;
+    case Outcome::DiskFull:
+        return FailureReason::DiskFull;
+    case Outcome::FileError:
+        return FailureReason::NotWritable;
+    case Outcome::NetworkError:
+    case Outcome::Completed:
+    case Outcome::Cancelled:
+        break;
+    }
+    return FailureReason::ConnectionLost;
+}
+
+QString DownloadManager::failureTextKey(FailureReason reason)
+{
+    switch (reason) {
+    case FailureReason::ConnectionLost: return QStringLiteral("downloadFailedConnection");
+    case FailureReason::NoAnswer: return QStringLiteral("downloadFailedNoAnswer");
+    case FailureReason::ServerRefused: return QStringLiteral("downloadFailedServer");
+    case FailureReason::TooLarge: return QStringLiteral("downloadFailedTooLarge");
+    case FailureReason::DiskFull: return QStringLiteral("downloadFailedDiskFull");
+    case FailureReason::NotWritable: return QStringLiteral("downloadFailedNotWritable");
+    }
+    return QStringLiteral("downloadFailedConnection");
 }
 
 bool DownloadManager::finish(const QString &url, const std::shared_ptr<DownloadCancelToken> &token)

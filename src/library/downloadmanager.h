@@ -21,9 +21,10 @@ class QJSEngine;
 
 // Downloads books' PDFs into the documents folder and files them in the
 // personal library once complete. Running downloads are keyed by URL, saved
-// books by the book key. Failures are never reported: a failed or cancelled
-// download simply disappears from `progress`, and the cards fall back to
-// their download control.
+// books by the book key. A failed or cancelled download disappears from
+// `progress` and the cards fall back to their download control; a failed one
+// (not a cancelled one) is also announced by downloadFailed(), with the book's
+// title and the reason, and leaves no file and no record.
 class DownloadManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +36,21 @@ public:
     // `records` writes the library's records; `documentsFolder` empty means the
     // folder of the box store (start-up sets the configured documents folder).
     explicit DownloadManager(LibraryRecords &records, BoxStore &store, QObject *parent = nullptr);
+
+    // Why a download failed, as the user is told it.
+    enum class FailureReason {
+        ConnectionLost, // the connection failed or was cut mid-way
+        NoAnswer,       // the server stopped answering (time-out)
+        ServerRefused,  // no file to fetch: an HTTP error status or an unusable link
+        TooLarge,       // the file passed the download size limit
+        DiskFull,       // the documents folder's disk is (nearly) full
+        NotWritable,    // the file could not be written in the documents folder
+    };
+    Q_ENUM(FailureReason)
+    // The reason a failed transfer shows (not for Completed or Cancelled).
+    static FailureReason failureReason(FileDownloader::Outcome outcome);
+    // The text catalogue's key of the message for `reason`; the message takes the title as %1.
+    static QString failureTextKey(FailureReason reason);
 
     static DownloadManager *instance();
     static DownloadManager *create(QQmlEngine *, QJSEngine *);
@@ -66,6 +82,9 @@ signals:
     // A download started, progressed, ended or was cancelled, or the saved
     // books changed.
     void changed();
+    // A download ended without its book (never for a cancelled one); sent
+    // after the card has turned back to its download control.
+    void downloadFailed(const QString &title, DownloadManager::FailureReason reason);
 
 private:
     struct Running {

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -34,6 +35,32 @@ constexpr qint64 readBufferBytes = 1 << 20;
 constexpr qint64 copyBufferBytes = 256 << 10;
 
 constexpr int maxRedirects = 10;
+
+// How often the free space of the disk is looked at while a body is written.
+constexpr qint64 spaceCheckBytes = 4 << 20;
+
+// The free space of the disk that holds `folder`, or -1 when it cannot be told (the writes then
+// report a full disk themselves).
+qint64 freeSpace(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || !storage.isReady())
+        return -1;
+    return storage.bytesAvailable();
+}
+
+bool belowMargin(const QString &folder, qint64 margin)
+{
+    const qint64 free = freeSpace(folder);
+    return free >= 0 && free < margin;
+}
+
+// A write that failed for want of space (ENOSPC) is a full disk; any other, a file error.
+FileDownloader::Outcome writeFailure(const QFileDevice &file)
+{
+    return file.error() == QFileDevice::ResourceError ? FileDownloader::Outcome::DiskFull
+                                                      : FileDownloader::Outcome::FileError;
+}
 
 bool isHttpUrl(const QUrl &url)
 {
@@ -128,6 +155,10 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     // The partial file lives beside the target (same file system, so the final
     // rename is atomic) under a hidden name that no book title can produce.
     const QFileInfo target(targetPath);
+    if (belowMargin(target.absolutePath(), m_freeSpaceMargin)) {
+        result.outcome = Outcome::DiskFull;
+        co_return result;
+    }
     QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + partialFileTemplate);
     if (!part.open()) {
         result.outcome = Outcome::FileError;
@@ -155,7 +186,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         co_return result;
 
     if (!part.flush()) {
-        result.outcome = Outcome::FileError;
+        result.outcome = writeFailure(part);
         co_return result;
     }
     part.close();
@@ -177,6 +208,8 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
     const QUrl &url, QFile &part, DownloadCancelToken *cancelToken, const ProgressCallback &onProgress,
     Result &result, QUrl &redirectTarget)
 {
+    const QString folder = QFileInfo(part.fileName()).absolutePath();
+    qint64 nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -220,8 +253,21 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
             return;
         result.httpStatus = status.toInt();
         isRedirect = isRedirectStatus(status.toInt()) && r->hasRawHeader("Location");
-        if (!isSuccessStatus(status.toInt()) && !isRedirect)
+        if (!isSuccessStatus(status.toInt()) && !isRedirect) {
             failWith(Outcome::HttpStatus); // do not store an error page
+            return;
+        }
+        // An announced length that cannot fit is refused before a byte is written.
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        if (isRedirect || !length.isValid())
+            return;
+        if (result.bytesWritten + length.toLongLong() > m_maxBytes) {
+            failWith(Outcome::TooLarge);
+            return;
+        }
+        const qint64 free = freeSpace(folder);
+        if (free >= 0 && free - length.toLongLong() < m_freeSpaceMargin)
+            failWith(Outcome::DiskFull);
     });
     QByteArray buffer(copyBufferBytes, Qt::Uninitialized);
     auto drain = [&] {
@@ -232,11 +278,22 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
             const qint64 n = r->read(buffer.data(), buffer.size());
             if (n <= 0 || failure || isRedirect)
                 return;
+            if (result.bytesWritten + n > m_maxBytes) {
+                failWith(Outcome::TooLarge);
+                return;
+            }
             if (part.write(buffer.constData(), n) != n) {
-                failWith(Outcome::FileError);
+                failWith(writeFailure(part));
                 return;
             }
             result.bytesWritten += n;
+            if (result.bytesWritten >= nextSpaceCheck) {
+                nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
+                if (belowMargin(folder, m_freeSpaceMargin)) {
+                    failWith(Outcome::DiskFull);
+                    return;
+                }
+            }
         }
     };
     QObject::connect(r, &QNetworkReply::readyRead, r, [&] {

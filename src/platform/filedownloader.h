@@ -31,6 +31,10 @@ private:
 // temporary file in the target's folder and renamed to the target path only
 // once the transfer has completed, so the target never holds a cut file and a
 // failed or cancelled transfer leaves no file behind.
+//
+// A transfer is bounded: it stops when the body passes maxBytes(), or when the
+// free space of the target's disk falls below freeSpaceMargin(), so that an
+// endless or oversized reply can never fill the disk.
 class FileDownloader : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +47,8 @@ public:
         SendTimeout,
         ReceiveTimeout,
         FileError,         // temporary file not writable or rename failed
+        TooLarge,          // the body passed maxBytes()
+        DiskFull,          // free space fell below freeSpaceMargin(), or the disk was full
     };
     Q_ENUM(Outcome)
 
@@ -75,6 +81,13 @@ public:
     // name, not a path): what a download interrupted by a crash leaves behind.
     static bool isPartialFileName(const QString &fileName);
 
+    static constexpr qint64 defaultMaxBytes = qint64(2) << 30;         // 2 GiB
+    static constexpr qint64 defaultFreeSpaceMargin = qint64(100) << 20; // 100 MiB
+    void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    qint64 maxBytes() const { return m_maxBytes; }
+    void setFreeSpaceMargin(qint64 bytes) { m_freeSpaceMargin = bytes; }
+    qint64 freeSpaceMargin() const { return m_freeSpaceMargin; }
+
     QCoro::Task<Result> download(QUrl url, QString targetPath,
                                  std::shared_ptr<DownloadCancelToken> cancelToken = {},
                                  ProgressCallback onProgress = {});
@@ -91,4 +104,6 @@ private:
     QNetworkAccessManager *m_network = nullptr; // made on first use
     std::chrono::milliseconds m_sendTimeout{std::chrono::seconds(120)};
     std::chrono::milliseconds m_receiveTimeout{std::chrono::seconds(300)};
+    qint64 m_maxBytes = defaultMaxBytes;
+    qint64 m_freeSpaceMargin = defaultFreeSpaceMargin;
 };

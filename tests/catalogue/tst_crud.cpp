@@ -1,5 +1,6 @@
 // Crud::postData against a scripted HTTP server on 127.0.0.1: the failure table, the charset
-// rule, the connectivity check, the request's shape and the seven catalogue requests' bodies.
+// rule, the connectivity check, the request's shape, the seven catalogue requests' bodies, and the
+// bounds of a request (time-out, reply size, cancellation).
 #include "catalogue/catalogueendpoint.h"
 #include "catalogue/catalogueforms.h"
 #include "catalogue/crud.h"
@@ -11,10 +12,14 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -298,6 +303,110 @@ private slots:
         const QString trusted = describe(post(crud, url, {{"limit", "12"}}));
         QSslConfiguration::setDefaultConfiguration(original);
         QCOMPARE(trusted, QStringLiteral(R"({"status":"ok"})"));
+    }
+
+    // A reply accepted and never answered, one that trickles for longer than the time-out, and a
+    // connectivity check that never answers: each ends at the time-out as serverfailure, and the
+    // next request goes through.
+    void stalledRequestsEndAtTheTimeOut()
+    {
+        ScriptedReply stalled = ScriptedReply::json(R"({"status":"late"})");
+        stalled.held = true;
+        ScriptedReply trickle = ScriptedReply::json("{\"pad\":\"" + QByteArray(100, 'x') + "\"}");
+        trickle.chunkSize = 1;
+        trickle.chunkIntervalMs = 50;
+        m_server.setReply("POST", "/api/stalled", stalled);
+        m_server.setReply("POST", "/api/trickle", trickle);
+        m_server.setReply("POST", "/api/ok", ScriptedReply::json(R"({"status":"ok"})"));
+
+        Crud crud;
+        crud.setTimeout(300ms);
+        QCOMPARE(describe(post(crud, m_server.url("/api/stalled").toString())), "StatusRequest.serverfailure");
+        QCOMPARE(m_server.heldCount(), 1);  // the server never answered
+        QCOMPARE(describe(post(crud, m_server.url("/api/trickle").toString())), "StatusRequest.serverfailure");
+        QCOMPARE(describe(post(crud, m_server.url("/api/ok").toString())), R"({"status":"ok"})");
+        m_server.releaseAllHeld();  // an answer after the time-out reaches nobody
+
+        Crud silentLookup;
+        silentLookup.setTimeout(300ms);
+        silentLookup.setHostResolver([](QString host) -> QCoro::Task<QHostInfo> {
+            co_await QCoro::sleepFor(1h);
+            QHostInfo info;
+            info.setHostName(host);
+            co_return info;
+        });
+        m_server.clearRequests();
+        QCOMPARE(describe(post(silentLookup, m_server.url("/api/ok").toString())), "StatusRequest.serverfailure");
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    // A reply over the size cap is refused while it is read: announced, close-delimited or an
+    // endless chunked body. The time-out is long, so only the cap can end the endless one.
+    void oversizedRepliesAreCutOffWhileRead()
+    {
+        constexpr qint64 cap = 64 * 1024;
+        const auto objectOfSize = [](qint64 size) {
+            const QByteArray head = "{\"status\":\"success\",\"pad\":\"";
+            return head + QByteArray(size - head.size() - 2, 'x') + "\"}";
+        };
+        ScriptedReply announced = ScriptedReply::json(objectOfSize(cap + 1));
+        ScriptedReply untilClose = ScriptedReply::json(objectOfSize(4 * cap));
+        untilClose.framing = ScriptedReply::Framing::CloseDelimited;
+        // Paced (16 KiB a millisecond): a server in this same thread sending without pause can
+        // starve the reply's events (see docs/reliability.md).
+        ScriptedReply endless = ScriptedReply::endless("application/json");
+        endless.chunkIntervalMs = 1;
+        ScriptedReply atTheCap = ScriptedReply::json(objectOfSize(cap));
+        atTheCap.framing = ScriptedReply::Framing::Chunked;
+
+        Crud crud;
+        crud.setMaxReplyBytes(cap);
+        crud.setTimeout(10min);
+        const struct {
+            const char *name;
+            ScriptedReply reply;
+            bool refused;
+        } rows[] = {
+            {"announced length over the cap", announced, true},
+            {"close-delimited body over the cap", untilClose, true},
+            {"endless chunked body", endless, true},
+            {"a body of exactly the cap", atTheCap, false},
+        };
+        for (const auto &row : rows) {
+            m_server.setReply("POST", "/api/big", row.reply);
+            if (row.refused)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("larger than 65536 bytes"));
+            const CrudResult result = post(crud, m_server.url("/api/big").toString());
+            if (row.refused) {
+                QVERIFY2(result.isFailure() && result.failure() == StatusRequest::serverfailure, row.name);
+            } else {
+                QVERIFY2(!result.isFailure(), row.name);
+                QCOMPARE(result.object().value("pad").toString().size(), cap - 29);
+            }
+        }
+    }
+
+    // A cancelled request ends at once, also while its reply stalls; one cancelled before it is
+    // sent never reaches the server.
+    void cancelledRequestsEndAtOnce()
+    {
+        ScriptedReply stalled = ScriptedReply::json("{}");
+        stalled.held = true;
+        m_server.setReply("POST", "/api/stalled", stalled);
+        Crud crud;
+        crud.setTimeout(10min);
+        auto canceller = std::make_shared<RequestCanceller>();
+        // Cancelled once the server holds the request.
+        connect(&m_server, &TestHttpServer::requestReceived, canceller.get(), &RequestCanceller::cancel);
+        const CrudResult result =
+            QCoro::waitFor(crud.postData(m_server.url("/api/stalled").toString(), {}, canceller));
+        QCOMPARE(describe(result), "StatusRequest.serverException");
+        QCOMPARE(m_server.requestCount(), 1);
+
+        const CrudResult early =
+            QCoro::waitFor(crud.postData(m_server.url("/api/stalled").toString(), {}, canceller));
+        QCOMPARE(describe(early), "StatusRequest.serverException");
+        QCOMPARE(m_server.requestCount(), 1);
     }
 
 private:

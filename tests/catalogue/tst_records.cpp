@@ -1,7 +1,9 @@
-// Catalogue records from reply items: optional fields, values of the wrong JSON type, toJson keys.
+// Catalogue records from reply items: optional fields, values of the wrong JSON type, toJson keys,
+// bounded text fields.
 #include "catalogue/category2model.h"
 #include "catalogue/categorymodel.h"
 #include "catalogue/pagedlistengine.h"
+#include "catalogue/jsonfield.h"
 #include "catalogue/viewbooksmodel.h"
 
 #include <QFile>
@@ -124,6 +126,36 @@ private slots:
         QCOMPARE(book.toJson().keys().size(), 9);
         // QML sees only the fields that are set.
         QCOMPARE(book.toVariantMap(), (QVariantMap{{"id", 8LL}, {"title", "T"}, {"pdf_url", "u"}}));
+    }
+
+    // Text fields are bounded before they reach a list: names and titles are cut (whole
+    // characters, ending in "…"), other texts too long to be real are left empty.
+    void hugeTextFieldsAreBounded()
+    {
+        const QString huge(3'000'000, QChar(u'ك'));  // a 6 MB name
+        const QString exact(JsonField::maxLabelChars, QChar(u'a'));
+        // A letter outside the BMP (two UTF-16 units) right where the cut falls.
+        const QString straddling = QString(JsonField::maxLabelChars - 2, QChar(u'a')) + QStringLiteral("\U0001D400tail");
+        const QString cutHuge = QString(JsonField::maxLabelChars - 1, QChar(u'ك')) + QChar(0x2026);
+
+        const auto book = [](const QString &field, const QString &value) {
+            return ViewBooksModel::fromJson(QJsonObject{{field, value}});
+        };
+        QCOMPARE(*book("title", huge).title, cutHuge);
+        QCOMPARE(*book("author", huge).author, cutHuge);
+        QCOMPARE(*book("death_date", huge).death_date, cutHuge);
+        QCOMPARE(*book("title", exact).title, exact);
+        const QString cutStraddling = *book("title", straddling).title;
+        QCOMPARE(cutStraddling, QString(JsonField::maxLabelChars - 2, QChar(u'a')) + QChar(0x2026));
+        QCOMPARE(*CategoryModel::fromJson(QJsonObject{{"category", huge}}).category, cutHuge);
+        QCOMPARE(*Category2Model::fromJson(QJsonObject{{"cate2_name", huge}}).cate2_name, cutHuge);
+
+        // A URL is never cut into another URL: one too long to be real is no URL.
+        const QString longUrl = "http://h/" + QString(JsonField::maxTextChars, QChar(u'x'));
+        QVERIFY(!book("pdf_url", longUrl).pdf_url);
+        QVERIFY(!book("created_at", huge).created_at);
+        const QString usualUrl = "http://h/" + QString(2000, QChar(u'x'));
+        QCOMPARE(*book("pdf_url", usualUrl).pdf_url, usualUrl);
     }
 };
 

@@ -161,6 +161,43 @@ private slots:
         QCOMPARE(key(*provider, 0), QString("100"));
     }
 
+    // A search the server accepts and never answers ends at the time-out as a server failure;
+    // the next search is sent and shown once the server answers again.
+    void stalledSearchEndsAtTheTimeOut()
+    {
+        auto crud = std::make_shared<Crud>();
+        crud->setTimeout(std::chrono::milliseconds(300));
+        provider = std::make_unique<SearchProvider>(crud);
+        server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(books(40, 2)));
+        provider->startLoad("a", true);
+        QTRY_COMPARE(provider->statusRequest(), StatusRequest::serverfailure);
+        QVERIFY(!provider->isLoading());
+
+        provider->startLoad("a", true);
+        QVERIFY(server->waitForRequests(2));
+        QTRY_COMPARE(provider->statusRequest(), StatusRequest::success);
+        QCOMPARE(provider->searchResults()->rowCount(), 2);
+        QCOMPARE(key(*provider, 0), QString("40"));
+    }
+
+    // A result with a huge title reaches the list cut to a length a card can lay out.
+    void hugeTitlesAreCutBeforeTheList()
+    {
+        QJsonArray page = books(1, 1);
+        QJsonObject book = page.at(0).toObject();
+        book.insert("title", QString(2'000'000, QChar(u'ب')));
+        page[0] = book;
+        server->enqueueReply("POST", "/api/searchbooks", bookPage(page));
+        provider->startLoad("a", true);
+        QTRY_COMPARE(provider->statusRequest(), StatusRequest::success);
+        const QString title = provider->searchResults()
+                                  ->data(provider->searchResults()->index(0), BookListModel::TitleRole)
+                                  .toString();
+        QCOMPARE(title.size(), 500);
+        QVERIFY(title.endsWith(QChar(0x2026)));
+    }
+
     void clearingWhileInFlightDropsTheReply()
     {
         server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));

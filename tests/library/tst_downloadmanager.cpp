@@ -181,26 +181,44 @@ void TestDownloadManager::savesABook()
 
 void TestDownloadManager::failuresLeaveNothing_data()
 {
+    using Reason = DownloadManager::FailureReason;
     QTest::addColumn<QString>("path");
     QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<Reason>("reason");
     ScriptedReply cut = ScriptedReply::generated(400'000);
     cut.cutAfterBodyBytes = 150'000;
-    QTest::newRow("404") << "/b.pdf" << ScriptedReply::withStatus(404, "no such book");
-    QTest::newRow("cut connection") << "/b.pdf" << cut;
-    QTest::newRow("not http") << "ftp://127.0.0.1/b.pdf" << ScriptedReply();
+    ScriptedReply stalled = ScriptedReply::generated(400'000);
+    stalled.held = true;
+    QTest::newRow("404") << "/b.pdf" << ScriptedReply::withStatus(404, "no such book") << Reason::ServerRefused;
+    QTest::newRow("cut connection") << "/b.pdf" << cut << Reason::ConnectionLost;
+    QTest::newRow("not http") << "ftp://127.0.0.1/b.pdf" << ScriptedReply() << Reason::ServerRefused;
+    QTest::newRow("endless body") << "/b.pdf" << ScriptedReply::endless() << Reason::TooLarge;
+    QTest::newRow("server silent") << "/b.pdf" << stalled << Reason::NoAnswer;
 }
 
 void TestDownloadManager::failuresLeaveNothing()
 {
     QFETCH(QString, path);
     QFETCH(ScriptedReply, reply);
+    QFETCH(DownloadManager::FailureReason, reason);
     openLibraryBoxes();
     TestHttpServer server;
     server.setReply("GET", "/b.pdf", reply);
     const QUrl url = path.startsWith('/') ? server.url(path) : QUrl(path);
+    m_manager->downloader().setMaxBytes(1 << 20);
+    m_manager->downloader().setTimeouts(5s, 300ms);
 
     QSignalSpy changed(m_manager.get(), &DownloadManager::changed);
-    QCoro::waitFor(m_manager->downloadAndSave(book("12", "B", url)));
+    QSignalSpy failed(m_manager.get(), &DownloadManager::downloadFailed);
+    bool turnedBackFirst = false;  // the card shows its download control when the message comes
+    connect(m_manager.get(), &DownloadManager::downloadFailed, this,
+            [&] { turnedBackFirst = !m_manager->isDownloading(url.toString()); });
+    QCoro::waitFor(m_manager->downloadAndSave(book("12", "B: a/b", url)));
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("B: a/b"));
+    QCOMPARE(failed.at(0).at(1).value<DownloadManager::FailureReason>(), reason);
+    QVERIFY(turnedBackFirst);
 
     QCOMPARE(pdfsInFolder(), QStringList());
     QCOMPARE(keys("mybooks"), QStringList());
@@ -236,8 +254,10 @@ void TestDownloadManager::cancelMidway()
             QCOMPARE(m_manager->progress(), QVariantMap());
         }
     });
+    QSignalSpy failed(m_manager.get(), &DownloadManager::downloadFailed);
     QCoro::waitFor(m_manager->downloadAndSave(book("12", "B", QUrl(url))));
     QVERIFY(cancelled);
+    QCOMPARE(failed.count(), 0); // a cancel is the user's own doing, not a failure
     QCOMPARE(pdfsInFolder(), QStringList());
     QCOMPARE(keys("mybooks"), QStringList());
     QVERIFY(!m_manager->isDownloading(url));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +58,8 @@ private slots:
     void failuresLeaveNoFile();
     void cancelMidwayLeavesNoFile();
     void receiveTimeoutCountsSilenceNotTotalTime();
+    void sizeLimitStopsAnEndlessBody();
+    void lowFreeSpaceStopsTheDownload();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -248,6 +251,67 @@ void TestFileDownloader::receiveTimeoutCountsSilenceNotTotalTime()
     auto steadyResult = QCoro::waitFor(downloader.download(server.url("/steady.pdf"), target()));
     QCOMPARE(steadyResult.outcome, Outcome::Completed);
     QCOMPARE(readFile(target()).size(), 64 * 1024);
+}
+
+// An endless body without a length stops at the size limit; an announced length over the limit
+// is refused before a byte is written; a body of exactly the limit is kept. No part file stays,
+// and an earlier copy survives.
+void TestFileDownloader::sizeLimitStopsAnEndlessBody()
+{
+    constexpr qint64 limit = 2 << 20;
+    TestHttpServer server;
+    server.setReply("GET", "/endless.pdf", ScriptedReply::endless());
+    server.setReply("GET", "/announced.pdf", ScriptedReply::generated(4 * limit));
+    server.setReply("GET", "/exact.pdf", ScriptedReply::generated(limit));
+    writeFile(target(), "earlier copy");
+
+    FileDownloader downloader;
+    downloader.setMaxBytes(limit);
+    const auto endless = QCoro::waitFor(downloader.download(server.url("/endless.pdf"), target()));
+    QCOMPARE(endless.outcome, Outcome::TooLarge);
+    QVERIFY(endless.bytesWritten <= limit);
+    QVERIFY(endless.bytesWritten > 0);
+    const auto announced = QCoro::waitFor(downloader.download(server.url("/announced.pdf"), target()));
+    QCOMPARE(announced.outcome, Outcome::TooLarge);
+    QCOMPARE(announced.bytesWritten, 0);
+    QCOMPARE(readFile(target()), QByteArray("earlier copy"));
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{"book.pdf"});
+
+    const auto exact = QCoro::waitFor(downloader.download(server.url("/exact.pdf"), target()));
+    QCOMPARE(exact.outcome, Outcome::Completed);
+    QCOMPARE(QFileInfo(target()).size(), limit);
+}
+
+// The free-space margin: the disk's real free space is read and the margin set just under it, so
+// an endless body crosses it after about 16 MiB. A margin the disk cannot give at all refuses
+// before any request; an announced length that would cross it, before a byte is written.
+void TestFileDownloader::lowFreeSpaceStopsTheDownload()
+{
+    const qint64 free = QStorageInfo(m_dir->path()).bytesAvailable();
+    QVERIFY(free > (64 << 20));
+    TestHttpServer server;
+    server.setReply("GET", "/endless.pdf", ScriptedReply::endless());
+    server.setReply("GET", "/announced.pdf", ScriptedReply::generated(64 << 20));
+
+    FileDownloader downloader;
+    downloader.setFreeSpaceMargin(free - (16 << 20));
+    const auto endless = QCoro::waitFor(downloader.download(server.url("/endless.pdf"), target()));
+    QCOMPARE(endless.outcome, Outcome::DiskFull);
+    QVERIFY2(endless.bytesWritten < (64 << 20), qPrintable(QString::number(endless.bytesWritten)));
+    QCOMPARE(folderEntries(m_dir->path()), QStringList());
+
+    const qint64 freeNow = QStorageInfo(m_dir->path()).bytesAvailable();
+    downloader.setFreeSpaceMargin(freeNow - (4 << 20));
+    const auto announced = QCoro::waitFor(downloader.download(server.url("/announced.pdf"), target()));
+    QCOMPARE(announced.outcome, Outcome::DiskFull);
+    QCOMPARE(announced.bytesWritten, 0);
+
+    downloader.setFreeSpaceMargin(freeNow + (1LL << 30));
+    server.clearRequests();
+    const auto refused = QCoro::waitFor(downloader.download(server.url("/endless.pdf"), target()));
+    QCOMPARE(refused.outcome, Outcome::DiskFull);
+    QCOMPARE(server.requestCount(), 0);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFileDownloader)

@@ -118,6 +118,14 @@ ScriptedReply ScriptedReply::generated(qint64 size, const QByteArray &contentTyp
     return r;
 }
 
+ScriptedReply ScriptedReply::endless(const QByteArray &contentType)
+{
+    // A petabyte, streamed as it is read: no client lives to see its end.
+    ScriptedReply r = generated(qint64(1) << 50, contentType);
+    r.framing = Framing::Chunked;
+    return r;
+}
+
 ScriptedReply &ScriptedReply::header(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});

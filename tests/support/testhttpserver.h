@@ -24,6 +24,8 @@
 //   generatedBodySize = n                     body is patternBody(n), produced on the fly and streamed
 //   chunkSize / chunkIntervalMs               streaming granularity and pause between chunks
 //   ScriptedReply::redirect(url, 302)         a redirect with a Location header
+//   ScriptedReply::endless()                  a chunked body without a length that never ends
+//   held = true, never released               a reply that is accepted and never answered (a stall)
 //
 // Each connection gets an id (RecordedRequest::connectionId), so tests can see reused connections.
 // Connections are kept alive between requests unless the reply's framing or a cut closes them.
@@ -77,6 +79,7 @@ struct ScriptedReply {
                                     const QByteArray &contentType = "text/plain");
     static ScriptedReply redirect(const QString &location, int status = 302);
     static ScriptedReply generated(qint64 size, const QByteArray &contentType = "application/pdf");
+    static ScriptedReply endless(const QByteArray &contentType = "application/pdf");
     ScriptedReply &header(const QByteArray &name, const QByteArray &value);
 };
 

@@ -1,0 +1,28 @@
+#include "ui/downloadfailurenotice.h"
+
+#include "catalogue/jsonfield.h"
+#include "texts/applocalizations.h"
+
+DownloadFailureNotice::DownloadFailureNotice(DownloadManager *manager, QObject *parent)
+    : QObject(parent)
+{
+    connect(manager, &DownloadManager::downloadFailed, this,
+            [this](const QString &title, DownloadManager::FailureReason reason) {
+                emit shown(message(title, reason));
+            });
+}
+
+DownloadFailureNotice *DownloadFailureNotice::create(QQmlEngine *, QJSEngine *)
+{
+    return new DownloadFailureNotice(DownloadManager::instance());
+}
+
+QString DownloadFailureNotice::message(const QString &title, DownloadManager::FailureReason reason)
+{
+    const QString shown = title.trimmed().isEmpty()
+        ? AppLocalizations::text(QStringLiteral("untitled"))
+        : JsonField::cutToLength(title.trimmed(), maxTitleChars);
+    // The title keeps its own direction inside a sentence of either direction.
+    const QString isolated = QChar(0x2068) + shown + QChar(0x2069);
+    return AppLocalizations::text(DownloadManager::failureTextKey(reason)).arg(isolated);
+}
