@@ -116,9 +116,11 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
             co_return;
         if (result.ok()) {
             QString error;
-            if (!m_records.saveDownloadedBook(book, path, &error))
+            if (!m_records.saveDownloadedBook(book, path, &error)) {
                 qCWarning(lcDownload) << "downloaded" << url
                                       << "but the book was not saved (its file and records were taken back):" << error;
+                failed = FailureReason::NotWritable;  // the user hears of it like any failed download
+            }
             watchBooksBox();
         } else if (result.outcome != FileDownloader::Outcome::Cancelled) {
             qCWarning(lcDownload) << "download of" << url << "failed:" << result.outcome

@@ -185,15 +185,21 @@ void TestDownloadManager::failuresLeaveNothing_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<Reason>("reason");
+    QTest::addColumn<QString>("id");
     ScriptedReply cut = ScriptedReply::generated(400'000);
     cut.cutAfterBodyBytes = 150'000;
     ScriptedReply stalled = ScriptedReply::generated(400'000);
     stalled.held = true;
-    QTest::newRow("404") << "/b.pdf" << ScriptedReply::withStatus(404, "no such book") << Reason::ServerRefused;
-    QTest::newRow("cut connection") << "/b.pdf" << cut << Reason::ConnectionLost;
-    QTest::newRow("not http") << "ftp://127.0.0.1/b.pdf" << ScriptedReply() << Reason::ServerRefused;
-    QTest::newRow("endless body") << "/b.pdf" << ScriptedReply::endless() << Reason::TooLarge;
-    QTest::newRow("server silent") << "/b.pdf" << stalled << Reason::NoAnswer;
+    const QString id = "12";
+    QTest::newRow("404") << "/b.pdf" << ScriptedReply::withStatus(404, "no such book") << Reason::ServerRefused << id;
+    QTest::newRow("cut connection") << "/b.pdf" << cut << Reason::ConnectionLost << id;
+    QTest::newRow("not http") << "ftp://127.0.0.1/b.pdf" << ScriptedReply() << Reason::ServerRefused << id;
+    QTest::newRow("endless body") << "/b.pdf" << ScriptedReply::endless() << Reason::TooLarge << id;
+    QTest::newRow("server silent") << "/b.pdf" << stalled << Reason::NoAnswer << id;
+    // The file arrives whole but the store refuses the record (a key past its limit): the save
+    // is taken back and told like any other failure.
+    QTest::newRow("save refused") << "/b.pdf" << ScriptedReply::generated(20'000) << Reason::NotWritable
+                                  << QString(300, QLatin1Char('7'));
 }
 
 void TestDownloadManager::failuresLeaveNothing()
@@ -201,6 +207,7 @@ void TestDownloadManager::failuresLeaveNothing()
     QFETCH(QString, path);
     QFETCH(ScriptedReply, reply);
     QFETCH(DownloadManager::FailureReason, reason);
+    QFETCH(QString, id);
     openLibraryBoxes();
     TestHttpServer server;
     server.setReply("GET", "/b.pdf", reply);
@@ -213,7 +220,7 @@ void TestDownloadManager::failuresLeaveNothing()
     bool turnedBackFirst = false;  // the card shows its download control when the message comes
     connect(m_manager.get(), &DownloadManager::downloadFailed, this,
             [&] { turnedBackFirst = !m_manager->isDownloading(url.toString()); });
-    QCoro::waitFor(m_manager->downloadAndSave(book("12", "B: a/b", url)));
+    QCoro::waitFor(m_manager->downloadAndSave(book(id, "B: a/b", url)));
 
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QString("B: a/b"));
@@ -226,7 +233,7 @@ void TestDownloadManager::failuresLeaveNothing()
     QCOMPARE(keys("mycategory"), QStringList());
     QCOMPARE(m_manager->progress(), QVariantMap());
     QVERIFY(!m_manager->isDownloading(url.toString()));
-    QVERIFY(!m_manager->isSaved("12"));
+    QVERIFY(!m_manager->isSaved(id));
     QVERIFY(changed.count() >= 2); // the start and the end were both announced
 }
 
