@@ -46,13 +46,34 @@ ApplicationWindow {
                 const home = Router.resolve("/")
                 push(home.url, home.properties, StackView.Immediate)
             }
+            // Enter and Return press the focused button or drop-down, as Space does.
+            Keys.onReturnPressed: event => event.accepted = DesktopKeys.activate(root.activeFocusItem)
+            Keys.onEnterPressed: event => event.accepted = DesktopKeys.activate(root.activeFocusItem)
         }
+
+        // The mouse's back button. Other buttons, the wheel and hovering pass through.
+        MouseArea {
+            objectName: "mouseBackButton"
+            anchors.fill: stack
+            acceptedButtons: Qt.BackButton
+            onClicked: Router.back()
+        }
+    }
+
+    // Back from a pushed screen: Escape (a search field with text takes it first, to clear
+    // itself), Alt+Left and the Back key. An open dialog or menu takes Escape for itself.
+    Shortcut {
+        objectName: "backShortcut"
+        sequences: ["Esc", "Alt+Left", "Back"]
+        enabled: Router.depth > 1
+        onActivated: Router.back()
     }
 
     Connections {
         target: Router
         function onPushed(url, properties) { stack.push(url, properties) }
         function onPopped() { stack.pop() }
+        function onReturnedHome() { stack.pop(null, StackView.Immediate) }
     }
 
     // Told once, at the start that found it: a library file was damaged and its damaged part

@@ -287,6 +287,30 @@
         <source>File not found</source>
         <translation>الملف غير موجود</translation>
     </message>
+    <message id="startupFailedTitle">
+        <source>Qalmor Library cannot start</source>
+        <translation>تعذّر تشغيل مكتبة قلمور</translation>
+    </message>
+    <message id="startupAlreadyOpen">
+        <source>Qalmor Library is already open in another window. Switch to that window, or close it and start the program again.</source>
+        <translation>مكتبة قلمور مفتوحة بالفعل في نافذة أخرى. انتقل إلى تلك النافذة، أو أغلقها ثم شغّل البرنامج من جديد.</translation>
+    </message>
+    <message id="startupFolderUnusable">
+        <source>The folder that holds your library, %1, cannot be used. Check that it exists and that you are allowed to change it, then start the program again.</source>
+        <translation>لا يمكن استخدام المجلد الذي يحفظ مكتبتك، %1. تأكّد من وجوده ومن أنّ لديك صلاحية التعديل فيه، ثم شغّل البرنامج من جديد.</translation>
+    </message>
+    <message id="startupFileUnreadable">
+        <source>Your library file %1 in %2 cannot be read; it may be damaged. Nothing was changed. Move that file to another folder to keep it, then start the program again: it will start without what that file held.</source>
+        <translation>تعذّرت قراءة ملف مكتبتك %1 في %2، وقد يكون تالفًا. لم يُغيَّر شيء. انقل هذا الملف إلى مجلد آخر لتحتفظ به، ثم شغّل البرنامج من جديد؛ سيبدأ دون ما كان في ذلك الملف.</translation>
+    </message>
+    <message id="technicalDetails">
+        <source>Technical details</source>
+        <translation>تفاصيل تقنية</translation>
+    </message>
+    <message id="close">
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
     <message id="libraryFileRecoveredTitle">
         <source>Library file damaged</source>
         <translation>ملف المكتبة متضرّر</translation>

@@ -287,6 +287,30 @@
         <source>File not found</source>
         <translation>File not found</translation>
     </message>
+    <message id="startupFailedTitle">
+        <source>Qalmor Library cannot start</source>
+        <translation>Qalmor Library cannot start</translation>
+    </message>
+    <message id="startupAlreadyOpen">
+        <source>Qalmor Library is already open in another window. Switch to that window, or close it and start the program again.</source>
+        <translation>Qalmor Library is already open in another window. Switch to that window, or close it and start the program again.</translation>
+    </message>
+    <message id="startupFolderUnusable">
+        <source>The folder that holds your library, %1, cannot be used. Check that it exists and that you are allowed to change it, then start the program again.</source>
+        <translation>The folder that holds your library, %1, cannot be used. Check that it exists and that you are allowed to change it, then start the program again.</translation>
+    </message>
+    <message id="startupFileUnreadable">
+        <source>Your library file %1 in %2 cannot be read; it may be damaged. Nothing was changed. Move that file to another folder to keep it, then start the program again: it will start without what that file held.</source>
+        <translation>Your library file %1 in %2 cannot be read; it may be damaged. Nothing was changed. Move that file to another folder to keep it, then start the program again: it will start without what that file held.</translation>
+    </message>
+    <message id="technicalDetails">
+        <source>Technical details</source>
+        <translation>Technical details</translation>
+    </message>
+    <message id="close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
     <message id="libraryFileRecoveredTitle">
         <source>Library file damaged</source>
         <translation>Library file damaged</translation>

@@ -287,6 +287,30 @@
         <source>File not found</source>
         <translation>كێبه‌كه نه‌دۆزراوه</translation>
     </message>
+    <message id="startupFailedTitle">
+        <source>Qalmor Library cannot start</source>
+        <translation>کتێبخانەی قلمور ناتوانێت دەست پێبکات</translation>
+    </message>
+    <message id="startupAlreadyOpen">
+        <source>Qalmor Library is already open in another window. Switch to that window, or close it and start the program again.</source>
+        <translation>کتێبخانەی قلمور لە پەنجەرەیەکی تردا کراوەتەوە. بڕۆ بۆ ئەو پەنجەرەیە، یان دایبخە و پاشان بەرنامەکە دووبارە بکەرەوە.</translation>
+    </message>
+    <message id="startupFolderUnusable">
+        <source>The folder that holds your library, %1, cannot be used. Check that it exists and that you are allowed to change it, then start the program again.</source>
+        <translation>ناتوانرێت بوخچەی کتێبخانەکەت، %1، بەکاربهێنرێت. دڵنیابە کە بوونی هەیە و مافی گۆڕینت تێیدا هەیە، پاشان بەرنامەکە دووبارە بکەرەوە.</translation>
+    </message>
+    <message id="startupFileUnreadable">
+        <source>Your library file %1 in %2 cannot be read; it may be damaged. Nothing was changed. Move that file to another folder to keep it, then start the program again: it will start without what that file held.</source>
+        <translation>فایلی کتێبخانەکەت %1 لە %2 ناخوێنرێتەوە؛ لەوانەیە تێکچووبێت. هیچ شتێک نەگۆڕدرا. ئەو فایلە بگوازەرەوە بۆ بوخچەیەکی تر بۆ ئەوەی بیپارێزیت، پاشان بەرنامەکە دووبارە بکەرەوە؛ بەبێ ناوەڕۆکی ئەو فایلە دەست پێدەکات.</translation>
+    </message>
+    <message id="technicalDetails">
+        <source>Technical details</source>
+        <translation>وردەکاری تەکنیکی</translation>
+    </message>
+    <message id="close">
+        <source>Close</source>
+        <translation>داخستن</translation>
+    </message>
     <message id="libraryFileRecoveredTitle">
         <source>Library file damaged</source>
         <translation>فایلی کتێبخانە تێکچووە</translation>

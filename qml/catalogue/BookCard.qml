@@ -38,10 +38,16 @@ Item {
         }
     }
 
+    // In a wide list the card keeps a readable width, centred.
+    readonly property real readableWidth: ListView.view && ListView.view.readableWidth ? ListView.view.readableWidth : width
+    readonly property real sideInset: Math.max(0, (width - readableWidth) / 2)
+
     AbstractButton {
         id: card
         objectName: "bookCardButton"
         anchors.fill: parent
+        anchors.leftMargin: root.sideInset
+        anchors.rightMargin: root.sideInset
         Accessible.role: Accessible.Button
         Accessible.name: root.title + ", " + root.subtitle
         focusPolicy: Qt.StrongFocus
@@ -54,6 +60,7 @@ Item {
         background: CardBackground {
             dark: root.dark
             pressed: card.pressed || card.visualFocus
+            FocusRing { shown: card.visualFocus; radius: 22 }
         }
 
         contentItem: RowLayout {
@@ -98,6 +105,7 @@ Item {
                     radius: 14
                     color: root.isFavorite ? (root.dark ? "#2F3646" : "#EFF4FF") : "transparent"
                     Behavior on color { ColorAnimation { duration: 180 } }
+                    FocusRing { shown: star.visualFocus; radius: 16 }
                 }
                 contentItem: AppIcon {
                     visible: root.showFavorite
@@ -117,11 +125,13 @@ Item {
                 padding: 8
                 Accessible.role: Accessible.Button
                 Accessible.name: root.actionName
-                focusPolicy: Qt.StrongFocus
+                // A widget in the slot (the download control) has buttons of its own to focus.
+                focusPolicy: widgetLoader.active ? Qt.NoFocus : Qt.StrongFocus
                 onClicked: root.runTrailingAction()
                 background: Rectangle {
                     radius: 14
                     color: root.dark ? "#2F3646" : "#FEE2E2"
+                    FocusRing { shown: trailing.visualFocus; radius: 16 }
                 }
                 contentItem: Item {
                     implicitWidth: widgetLoader.active ? widgetLoader.implicitWidth

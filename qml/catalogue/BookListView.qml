@@ -17,6 +17,8 @@ ListView {
     property bool pageFailed: false
     signal scrolled(real distanceToEnd)
     signal retryRequested()
+    // On wide windows the cards keep this width, centred (CategoryCard and BookCard read it).
+    property real readableWidth: 900
 
     clip: true
     spacing: 12
@@ -27,6 +29,39 @@ ListView {
 
     readonly property real distanceToEnd: Math.max(0, contentHeight + bottomMargin - height - (contentY - originY))
     onContentYChanged: scrolled(distanceToEnd)
+
+    // A scroll bar at the end side, shown while the list moves and while the pointer is over it.
+    HoverHandler { id: hover }
+    ScrollBar.vertical: ScrollBar {
+        objectName: "listScrollBar"
+        policy: hover.hovered && list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    }
+
+    // The card (or a button in it) that takes the keyboard focus is scrolled into view.
+    function keepInView(item) {
+        if (!item || item === list || !list.contentItem)
+            return
+        let inside = item.parent
+        while (inside && inside !== list.contentItem)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(list.contentItem, 0, 0).y
+        const bottom = top + item.height
+        const margin = list.spacing
+        if (top - margin < list.contentY)
+            list.contentY = Math.max(list.originY - list.topMargin, top - margin)
+        else if (bottom + margin > list.contentY + list.height)
+            list.contentY = bottom + margin - list.height
+    }
+    Connections {
+        target: list.Window.window
+        function onActiveFocusItemChanged() {
+            const item = list.Window.window.activeFocusItem
+            if (list.visible && item && item.activeFocus)
+                list.keepInView(item)
+        }
+    }
 
     footer: PageStatusRow {
         view: list

@@ -27,15 +27,27 @@ AbstractButton {
     Accessible.name: hasSecondLine ? title + ", " + countText + ", " + secondText
                                    : title + ", " + countText
     focusPolicy: Qt.StrongFocus
-    leftPadding: 16
-    rightPadding: 16
+    // In a wide list the card keeps a readable width, centred; the space beside it is not part
+    // of the card (neither drawn nor clickable).
+    readonly property real readableWidth: ListView.view && ListView.view.readableWidth ? ListView.view.readableWidth : width
+    readonly property real sideInset: Math.max(0, (width - readableWidth) / 2)
+    leftInset: sideInset
+    rightInset: sideInset
+    leftPadding: 16 + sideInset
+    rightPadding: 16 + sideInset
     topPadding: 14
     bottomPadding: 14
+    containmentMask: Item {
+        x: root.sideInset
+        width: root.width - 2 * root.sideInset
+        height: root.height
+    }
     onClicked: tap()
 
     background: CardBackground {
         dark: root.dark
         pressed: root.pressed || root.visualFocus
+        FocusRing { shown: root.visualFocus; radius: 22 }
     }
 
     contentItem: RowLayout {
@@ -76,9 +88,10 @@ AbstractButton {
                 }
             }
         }
-        // A chevron pointing left, towards the following screen.
+        // A chevron towards the following screen: it points in the reading direction.
         AppIcon {
-            name: "chevronLeft"
+            objectName: "categoryChevron"
+            name: "chevronForward"
             size: 22
             color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155"
             Layout.alignment: Qt.AlignVCenter

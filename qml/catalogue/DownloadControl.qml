@@ -24,78 +24,117 @@ Item {
     readonly property bool dark: Theme.dark
     readonly property string percentText: Math.round(Math.max(0, Math.min(1, fraction)) * 100) + "%"
 
-    implicitWidth: content.implicitWidth
-    implicitHeight: content.implicitHeight
+    // One size in every state, that of the running download, so that the star and the other
+    // parts of the card keep their places when the state changes.
+    TextMetrics { id: widestPercent; text: "100%"; font.pixelSize: 12 }
+    readonly property real percentWidth: Math.ceil(widestPercent.advanceWidth) + 2
+    readonly property real cancelSize: 28
+    implicitWidth: 4 + 22 + 6 + percentWidth + 4 + cancelSize
+    implicitHeight: cancelSize
 
     Loader {
         id: content
-        anchors.centerIn: parent
+        anchors.fill: parent
         sourceComponent: root.saved ? savedMark : (root.downloading ? progressRow : downloadButton)
     }
 
     Component {
         id: savedMark
-        AppIcon {
-            objectName: "savedMark"
-            name: "downloadDone"
-            size: 24
-            color: "#0A8510"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: qsTrId("savedPrefix") + " " + root.bookTitle
+        Item {
+            AppIcon {
+                objectName: "savedMark"
+                anchors.centerIn: parent
+                name: "downloadDone"
+                size: 24
+                color: "#0A8510"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTrId("savedPrefix") + " " + root.bookTitle
+            }
         }
     }
 
+    // The ring and the percentage take the place of the download button; the cancel cross sits
+    // at the end, away from where the download was pressed, so that a double click on the
+    // download button does not cancel the download it has just started.
     Component {
         id: progressRow
-        AbstractButton {
+        RowLayout {
             objectName: "downloadProgress"
-            Accessible.role: Accessible.Button
-            Accessible.name: qsTrId("cancel") + " " + root.percentText
-            focusPolicy: Qt.StrongFocus
-            onClicked: DownloadManager.cancel(root.url)
-            contentItem: RowLayout {
-                spacing: 0
-                Item { Layout.preferredWidth: 4 }
-                ProgressRing {
-                    Layout.preferredWidth: 22
-                    Layout.preferredHeight: 22
-                    strokeWidth: 2
-                    indeterminate: !root.showFraction || root.fraction === 0
-                    value: root.fraction
+            spacing: 0
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: root.percentText
+            Item { Layout.preferredWidth: 4 }
+            ProgressRing {
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+                strokeWidth: 2
+                indeterminate: !root.showFraction || root.fraction === 0
+                value: root.fraction
+            }
+            Item { Layout.preferredWidth: 6 }
+            Label {
+                objectName: "percentLabel"
+                Layout.preferredWidth: root.percentWidth
+                horizontalAlignment: Text.AlignHCenter
+                text: root.percentText
+                font.pixelSize: 12
+                color: root.dark ? "white" : "#0F172A"
+            }
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                id: cancelButton
+                objectName: "cancelDownloadButton"
+                Layout.preferredWidth: root.cancelSize
+                Layout.preferredHeight: root.cancelSize
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTrId("cancel") + " " + root.percentText
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                onClicked: DownloadManager.cancel(root.url)
+                background: Rectangle {
+                    radius: width / 2
+                    color: cancelButton.hovered || cancelButton.pressed
+                           ? (root.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.08)) : "transparent"
+                    FocusRing { shown: cancelButton.visualFocus; radius: width / 2 + 2 }
                 }
-                Item { Layout.preferredWidth: 6 }
-                Label {
-                    objectName: "percentLabel"
-                    text: root.percentText
-                    font.pixelSize: 12
-                    color: root.dark ? "white" : "#0F172A"
-                }
-                Item { Layout.preferredWidth: 6 }
-                AppIcon {
-                    name: "close"
-                    size: 18
-                    color: root.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
+                contentItem: Item {
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "close"
+                        size: 18
+                        color: root.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
+                    }
                 }
             }
-            background: null
         }
     }
 
     Component {
         id: downloadButton
-        AbstractButton {
-            objectName: "downloadButton"
-            Accessible.role: Accessible.Button
-            Accessible.name: qsTrId("downloadPdf") + ": " + root.bookTitle
-            focusPolicy: Qt.StrongFocus
-            enabled: root.downloadable
-            opacity: enabled ? 1 : 0.4
-            onClicked: root.downloadRequested()
-            background: null
-            contentItem: AppIcon {
-                name: "download"
-                size: 24
-                color: root.dark ? "white" : "#0F172A"
+        Item {
+            AbstractButton {
+                id: button
+                objectName: "downloadButton"
+                anchors.centerIn: parent
+                width: root.cancelSize
+                height: root.cancelSize
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTrId("downloadPdf") + ": " + root.bookTitle
+                focusPolicy: Qt.StrongFocus
+                enabled: root.downloadable
+                opacity: enabled ? 1 : 0.4
+                onClicked: root.downloadRequested()
+                background: Item {
+                    FocusRing { shown: button.visualFocus; radius: width / 2 + 2 }
+                }
+                contentItem: Item {
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "download"
+                        size: 24
+                        color: root.dark ? "white" : "#0F172A"
+                    }
+                }
             }
         }
     }

@@ -65,6 +65,7 @@ Item {
                     Accessible.name: modelData.label
                     readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
                     implicitHeight: 48
+                    FocusRing { shown: tabButton.visualFocus; radius: 8; anchors.margins: 2 }
                     contentItem: Item {
                         implicitWidth: tabContent.implicitWidth
                         implicitHeight: tabContent.implicitHeight

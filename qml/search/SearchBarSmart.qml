@@ -83,6 +83,7 @@ ColumnLayout {
                         border.width: chipButton.visualFocus ? 2 : 1
                         border.color: chipButton.selected ? Theme.accent : (root.dark ? "#2A2F3A" : "#E3E7F3")
                     }
+                    FocusRing { shown: chipButton.visualFocus; radius: 12; gap: 1 }
                     contentItem: Label {
                         id: chipLabel
                         text: chipButton.text

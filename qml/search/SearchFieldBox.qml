@@ -23,6 +23,8 @@ Rectangle {
     border.color: dark ? "#2A2F3A" : "#E3E7F3"
     border.width: 1
 
+    FocusRing { shown: field.activeFocus; radius: root.radius + 2 }
+
     // A soft shadow below the box.
     Rectangle {
         z: -1
@@ -61,6 +63,14 @@ Rectangle {
             inputMethodHints: Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeySearch
             onTextEdited: root.edited(text)
+            // Escape first empties a field with text (as its clear button does); only an empty
+            // field lets Escape go on to mean Back.
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && field.text.length > 0
+            Keys.onEscapePressed: event => {
+                event.accepted = field.text.length > 0
+                if (event.accepted)
+                    root.clearRequested()
+            }
         }
         ToolButton {
             objectName: "clearButton"

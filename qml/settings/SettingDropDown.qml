@@ -34,6 +34,7 @@ ComboBox {
         color: "transparent"
         border.width: 1
         border.color: "#424242"
+        FocusRing { shown: box.visualFocus; radius: 32 }
     }
     contentItem: Label {
         leftPadding: 0

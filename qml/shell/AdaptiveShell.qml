@@ -23,13 +23,20 @@ FocusScope {
     focus: true
     Component.onCompleted: forceActiveFocus()
 
-    Shortcut { sequences: ["Ctrl+1"]; onActivated: shell.go(0) }
-    Shortcut { sequences: ["Ctrl+2"]; onActivated: shell.go(1) }
-    Shortcut { sequences: ["Ctrl+3"]; onActivated: shell.go(2) }
-    Shortcut { sequences: ["Ctrl+4"]; onActivated: shell.go(3) }
+    // A tab shortcut pressed over a pushed screen first brings the shell back, so that Back
+    // never lands on a tab the user did not see.
+    function goFromAnywhere(i) {
+        Router.returnHome()
+        go(i)
+    }
+
+    Shortcut { sequences: ["Ctrl+1"]; onActivated: shell.goFromAnywhere(0) }
+    Shortcut { sequences: ["Ctrl+2"]; onActivated: shell.goFromAnywhere(1) }
+    Shortcut { sequences: ["Ctrl+3"]; onActivated: shell.goFromAnywhere(2) }
+    Shortcut { sequences: ["Ctrl+4"]; onActivated: shell.goFromAnywhere(3) }
     // A screen pushed over the shell has its own Control+F (its search field).
     Shortcut { sequences: ["Ctrl+F"]; enabled: shell.visible; onActivated: shell.go(2) }
-    Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.go(3) }
+    Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.goFromAnywhere(3) }
 
     DesktopAppBar {
         id: appBar

@@ -36,20 +36,22 @@ ToolBar {
             Accessible.name: text
         }
         ToolButton {
+            id: searchButton
             objectName: "appBarSearchButton"
             Accessible.name: qsTrId("search")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTrId("search")
             contentItem: AppIcon { name: "search"; color: Theme.appBarForeground }
             onClicked: bar.searchRequested()
+            BarToolTip { objectName: "appBarSearchToolTip"; text: qsTrId("search") }
+            FocusRing { shown: searchButton.visualFocus; radius: height / 2 }
         }
         ToolButton {
+            id: settingsButton
             objectName: "appBarSettingsButton"
             Accessible.name: qsTrId("settings")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTrId("settings")
             contentItem: AppIcon { name: "settings"; color: Theme.appBarForeground }
             onClicked: bar.settingsRequested()
+            BarToolTip { objectName: "appBarSettingsToolTip"; text: qsTrId("settings") }
+            FocusRing { shown: settingsButton.visualFocus; radius: height / 2 }
         }
     }
 }

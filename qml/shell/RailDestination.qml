@@ -10,7 +10,8 @@ AbstractButton {
     property bool selected: false
 
     implicitHeight: 64
-    focusPolicy: Qt.NoFocus
+    // Tab reaches the rail; Space and Enter choose the destination.
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Accessible.role: Accessible.PageTab
     Accessible.name: label
@@ -50,4 +51,10 @@ AbstractButton {
         }
     }
     background: null
+
+    FocusRing {
+        shown: destination.visualFocus
+        anchors.margins: 2
+        radius: 12
+    }
 }

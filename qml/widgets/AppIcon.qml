@@ -3,7 +3,7 @@ import QtQuick.Shapes
 
 // Outlined line icons of the program, drawn on a 24 x 24 grid.
 // name: library, book, search, settings, back, cloudOff, searchOff, folderOpen, error,
-// books, chevronLeft, download, downloadDone, close, star, deleteOutline, refresh.
+// books, chevronLeft, chevronForward (towards the reading direction's next), download, downloadDone, close, star, deleteOutline, refresh.
 // `filled` fills the outline with the colour (a filled star).
 Item {
     id: icon
@@ -12,7 +12,8 @@ Item {
     property real size: 24
     property bool filled: false
     // Arrows point the other way in right-to-left layouts.
-    property bool mirrorInRtl: name === "back"
+    property bool mirrorInRtl: name === "back" || name === "chevronForward"
+    readonly property bool mirrored: mirrorInRtl && icon.LayoutMirroring.enabled
 
     implicitWidth: size
     implicitHeight: size
@@ -29,6 +30,7 @@ Item {
         error: "M12 2 A10 10 0 1 1 12 22 A10 10 0 1 1 12 2 Z M12 7 V13 M12 16 V17",
         books: "M3 4 H7 V20 H3 Z M7 6 H11 V20 H7 Z M12.5 6.5 L16.4 5.5 L20.5 19.5 L16.6 20.5 Z",
         chevronLeft: "M15 5 L8 12 L15 19",
+        chevronForward: "M9 5 L16 12 L9 19",
         download: "M12 3 V15 M7 10 L12 15 L17 10 M4 19 H20",
         downloadDone: "M5 12 L10 17 L19 7 M4 21 H20",
         close: "M6 6 L18 18 M18 6 L6 18",
@@ -44,7 +46,7 @@ Item {
         scale: icon.size / 24
         transform: Scale {
             origin.x: 12
-            xScale: icon.mirrorInRtl && icon.LayoutMirroring.enabled ? -1 : 1
+            xScale: icon.mirrored ? -1 : 1
         }
         ShapePath {
             strokeColor: icon.color

@@ -24,12 +24,13 @@ ToolBar {
         visible: bar.showBack
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        // The catalogue has no text for this button; it keeps the toolkit's own name.
-        Accessible.name: "Back"
-        ToolTip.visible: hovered
-        ToolTip.text: Accessible.name
+        // The catalogue has no text for this button; it keeps the toolkit's own name of the
+        // Back key, in the interface language where the toolkit has one.
+        Accessible.name: qsTranslate("QShortcut", "Back")
         contentItem: AppIcon { name: "back"; color: Theme.appBarForeground }
         onClicked: Router.pop()
+        BarToolTip { objectName: "backToolTip"; text: backButton.Accessible.name; towardsStart: false }
+        FocusRing { shown: backButton.visualFocus; radius: height / 2 }
     }
 
     Label {

@@ -16,6 +16,7 @@
 #include "reader/pdfviewerlocalstate.h"
 #include "reader/readerlog.h"
 #include "ui/router.h"
+#include "texts/applocalizations.h"
 
 #include <QGuiApplication>
 #include <QProcessEnvironment>
@@ -39,12 +40,21 @@ void printLine(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-// A message window for a start-up that cannot go on; returns once it is closed.
-void showFailureWindow(const QString &message)
+// A message window for a start-up that cannot go on, in the user's language; returns once it
+// is closed.
+void showFailureWindow(const StartupSequence::Failure &failure, const QString &documents)
 {
+    const QString language = StartupSequence::noticeLanguage(BoxStore::instance());
+    AppLocalizations::load(language);
+    const StartupSequence::Notice notice = StartupSequence::notice(failure, documents);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("message"), message}});
+    engine.setInitialProperties({{QStringLiteral("heading"), notice.title},
+                                 {QStringLiteral("message"), notice.message},
+                                 {QStringLiteral("detail"), notice.detail},
+                                 {QStringLiteral("detailLabel"), AppLocalizations::text(QStringLiteral("technicalDetails"))},
+                                 {QStringLiteral("closeText"), AppLocalizations::text(QStringLiteral("close"))},
+                                 {QStringLiteral("rightToLeft"), AppLocalizations::isRightToLeft(language)}});
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/shell/StartupFailureWindow.qml")));
     if (!engine.rootObjects().isEmpty())
         QGuiApplication::exec();
@@ -125,7 +135,7 @@ int main(int argc, char *argv[])
     if (!started.ok) {
         const QString message = StartupSequence::describe(started.failure, documents);
         printLine(stderr, QStringLiteral("qalmor: ") + message);
-        showFailureWindow(message);
+        showFailureWindow(started.failure, documents);
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
     DownloadManager::instance()->setDocumentsFolder(documents);

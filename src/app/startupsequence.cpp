@@ -2,8 +2,20 @@
 
 #include "platform/boxstore.h"
 #include "app/pushmessaging.h"
+#include "platform/box.h"
+#include "texts/applocalizations.h"
+#include "ui/localeprovider.h"
+
+#include <QDir>
+#include <QLocale>
 
 namespace {
+
+// A path reads left to right inside a right-to-left sentence.
+QString isolated(const QString &path)
+{
+    return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+}
 
 // The store names a box whose lock another running program holds in its error text.
 bool isHeldElsewhere(const QString &error)
@@ -58,4 +70,26 @@ QString StartupSequence::describe(const Failure &failure, const QString &documen
     if (failure.box.isEmpty())
         return QStringLiteral("Cannot use the library folder %1. %2").arg(documentsFolder, failure.reason);
     return QStringLiteral("Cannot open the box \"%1\" in %2. %3").arg(failure.box, documentsFolder, failure.reason);
+}
+
+StartupSequence::Notice StartupSequence::notice(const Failure &failure, const QString &documentsFolder)
+{
+    Notice notice;
+    notice.title = AppLocalizations::text(QStringLiteral("startupFailedTitle"));
+    if (failure.alreadyOpen)
+        notice.message = AppLocalizations::text(QStringLiteral("startupAlreadyOpen"));
+    else if (failure.box.isEmpty())
+        notice.message = AppLocalizations::text(QStringLiteral("startupFolderUnusable")).arg(isolated(documentsFolder));
+    else
+        notice.message = AppLocalizations::text(QStringLiteral("startupFileUnreadable"))
+                             .arg(isolated(failure.box + QStringLiteral(".vell")), isolated(documentsFolder));
+    notice.detail = describe(failure, documentsFolder);
+    return notice;
+}
+
+QString StartupSequence::noticeLanguage(const BoxStore &store)
+{
+    if (Box *settings = store.box(QStringLiteral("settings")))
+        return LocaleProvider::fromCode(settings->get(QStringLiteral("locale")));
+    return AppLocalizations::fromSystemLanguages(QLocale::system().uiLanguages());
 }

@@ -29,8 +29,21 @@ public:
     StartupSequence(BoxStore &store, PushMessaging &messaging);
     Result run(const QString &documentsFolder, const PushMessagingOptions &options);
 
-    // The line for standard error and the text of the message window.
+    // The line for standard error, in English with the store's own reason; the message window
+    // shows it as the technical detail.
     static QString describe(const Failure &failure, const QString &documentsFolder);
+
+    // What the message window says, in the language whose catalogue is in force: what happened
+    // and what to do in plain words, then the technical detail.
+    struct Notice {
+        QString title;
+        QString message;
+        QString detail;
+    };
+    static Notice notice(const Failure &failure, const QString &documentsFolder);
+    // The language to speak: the stored choice when the settings could be read, else the
+    // system's language.
+    static QString noticeLanguage(const BoxStore &store);
 
 private:
     BoxStore &m_store;

@@ -1,5 +1,7 @@
 #include "texts/applocalizations.h"
 
+#include "texts/toolkittranslations.h"
+
 #include <QCoreApplication>
 #include <QJSEngine>
 #include <QLocale>
@@ -60,6 +62,20 @@ bool AppLocalizations::isRightToLeft(const QString &languageCode)
     return languageCode != QLatin1String("en");
 }
 
+QString AppLocalizations::fromSystemLanguages(const QStringList &uiLanguages)
+{
+    for (const QString &name : uiLanguages) {
+        const QLocale locale(name);
+        if (locale.language() == QLocale::Arabic)
+            return QStringLiteral("ar");
+        if (locale.language() == QLocale::English)
+            return QStringLiteral("en");
+        if (locale.language() == QLocale::CentralKurdish)
+            return QStringLiteral("ur");
+    }
+    return QStringLiteral("ar");
+}
+
 bool AppLocalizations::load(const QString &localeName, QString *error)
 {
     const QString code = canonicalLanguageCode(localeName);
@@ -84,6 +100,8 @@ bool AppLocalizations::load(const QString &localeName, QString *error)
         // Re-installing makes QCoreApplication send LanguageChange for the reloaded catalogue.
         QCoreApplication::installTranslator(&c.translator);
     c.language = code;
+    // The toolkit's own texts (dialog buttons, the Back key's name) follow the same language.
+    ToolkitTranslations::load(code);
     return c.installed;
 }
 

@@ -27,6 +27,10 @@ public:
     static QString canonicalLanguageCode(const QString &localeName);
     static bool isSupported(const QString &localeName);
     static bool isRightToLeft(const QString &languageCode);
+    // The program's language for the system's preferred languages (QLocale::uiLanguages()), in
+    // their order: Arabic, English, or Kurdish Sorani ("ckb", which the program calls "ur"; the
+    // system's "ur" is Urdu and is not taken for it). "ar" when none of them is one of the three.
+    static QString fromSystemLanguages(const QStringList &uiLanguages);
 
     // Installs the catalogue for the locale's language. An unsupported locale installs nothing,
     // leaves the current catalogue in force and returns false with the reason in *error.

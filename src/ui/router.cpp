@@ -177,6 +177,23 @@ void Router::pop()
     emit depthChanged();
 }
 
+bool Router::back()
+{
+    if (m_stack.size() <= 1)
+        return false;
+    pop();
+    return true;
+}
+
+void Router::returnHome()
+{
+    if (m_stack.size() <= 1)
+        return;
+    m_stack = QStringList{QStringLiteral("/")};
+    emit returnedHome();
+    emit depthChanged();
+}
+
 void Router::resetToHome()
 {
     if (m_stack.size() == 1)

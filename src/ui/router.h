@@ -56,6 +56,12 @@ public:
 
     Q_INVOKABLE void push(const QString &path, const QVariantMap &args = {});
     Q_INVOKABLE void pop();
+    // The desktop's Back (Escape, Alt+Left, the mouse's back button): pops a pushed screen.
+    // Returns false, and does nothing, on the shell itself.
+    Q_INVOKABLE bool back();
+    // Pops every pushed screen at once, so that the shell is shown again (a tab shortcut
+    // pressed over a pushed screen first comes back here).
+    Q_INVOKABLE void returnHome();
     // Forgets every pushed screen (a new root starts at "/").
     Q_INVOKABLE void resetToHome();
 
@@ -68,6 +74,7 @@ public:
 signals:
     void pushed(const QUrl &url, const QVariantMap &properties);
     void popped();
+    void returnedHome();
     void depthChanged();
 
 private:

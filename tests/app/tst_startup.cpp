@@ -3,6 +3,7 @@
 #include "app/pushmessaging.h"
 #include "app/startupsequence.h"
 #include "platform/openfilechannel.h"
+#include "texts/applocalizations.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -125,6 +126,67 @@ private slots:
         QVERIFY(StartupSequence::describe(result.failure, dir->path()).contains(QStringLiteral("already open")));
         QVERIFY(messaging.calls.isEmpty());
         QCOMPARE(snapshot(dir->path()), before);
+    }
+
+    // The message window says what happened and what to do in the user's language, in plain
+    // words; the store's own wording (box, lock) is only in the technical detail.
+    void failureNoticeSpeaksPlainly_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("alreadyOpen");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en open") << "en" << true << "settings" << "already open in another window";
+        QTest::newRow("en damaged") << "en" << false << "mybooks" << "may be damaged";
+        QTest::newRow("en folder") << "en" << false << "" << "cannot be used";
+        QTest::newRow("ar open") << "ar" << true << "settings" << u"مفتوحة بالفعل في نافذة أخرى"_qs;
+        QTest::newRow("ar damaged") << "ar" << false << "mybooks" << u"قد يكون تالفًا"_qs;
+        QTest::newRow("ur open") << "ur" << true << "settings" << u"پەنجەرەیەکی تردا"_qs;
+    }
+
+    void failureNoticeSpeaksPlainly()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, alreadyOpen);
+        QFETCH(QString, box);
+        QFETCH(QString, expected);
+        QVERIFY(AppLocalizations::load(language));
+        const StartupSequence::Failure failure{box, QStringLiteral("The box \"%1\" is locked by lock file x.lock.").arg(box), alreadyOpen};
+        const auto notice = StartupSequence::notice(failure, QStringLiteral("/home/u/Documents"));
+        QVERIFY2(notice.message.contains(expected), qPrintable(notice.message));
+        QVERIFY(!notice.title.isEmpty());
+        for (const QString &word : {QStringLiteral("box"), QStringLiteral("lock"), QStringLiteral("instance")})
+            QVERIFY2(!notice.message.contains(word, Qt::CaseInsensitive) && !notice.title.contains(word, Qt::CaseInsensitive),
+                     qPrintable(notice.message));
+        if (!alreadyOpen) // the folder, isolated so that it reads left to right in any sentence
+            QVERIFY2(notice.message.contains(u"\u2066/home/u/Documents\u2069"_qs), qPrintable(notice.message));
+        if (!box.isEmpty() && !alreadyOpen)
+            QVERIFY(notice.message.contains(box + QStringLiteral(".vell")));
+        // The technical detail keeps the store's reason.
+        QCOMPARE(notice.detail, StartupSequence::describe(failure, QStringLiteral("/home/u/Documents")));
+        QVERIFY(notice.detail.contains(failure.reason));
+        AppLocalizations::load(QStringLiteral("ar"));
+    }
+
+    // The window speaks the stored language when the settings could be read, else the
+    // system's; the system's Urdu is not taken for Kurdish.
+    void failureNoticeLanguage()
+    {
+        BoxStore store;
+        QVERIFY(store.initialise(dir->path()));
+        const QString system = AppLocalizations::fromSystemLanguages(QLocale::system().uiLanguages());
+        QCOMPARE(StartupSequence::noticeLanguage(store), system);
+        QVERIFY(store.openBox(QStringLiteral("settings")));
+        QCOMPARE(StartupSequence::noticeLanguage(store), QStringLiteral("ar")); // nothing stored yet
+        QVERIFY(store.box(QStringLiteral("settings"))->put(QStringLiteral("locale"), QStringLiteral("en")));
+        QCOMPARE(StartupSequence::noticeLanguage(store), QStringLiteral("en"));
+
+        QCOMPARE(AppLocalizations::fromSystemLanguages({"en-US", "ar"}), QStringLiteral("en"));
+        QCOMPARE(AppLocalizations::fromSystemLanguages({"fr-FR", "ar-EG"}), QStringLiteral("ar"));
+        QCOMPARE(AppLocalizations::fromSystemLanguages({"ckb-IQ"}), QStringLiteral("ur"));
+        QCOMPARE(AppLocalizations::fromSystemLanguages({"ur-PK", "en"}), QStringLiteral("en"));
+        QCOMPARE(AppLocalizations::fromSystemLanguages({"de"}), QStringLiteral("ar"));
+        QCOMPARE(AppLocalizations::fromSystemLanguages({}), QStringLiteral("ar"));
     }
 
     void secondStartHandsTheFileToTheRunningProgram()

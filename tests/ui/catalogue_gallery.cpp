@@ -1,8 +1,11 @@
 // Screenshots of the online catalogue screens for a look by eye: the category
-// list, the book list with a running download and the search tab, in one
-// language and theme. Not a test; run it under a real display server:
-//   xvfb-run -a build/tests/ui/catalogue_gallery OUTDIR ar dark
+// list, the book list with a running download, the search tab and the start-up
+// failure window, in one language, theme and window size. Not a test; run it
+// under a real display server:
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/ui/catalogue_gallery OUTDIR ar dark 1600x1000
+#include "app/startupsequence.h"
 #include "catalogue/catalogueendpoint.h"
+#include "texts/applocalizations.h"
 #include "library/downloadmanager.h"
 #include "platform/boxstore.h"
 #include "cataloguereplies.h"
@@ -59,12 +62,16 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: catalogue_gallery OUTDIR ar|en|ur dark|light\n");
+        std::fprintf(stderr, "usage: catalogue_gallery OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]\n");
         return 2;
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     const QString language = QString::fromLocal8Bit(argv[2]);
     const QString theme = QString::fromLocal8Bit(argv[3]);
+    const QStringList size = QString::fromLocal8Bit(argc > 4 ? argv[4] : "1100x720").split(u'x');
+    const int width = size.value(0).toInt() > 0 ? size.value(0).toInt() : 1100;
+    const int height = size.value(1).toInt() > 0 ? size.value(1).toInt() : 720;
+    const QString sizeName = QString::number(width) + "x" + QString::number(height);
     QDir().mkpath(outDir);
     QQuickStyle::setStyle("Material");
 
@@ -109,14 +116,14 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    window->resize(1100, 720);
+    window->resize(width, height);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     QTest::qWait(3500); // the splash fades out
 
     const auto shot = [&](const QString &name) {
         QTest::qWait(600);
-        const QString file = outDir + "/" + name + "_" + language + "_" + theme + ".png";
+        const QString file = outDir + "/" + name + "_" + language + "_" + theme + "_" + sizeName + ".png";
         window->grabWindow().save(file);
         std::printf("%s\n", qPrintable(file));
     };
@@ -156,5 +163,31 @@ int main(int argc, char *argv[])
     if (star)
         click(window, star);
     shot("search");
+
+    // The start-up failure window, as the program shows it, for a damaged library file and for
+    // a library already open elsewhere.
+    const QList<std::pair<QString, StartupSequence::Failure>> failures{
+        {"failure_damaged", {"mybooks", "The box file has a frame the store cannot read at offset 128.", false}},
+        {"failure_open", {"settings", "The box \"settings\" is locked: another instance of the program holds it.", true}},
+    };
+    for (const auto &[name, failure] : failures) {
+        const StartupSequence::Notice notice = StartupSequence::notice(failure, documents.path());
+        QQmlApplicationEngine failureEngine;
+        failureEngine.addImportPath("qrc:/");
+        failureEngine.setInitialProperties({{"heading", notice.title}, {"message", notice.message},
+                                            {"detail", notice.detail},
+                                            {"detailLabel", AppLocalizations::text("technicalDetails")},
+                                            {"closeText", AppLocalizations::text("close")},
+                                            {"rightToLeft", AppLocalizations::isRightToLeft(language)}});
+        failureEngine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/shell/StartupFailureWindow.qml")));
+        if (failureEngine.rootObjects().isEmpty())
+            return 1;
+        auto *failureWindow = qobject_cast<QQuickWindow *>(failureEngine.rootObjects().constFirst());
+        QTest::qWaitForWindowExposed(failureWindow);
+        QTest::qWait(600);
+        const QString file = outDir + "/" + name + "_" + language + "_" + theme + ".png";
+        failureWindow->grabWindow().save(file);
+        std::printf("%s\n", qPrintable(file));
+    }
     return 0;
 }

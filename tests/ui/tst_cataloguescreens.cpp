@@ -382,11 +382,53 @@ private slots:
         QVERIFY(fraction > 0 && fraction < 1);
 
         // Cancelling from the search tab stops it everywhere; nothing is saved.
-        tap(search, search.findInScreen("downloadProgress"));
+        tap(search, search.findInScreen("cancelDownloadButton"));
         QTRY_VERIFY(bookList.findInScreen("downloadButton"));
         QTRY_VERIFY(search.findInScreen("downloadButton"));
         QVERIFY(!DownloadManager::instance()->isDownloading(url));
         QVERIFY(!BoxStore::instance().box("mybooks")->containsKey(QStringLiteral("1")));
+    }
+
+    // Starting a download keeps the star and the card's texts where they were, and a double
+    // click on the download button starts it without cancelling it: the cancel cross is not
+    // where the download button was.
+    void downloadControlKeepsTheCardStillAndSurvivesADoubleClick()
+    {
+        const QString url = server->url("/files/1.pdf").toString();
+        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(1, url)}));
+        ScriptedReply pdf = ScriptedReply::generated(4'000'000);
+        pdf.chunkSize = 20'000;
+        pdf.chunkIntervalMs = 40;
+        server->setReply("GET", "/files/1.pdf", pdf);
+
+        Screen search = open("search/SearchBook.qml", {});
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "Book"), Q_ARG(bool, true));
+        QTRY_VERIFY(search.find("downloadButton"));
+        QQuickItem *star = search.find("favoriteButton");
+        QQuickItem *trailing = search.find("trailingButton");
+        QVERIFY(star && trailing);
+        const QPointF starAt = star->mapToScene(QPointF(0, 0));
+        const qreal slotWidth = trailing->width();
+        QQuickItem *download = search.find("downloadButton");
+        const QPoint pressed = centreOf(download);
+
+        QSignalSpy pushed(router(), &Router::pushed);
+        QTest::mouseDClick(search.window.get(), Qt::LeftButton, {}, pressed);
+        QTRY_VERIFY(search.find("downloadProgress"));
+        QTest::qWait(100);
+        QVERIFY(DownloadManager::instance()->isDownloading(url));
+        QCOMPARE(pushed.count(), 0); // nor does the second click open the book
+        QCOMPARE(star->mapToScene(QPointF(0, 0)), starAt);
+        QCOMPARE(trailing->width(), slotWidth);
+        QQuickItem *cancel = search.find("cancelDownloadButton");
+        QVERIFY(cancel);
+        QVERIFY(!cancel->contains(cancel->mapFromScene(pressed)));
+
+        tap(search, cancel);
+        QTRY_VERIFY(search.find("downloadButton"));
+        QVERIFY(!DownloadManager::instance()->isDownloading(url));
+        QCOMPARE(star->mapToScene(QPointF(0, 0)), starAt);
     }
 
     void deleteConfirmationDeletesOnlyOnDelete()

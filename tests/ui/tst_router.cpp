@@ -128,6 +128,30 @@ private slots:
         QCOMPARE(router.currentPath(), QStringLiteral("/"));
     }
 
+    // Back pops one screen and is refused on the shell; returning home pops every pushed
+    // screen in one step, so the view can drop them together.
+    void backAndReturnHome()
+    {
+        Router router(nullptr);
+        QSignalSpy popped(&router, &Router::popped);
+        QSignalSpy home(&router, &Router::returnedHome);
+        QVERIFY(!router.back());
+        QCOMPARE(popped.size(), 0);
+        router.push("/Category2Page");
+        router.push("/books");
+        QVERIFY(router.back());
+        QCOMPARE(router.currentPath(), QStringLiteral("/Category2Page"));
+        router.push("/pdf");
+        router.returnHome();
+        QCOMPARE(router.depth(), 1);
+        QCOMPARE(router.currentPath(), QStringLiteral("/"));
+        QCOMPARE(home.size(), 1);
+        QCOMPARE(popped.size(), 1);
+        router.returnHome(); // already home: nothing to drop
+        QCOMPARE(home.size(), 1);
+        QVERIFY(!router.back());
+    }
+
     void tabsInOrder()
     {
         QStringList names;

@@ -110,6 +110,48 @@ class TestShell : public QObject {
         return iface ? iface->text(QAccessible::Name) : QString();
     }
 
+    QQuickItem *stack() const { return item(QStringLiteral("routerStack")); }
+    QQuickItem *currentScreen() const { return qvariant_cast<QQuickItem *>(stack()->property("currentItem")); }
+
+    // Pushes a screen of the personal library (no server needed) and waits until it is shown.
+    void pushLocalScreen(const QString &path)
+    {
+        Router::instance()->push(path, {{QStringLiteral("category"), QStringLiteral("Law")},
+                                        {QStringLiteral("category2"), QStringLiteral("Fiqh")}});
+        QTRY_VERIFY(currentScreen() && currentScreen()->property("routeArgs").toMap().value("category") == "Law");
+        QTRY_VERIFY(!stack()->property("busy").toBool());
+    }
+
+    // `count` saved books, filed under Law / Fiqh.
+    static void saveBooks(int count)
+    {
+        Box *books = BoxStore::instance().openBox(QStringLiteral("mybooks"));
+        QVERIFY(books);
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(books->put(QString::number(i),
+                               QVariantMap{{QStringLiteral("title"), QStringLiteral("Book %1").arg(i)},
+                                           {QStringLiteral("category"), QStringLiteral("Law")},
+                                           {QStringLiteral("category2"), QStringLiteral("Fiqh")}}));
+        Box *categories = BoxStore::instance().openBox(QStringLiteral("mycategory"));
+        QVERIFY(categories);
+        QVERIFY(categories->put(QStringLiteral("Law"), QVariantMap{{QStringLiteral("category"), QStringLiteral("Law")},
+                                                                   {QStringLiteral("count"), 1}}));
+    }
+
+    // The focus ring shown inside `control` (a card holds the rings of its buttons too).
+    static QQuickItem *shownRing(QQuickItem *control)
+    {
+        if (control->objectName() == QLatin1String("focusRing") && control->isVisible())
+            return control;
+        for (QQuickItem *child : control->childItems()) {
+            if (QQuickItem *found = shownRing(child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+
     void waitForSplashToGo()
     {
         QQuickItem *gate = item(QStringLiteral("splashGate"));
@@ -447,6 +489,295 @@ private slots:
         };
         for (const auto &[name, key] : controls)
             QCOMPARE(accessibleName(item(name)), AppLocalizations::text(key));
+    }
+
+    // Escape, Alt+Left, the Back key and the mouse's back button go back from a pushed screen;
+    // on the shell they do nothing.
+    void backKeysAndMouseButtonGoBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Alt+Left") << "Alt+Left";
+        QTest::newRow("Back key") << "Back";
+        QTest::newRow("mouse back button") << "mouse";
+    }
+
+    void backKeysAndMouseButtonGoBack()
+    {
+        QFETCH(QString, how);
+        startRoot();
+        waitForSplashToGo();
+        auto goBack = [&] {
+            if (how == QLatin1String("Escape"))
+                QTest::keyClick(window, Qt::Key_Escape);
+            else if (how == QLatin1String("Alt+Left"))
+                QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+            else if (how == QLatin1String("Back"))
+                QTest::keyClick(window, Qt::Key_Back);
+            else
+                QTest::mouseClick(window, Qt::BackButton, {}, QPoint(window->width() / 2, window->height() / 2));
+        };
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        goBack(); // on the shell: nothing to go back to
+        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(tabIndex(), 3);
+
+        pushLocalScreen(QStringLiteral("/Category2PageLocal"));
+        pushLocalScreen(QStringLiteral("/booksByCategory"));
+        goBack();
+        QCOMPARE(Router::instance()->depth(), 2);
+        QTRY_COMPARE(stack()->property("depth").toInt(), 2);
+        QTRY_COMPARE(currentScreen()->objectName(), QStringLiteral("category2PageLocal"));
+        goBack();
+        QTRY_COMPARE(stack()->property("depth").toInt(), 1);
+        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(tabIndex(), 3);
+    }
+
+    // Escape in a search field with text empties the field (and its list) first; the next
+    // Escape goes back.
+    void escapeClearsTheSearchFieldFirst()
+    {
+        saveBooks(3);
+        startRoot();
+        waitForSplashToGo();
+        pushLocalScreen(QStringLiteral("/booksByCategory"));
+        QQuickItem *field = findIn(currentScreen(), QStringLiteral("searchField"));
+        QVERIFY(field);
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (char c : QByteArray("Book 2"))
+            QTest::keyClick(window, c);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Book 2"));
+        QQuickItem *list = findIn(currentScreen(), QStringLiteral("booksByCategoryList"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(Router::instance()->depth(), 2);
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(stack()->property("depth").toInt(), 1);
+        QCOMPARE(Router::instance()->depth(), 1);
+    }
+
+    // A tab shortcut over a pushed screen first returns to the shell, then switches: Back can
+    // never land on a tab the user did not see.
+    void tabShortcutOverAPushedScreenReturnsToTheShell()
+    {
+        startRoot();
+        waitForSplashToGo();
+        QCOMPARE(tabIndex(), 0);
+        pushLocalScreen(QStringLiteral("/Category2PageLocal"));
+        pushLocalScreen(QStringLiteral("/booksByCategory"));
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(Router::instance()->depth(), 1);
+        QTRY_COMPARE(stack()->property("depth").toInt(), 1);
+        QCOMPARE(currentScreen()->objectName(), QString()); // the home page holding the shell
+        QVERIFY(shell()->isVisible());
+        QCOMPARE(tabIndex(), 1);
+        QCOMPARE(item(QStringLiteral("tabPage"))->property("item").value<QQuickItem *>()->objectName(),
+                 QStringLiteral("categoryPage"));
+        QTest::keyClick(window, Qt::Key_Escape); // nothing left to go back to
+        QCOMPARE(tabIndex(), 1);
+        QCOMPARE(Router::instance()->depth(), 1);
+    }
+
+    // Tab walks the rail, the app bar, the search field, the chips and the cards; the focused
+    // card is always inside the list's view, and focus is always shown by the accent ring.
+    void tabReachesEveryPartAndKeepsTheFocusedCardInView()
+    {
+        saveBooks(12);
+        startRoot();
+        waitForSplashToGo();
+        QQuickItem *list = item(QStringLiteral("myBooksList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() >= 8);
+        QSet<QString> reached;
+        int deepestCard = -1;
+        for (int i = 0; i < 80 && deepestCard < 7; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *now = focused();
+            QVERIFY(now);
+            const QString name = now->objectName();
+            reached << (name.startsWith(QLatin1String("chip_")) ? QStringLiteral("chip") : name);
+            QQuickItem *ring = shownRing(now);
+            static const QStringList ringed{"railDestination0", "railDestination1", "railDestination2",
+                                            "railDestination3", "appBarSearchButton", "appBarSettingsButton",
+                                            "booksTab", "categoryTab", "bookCardButton", "favoriteButton",
+                                            "trailingButton"};
+            if (ringed.contains(name) || name.startsWith(QLatin1String("chip_"))) {
+                QVERIFY2(ring && ring->isVisible(), qPrintable(name + " shows no focus ring"));
+                QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(),
+                         QColor(0x0A, 0x85, 0x10));
+            }
+            if (name == QLatin1String("bookCardButton")) {
+                const QString card = now->parentItem()->objectName();
+                deepestCard = std::max(deepestCard, card.section(u'_', 1).toInt());
+                const QRectF inList = now->mapRectToItem(list, QRectF(0, 0, now->width(), now->height()));
+                QVERIFY2(inList.top() >= 0 && inList.bottom() <= list->height(),
+                         qPrintable(card + " is out of view"));
+            }
+        }
+        for (const QString &part : {QStringLiteral("railDestination0"), QStringLiteral("railDestination3"),
+                                    QStringLiteral("appBarSearchButton"), QStringLiteral("searchField"),
+                                    QStringLiteral("chip"), QStringLiteral("bookCardButton"),
+                                    QStringLiteral("favoriteButton")})
+            QVERIFY2(reached.contains(part), qPrintable(part + " was never reached"));
+        QVERIFY(deepestCard >= 7);
+        QVERIFY(list->property("contentY").toReal() > 0); // the list scrolled to follow
+    }
+
+    // Enter and Space press the focused control.
+    void enterAndSpaceActivateTheFocusedControl()
+    {
+        startRoot();
+        waitForSplashToGo();
+        auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 30 && (!focused() || focused()->objectName() != name); ++i)
+                QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY2(focused() && focused()->objectName() == name, qPrintable(name));
+        };
+        tabTo(QStringLiteral("railDestination2"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(tabIndex(), 2);
+        tabTo(QStringLiteral("railDestination3"));
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(tabIndex(), 3);
+        tabTo(QStringLiteral("railDestination1"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(tabIndex(), 1);
+    }
+
+    // The toolkit's own texts follow the interface language: Arabic where the toolkit ships it,
+    // English for Kurdish, for which it ships none.
+    void toolkitTextsFollowTheLanguage()
+    {
+        startRoot();
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"ألغِ"_qs);
+        QCOMPARE(QCoreApplication::translate("QShortcut", "Back"), u"عودة"_qs);
+        Router::instance()->push(QStringLiteral("/booksByCategory"), {{QStringLiteral("category"), QStringLiteral("Law")}});
+        QTRY_VERIFY(currentScreen() && findIn(currentScreen(), QStringLiteral("backButton")));
+        QQuickItem *back = findIn(currentScreen(), QStringLiteral("backButton"));
+        QCOMPARE(accessibleName(back), u"عودة"_qs);
+
+        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("en")));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QCOMPARE(accessibleName(back), QStringLiteral("Back"));
+        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("ur")));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("ar")));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QCoreApplication::translate("QDialogButtonBox", "OK"));
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "OK") != QStringLiteral("OK"));
+    }
+
+    // The category cards' chevron points towards the next screen in the reading direction:
+    // right in English, left in Arabic and Kurdish.
+    void chevronPointsInTheReadingDirection_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("en") << "en" << false;
+        QTest::newRow("ar") << "ar" << true;
+        QTest::newRow("ur") << "ur" << true;
+    }
+
+    void chevronPointsInTheReadingDirection()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, mirrored);
+        saveBooks(1);
+        QVERIFY(settingsBox()->put(QStringLiteral("locale"), language));
+        startRoot();
+        QVERIFY(item(QStringLiteral("mylibraryTabs"))->setProperty("currentIndex", 1));
+        QQuickItem *chevron = nullptr;
+        QTRY_VERIFY((chevron = findIn(window->contentItem(), QStringLiteral("categoryChevron"))) && chevron->isVisible());
+        // The icon's own path points right; it is mirrored in right-to-left layouts.
+        QCOMPARE(chevron->property("name").toString(), QStringLiteral("chevronForward"));
+        QCOMPARE(chevron->property("mirrored").toBool(), mirrored);
+        // And it sits at the end side of its card.
+        QQuickItem *card = chevron->parentItem();
+        while (card && !card->objectName().startsWith(QLatin1String("localCategoryCard_")))
+            card = card->parentItem();
+        QVERIFY(card);
+        const qreal centre = chevron->mapToItem(card, QPointF(chevron->width() / 2, 0)).x();
+        QCOMPARE(centre > card->width() / 2, !mirrored);
+    }
+
+    // On a wide window the cards keep a readable width, centred; the space beside them is not
+    // part of the card.
+    void wideListsKeepAReadableWidth()
+    {
+        saveBooks(3);
+        startRoot();
+        window->resize(1600, 1000);
+        QTRY_COMPARE(window->width(), 1600);
+        QQuickItem *list = item(QStringLiteral("myBooksList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->width() > 1400);
+        QTRY_VERIFY(findIn(list, QStringLiteral("bookCardButton")));
+        QQuickItem *card = findIn(list, QStringLiteral("bookCardButton"));
+        QTRY_VERIFY(card->width() <= 900);
+        QVERIFY(card->width() >= 880);
+        const QPointF centre = card->mapToItem(list, QPointF(card->width() / 2, 0));
+        QVERIFY(qAbs(centre.x() - list->width() / 2) < 1);
+
+        QVERIFY(item(QStringLiteral("mylibraryTabs"))->setProperty("currentIndex", 1));
+        QQuickItem *category = nullptr;
+        QTRY_VERIFY((category = findIn(window->contentItem(), QStringLiteral("localCategoryCard_0"))) && category->isVisible());
+        QTRY_VERIFY(category->width() > 1400);
+        const qreal inset = category->property("sideInset").toReal();
+        QVERIFY2(inset > 100, qPrintable(QStringLiteral("inset %1 width %2 readable %3").arg(inset).arg(category->width()).arg(category->property("readableWidth").toReal())));
+        // A click beside the card opens nothing; a click on it opens the category.
+        QVERIFY(!category->contains(QPointF(inset / 2, category->height() / 2)));
+        QVERIFY(category->contains(QPointF(inset + 10, category->height() / 2)));
+        QVERIFY(!category->contains(QPointF(category->width() - inset / 2, category->height() / 2)));
+
+        // At the minimum width they fill the list as before.
+        window->resize(800, 600);
+        QTRY_COMPARE(window->width(), 800);
+        QTRY_COMPARE(category->property("sideInset").toReal(), 0.0);
+    }
+
+    // The app bar's tooltips stay inside the bar, beside their button: they never cover the
+    // screen below (the settings' drop-downs sit right under the Settings button).
+    void appBarToolTipsStayInTheBar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+
+    void appBarToolTipsStayInTheBar()
+    {
+        QFETCH(QString, language);
+        QVERIFY(settingsBox()->put(QStringLiteral("locale"), language));
+        startRoot();
+        waitForSplashToGo();
+        QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
+        QQuickItem *button = item(QStringLiteral("appBarSettingsButton"));
+        // The offscreen platform turns hover effects off; a desktop has them.
+        QVERIFY(button->setProperty("hoverEnabled", true));
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(window, centre);
+        QObject *tip = button->findChild<QObject *>(QStringLiteral("appBarSettingsToolTip"));
+        QVERIFY(tip);
+        QTRY_VERIFY(tip->property("opened").toBool());
+        auto *tipItem = tip->property("contentItem").value<QQuickItem *>();
+        QVERIFY(tipItem);
+        const QRectF shown = tipItem->mapRectToScene(QRectF(0, 0, tipItem->width(), tipItem->height()));
+        QQuickItem *dropDown = item(QStringLiteral("themeDropDown"));
+        const QRectF menu = dropDown->mapRectToScene(QRectF(0, 0, dropDown->width(), dropDown->height()));
+        QVERIFY2(shown.bottom() <= button->mapToScene(QPointF(0, button->height())).y() + 8,
+                 qPrintable(QStringLiteral("tooltip reaches down to %1").arg(shown.bottom())));
+        QVERIFY(!shown.intersects(menu));
+        QVERIFY(!shown.intersects(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))));
+        // Pressing the button hides it.
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(!tip->property("visible").toBool());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
     }
 
     void splashCoversTheFirstScreenThenGoes()
