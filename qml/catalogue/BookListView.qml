@@ -28,7 +28,8 @@ ListView {
     Accessible.role: Accessible.List
 
     readonly property real distanceToEnd: Math.max(0, contentHeight + bottomMargin - height - (contentY - originY))
-    onContentYChanged: scrolled(distanceToEnd)
+    // Worked out afresh: the handler may run before the binding above has seen the new contentY.
+    onContentYChanged: scrolled(Math.max(0, contentHeight + bottomMargin - height - (contentY - originY)))
 
     // A scroll bar at the end side, shown while the list moves and while the pointer is over it.
     HoverHandler { id: hover }

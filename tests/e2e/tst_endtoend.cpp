@@ -114,7 +114,7 @@ private slots:
         categories.loadInitial();
         QTRY_VERIFY_WITH_TIMEOUT(categories.categoriesModel()->rowCount() > 0, 20000);
         QCOMPARE(categories.statusRequest(), StatusRequest::success);
-        const QVariantMap category = categories.categoriesModel()->get(0);
+        const QVariantMap category = categories.categoriesModel()->get(0).value("record").toMap();
         const QVariantMap category2Args = CatalogueRoutes::category2Args(category);
         const QString categoryName = category2Args.value("category").toString();
         QVERIFY(!categoryName.isEmpty());
@@ -124,7 +124,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(subcategories.categoriesModel()->rowCount() > 0, 20000);
         QVariantMap subcategory;
         for (int row = 0; row < subcategories.categoriesModel()->rowCount() && subcategory.isEmpty(); ++row) {
-            const QVariantMap candidate = subcategories.categoriesModel()->get(row);
+            const QVariantMap candidate = subcategories.categoriesModel()->get(row).value("record").toMap();
             if (candidate.value("files_count").toLongLong() > 0)
                 subcategory = candidate;
         }
