@@ -10,6 +10,7 @@
 #include "ui/localeprovider.h"
 #include "ui/router.h"
 #include "ui/themeprovidervell.h"
+#include "screenharness.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -34,18 +35,7 @@ bool waitFor(const std::function<bool()> &condition, int ms = 8000)
     return condition();
 }
 
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using ScreenHarness::findVisible;
 
 } // namespace
 
@@ -104,14 +94,14 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(file));
     };
 
-    QQuickItem *shell = findItem(window->contentItem(), "adaptiveShell");
+    QQuickItem *shell = findVisible(window->contentItem(), "adaptiveShell");
     if (!shell)
         return 1;
     QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, 1));
-    waitFor([&] { return findItem(window->contentItem(), "categoryCard_0") != nullptr; });
-    QQuickItem *list = findItem(window->contentItem(), "categoryList");
+    waitFor([&] { return findVisible(window->contentItem(), "categoryCard_0") != nullptr; });
+    QQuickItem *list = findVisible(window->contentItem(), "categoryList");
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    waitFor([&] { return findItem(window->contentItem(), "pageFailedRow") != nullptr; });
+    waitFor([&] { return findVisible(window->contentItem(), "pageFailedRow") != nullptr; });
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     shot("retryrow");
 
@@ -125,7 +115,7 @@ int main(int argc, char *argv[])
     });
     Router *router = engine.singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router"));
     router->push("/Category2Page", {{"id", "1"}, {"category", names[0]}});
-    waitFor([&] { return findItem(window->contentItem(), "retryButton") != nullptr; });
+    waitFor([&] { return findVisible(window->contentItem(), "retryButton") != nullptr; });
     QTest::qWait(1500);
     shot("offline");
     return 0;

@@ -13,6 +13,7 @@
 #include "platform/box.h"
 #include "manualtimesource.h"
 #include "platform/boxstore.h"
+#include "screenharness.h"
 #include "ui/router.h"
 
 #include <QElapsedTimer>
@@ -33,32 +34,14 @@ using namespace CatalogueReplies;
 
 namespace {
 
-// The first visible item of that name under `item`, following the visual tree (list delegates
-// and footers are not QObject children of their views).
-QQuickItem *findVisible(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisible(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-struct Screen {
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *root = nullptr;
-    QQuickItem *find(const QString &name) const { return findVisible(root, name); }
+// Found among the screen's own items (list delegates and footers included).
+struct Screen : ScreenHarness::Screen {
+    QQuickItem *find(const QString &name) const { return findInScreen(name); }
 };
 
 void tap(const Screen &screen, const QQuickItem *item)
 {
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centre.toPoint());
+    ScreenHarness::tap(screen, item);
 }
 
 HostResolver offline()
@@ -99,25 +82,7 @@ class CatalogueRecoveryTest : public QObject
 
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {700, 600})
     {
-        Screen screen;
-        screen.window = std::make_unique<QQuickWindow>();
-        screen.window->resize(size);
-        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Qalmor/qml/") + file));
-        if (component.isError())
-            qWarning() << component.errors();
-        screen.root = qobject_cast<QQuickItem *>(component.beginCreate(engine->rootContext()));
-        if (!screen.root)
-            return screen;
-        component.setInitialProperties(screen.root, {{"routeArgs", routeArgs}});
-        screen.root->setParentItem(screen.window->contentItem());
-        screen.root->setSize(size);
-        component.completeCreate();
-        screen.root->setParent(screen.window.get());
-        screen.window->show();
-        screen.window->requestActivate();
-        if (!QTest::qWaitForWindowActive(screen.window.get()) && !QTest::qWaitForWindowExposed(screen.window.get()))
-            qWarning() << "the window of" << file << "was not shown";
-        return screen;
+        return {ScreenHarness::open(engine, file, routeArgs, size, /*activate=*/true)};
     }
 
     // Opens a list screen. The category list keeps a fresh first page for minutes, across
@@ -199,10 +164,7 @@ private slots:
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
             QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
         engine = new QQmlEngine(this);
-        engine->addImportPath("qrc:/");
-        QQmlComponent importer(engine);
-        importer.setData("import Qalmor\nimport QtQml\nQtObject {}", QUrl());
-        delete importer.create();
+        ScreenHarness::importApplicationModule(engine);
     }
 
     void init()
