@@ -525,7 +525,7 @@ private slots:
         auto service = PageRenderService::create();
         QSignalSpy opened(service.get(), &PageRenderService::opened);
         service->open(tenPages);
-        QVERIFY(opened.wait());
+        QTRY_VERIFY(!opened.isEmpty());  // sent from the render thread: it may come before a wait() starts
         QCOMPARE(opened.at(0).at(0).toInt(), 10);
         QImage light, dark;
         service->request({2, 300, false}, [&](const QImage &i) { light = i; });
@@ -571,7 +571,7 @@ private slots:
         auto service = PageRenderService::create(limit);
         QSignalSpy opened(service.get(), &PageRenderService::opened);
         service->open(tenPages);
-        QVERIFY(opened.wait());
+        QTRY_VERIFY(!opened.isEmpty());  // sent from the render thread: it may come before a wait() starts
         for (int i = 0; i < 10; ++i)
             service->prefetch({i, 500, false}); // about 1 MiB each
         service->waitUntilIdle();
@@ -582,7 +582,7 @@ private slots:
         auto broken = PageRenderService::create();
         QSignalSpy failed(broken.get(), &PageRenderService::openFailed);
         broken->open(dir.filePath("nothing-here.pdf"));
-        QVERIFY(failed.wait());
+        QTRY_VERIFY(!failed.isEmpty());  // sent from the render thread: it may come before a wait() starts
     }
 
     void onlineFetchOpensAndCleansUp()
