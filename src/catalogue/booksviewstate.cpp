@@ -9,9 +9,10 @@ const QString kDeathYearChip = QStringLiteral("سنة الوفاة");
 const QString kContemporaryChip = QStringLiteral("معاصر");
 
 // The request object stays alive for the whole request, also when the screen closes meanwhile.
-QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields)
+QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields,
+                                 std::shared_ptr<RequestCanceller> canceller)
 {
-    co_return co_await crud->postData(crud->apiUrl(path), std::move(fields));
+    co_return co_await crud->postData(crud->apiUrl(path), std::move(fields), std::move(canceller));
 }
 } // namespace
 
@@ -26,7 +27,6 @@ BooksViewState::BooksViewState(std::shared_ptr<Crud> crud, QObject *parent)
     , m_books(new BookListModel(YearMarkStyle::Attached, this))
     , m_engine(
           Engine::Policy{.pageSize = 10,
-                         .searchOverlap = Engine::Overlap::Supersede,
                          .dedupe = true,
                          .cursorFollowsRecords = false,
                          .searchPagesSetStatus = false,
@@ -131,11 +131,13 @@ QCoro::Task<CrudResult> BooksViewState::fetch(Engine::Mode mode, PageRequest req
     if (mode == Engine::Mode::Search)
         return postWith(m_crud, CatalogueForms::searchBooksInCategoryPath,
                         CatalogueForms::searchBooksInCategoryForm(category, request.query, pageSize(),
-                                                                request.lastId));
+                                                                request.lastId),
+                        request.canceller);
     return postWith(m_crud, CatalogueForms::viewBooksPath,
                     CatalogueForms::viewBooksForm(category, pageSize(), request.lastId,
                                                 m_filter.value_or(QStringLiteral("id")), m_modern,
-                                                request.cursorValue.value_or(QString())));
+                                                request.cursorValue.value_or(QString())),
+                    request.canceller);
 }
 
 PageReadResult BooksViewState::readReply(Engine::Mode mode, const CrudResult &result)

@@ -33,9 +33,11 @@ Category2Provider::Category2Provider(Crud *crud, TimeSource *time, QObject *pare
               if (mode == Engine::Mode::Search)
                   return m_crud->postData(
                       m_crud->apiUrl(CatalogueForms::searchCategory2Path),
-                      CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId));
+                      CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId),
+                      request.canceller);
               return m_crud->postData(m_crud->apiUrl(CatalogueForms::categories2Path),
-                                      CatalogueForms::categories2Form(m_browseCateId, request.lastId));
+                                      CatalogueForms::categories2Form(m_browseCateId, request.lastId),
+                                      request.canceller);
           },
           [](Engine::Mode mode, const CrudResult &result) {
               return readCategoryPage(result, mode == Engine::Mode::Search);

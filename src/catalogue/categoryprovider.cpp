@@ -36,9 +36,10 @@ CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent
           [this](Engine::Mode mode, PageRequest request) {
               if (mode == Engine::Mode::Search)
                   return m_crud->postData(m_crud->apiUrl(CatalogueForms::searchCategoryPath),
-                                          CatalogueForms::searchCategoryForm(request.query, request.lastId));
+                                          CatalogueForms::searchCategoryForm(request.query, request.lastId),
+                                          request.canceller);
               return m_crud->postData(m_crud->apiUrl(CatalogueForms::categoriesPath),
-                                      CatalogueForms::categoriesForm(request.lastId));
+                                      CatalogueForms::categoriesForm(request.lastId), request.canceller);
           },
           [](Engine::Mode mode, const CrudResult &result) {
               return readCategoryPage(result, mode == Engine::Mode::Search);

@@ -7,13 +7,19 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class RequestCanceller;
 
 // What one page request asks the catalogue server for.
 struct PageRequest {
     QString query;                      // empty while browsing
     qint64 lastId = 0;                  // the cursor; 0 asks for the first page
     std::optional<QString> cursorValue; // the server's sort cursor, once it has sent one
+    // Ends the request early when its list moves on (a newer first page, a reset); pass it on to
+    // Crud::postData.
+    std::shared_ptr<RequestCanceller> canceller;
 };
 
 // A usable reply, read: its records and what the server says about the next page.

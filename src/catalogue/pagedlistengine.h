@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -36,21 +37,19 @@ PageReadResult readCategoryPage(const CrudResult &result, bool anyFailureIsFailu
 PageReadResult readBookPageHead(const CrudResult &result);
 
 // The one paging engine behind every online list of the catalogue: a browse list and a search
-// list, each with its cursor and generation, the switch between them, the load state, and the
-// query that waits while a search page is in flight. A list says only how its request is built
-// (`Fetch`) and how a reply is read (`ReadReply`); see docs/architecture.md for the life of a
-// request.
+// list, each with its cursor and generation, the switch between them and the load state. A list
+// says only how its request is built (`Fetch`) and how a reply is read (`ReadReply`); see
+// docs/architecture.md for the life of a request.
 //
-// Stale replies: every first-page load resets its list, which moves the list's generation on; a
-// reply whose list has moved on since its request went out is dropped. A first page of the browse
-// list is sent at once, superseding the one in flight. A first page of the search list either
-// does the same (`Overlap::Supersede`) or, while a search page is in flight, waits for it
-// (`Overlap::WaitForReply`): the waiting query is sent when the reply in flight returns.
+// Each list has at most one request that counts. A first page (a reload, a newer query) or a
+// reset moves the list's generation on and cancels the request in flight, so a newer query goes
+// out at once and never waits behind a slow or stalled one; a reply whose list has moved on since
+// its request went out (a cancelled one included) is dropped without touching the list or the
+// status.
 template <typename Record>
 class PagedListEngine : public PagedListNotifier {
 public:
     enum class Mode { Browse, Search };
-    enum class Overlap { Supersede, WaitForReply };
 
     using ReadResult = PageReadResult;
     using Fetch = std::function<QCoro::Task<CrudResult>(Mode, PageRequest)>;
@@ -58,7 +57,6 @@ public:
 
     struct Policy {
         int pageSize = 12;
-        Overlap searchOverlap = Overlap::WaitForReply;
         bool dedupe = true;               // records with an id already listed are skipped
         bool cursorFollowsRecords = true; // without a cursor in the reply, the last record's id
         bool searchPagesSetStatus = true; // a later search page that loads sets the status to success
@@ -105,12 +103,10 @@ public:
         emit changed();
     }
 
-    // Empties a list; a reply still in flight for it will be dropped.
+    // Empties a list and cancels its request in flight.
     void reset(Mode mode)
     {
-        mutableList(mode).reset();
-        if (mode == Mode::Search)
-            m_waiting.reset();
+        abandon(mode);
         emit changed();
     }
 
@@ -119,21 +115,9 @@ public:
     // applied to its list.
     QCoro::Task<bool> loadFirst(Mode mode, bool silent = false)
     {
-        PagedList<Record> &list = mutableList(mode);
-        list.reset();
-        if (m_policy.oneListAtATime) {
-            PagedList<Record> &other = mutableList(mode == Mode::Search ? Mode::Browse : Mode::Search);
-            other.reset();
-            other.loading = false;
-        }
-        if (mode == Mode::Search && m_policy.searchOverlap == Overlap::WaitForReply && list.loading) {
-            // A search page is in flight: this query goes out when it returns.
-            m_waiting = Waiting{silent};
-            if (!silent)
-                m_status = StatusRequest::loading;
-            emit changed();
-            co_return false;
-        }
+        abandon(mode);
+        if (m_policy.oneListAtATime)
+            abandon(mode == Mode::Search ? Mode::Browse : Mode::Search);
         co_return co_await send(mode, /*first=*/true, silent);
     }
 
@@ -156,11 +140,21 @@ public:
     }
 
 private:
-    struct Waiting {
-        bool silent = false;
-    };
-
     PagedList<Record> &mutableList(Mode mode) { return mode == Mode::Search ? m_search : m_browse; }
+    std::shared_ptr<RequestCanceller> &inFlight(Mode mode)
+    {
+        return mode == Mode::Search ? m_searchInFlight : m_browseInFlight;
+    }
+
+    // Empties `mode`'s list and cancels its request in flight, whose reply will be dropped.
+    void abandon(Mode mode)
+    {
+        PagedList<Record> &list = mutableList(mode);
+        list.reset();
+        list.loading = false;
+        if (const std::shared_ptr<RequestCanceller> request = std::exchange(inFlight(mode), nullptr))
+            request->cancel();
+    }
 
     QCoro::Task<bool> send(Mode mode, bool first, bool silent)
     {
@@ -172,13 +166,17 @@ private:
         emit changed();
 
         const quint64 generation = list.generation;
+        PageRequest request = list.nextRequest(m_query);
+        request.canceller = std::make_shared<RequestCanceller>();
+        inFlight(mode) = request.canceller;
         QPointer<PagedListNotifier> self(this);
-        const CrudResult result = co_await m_fetch(mode, list.nextRequest(m_query));
+        const CrudResult result = co_await m_fetch(mode, std::move(request));
         if (!self)
             co_return false; // the list's owner is gone
         if (generation != list.generation)
-            co_return co_await dropStale(mode, result);
+            co_return false; // the list moved on: a newer request, if any, has the list now
 
+        inFlight(mode).reset();
         list.loading = false;
         const ReadResult read = m_read(mode, result);
         const bool setsStatus = first || (mode == Mode::Search && m_policy.searchPagesSetStatus);
@@ -207,24 +205,6 @@ private:
         co_return shown;
     }
 
-    // The reply of a list that was reset after its request went out.
-    QCoro::Task<bool> dropStale(Mode mode, const CrudResult &result)
-    {
-        PagedList<Record> &list = mutableList(mode);
-        if (mode != Mode::Search || m_policy.searchOverlap != Overlap::WaitForReply)
-            co_return false; // the newer first page has its own request in flight
-        list.loading = false;
-        const std::optional<Waiting> waiting = std::exchange(m_waiting, std::nullopt);
-        if (waiting && m_mode == Mode::Search)
-            co_return co_await send(Mode::Search, /*first=*/true, waiting->silent);
-        if (m_status == StatusRequest::loading && !m_browse.loading) {
-            const bool usable = std::holds_alternative<PageReply>(m_read(mode, result));
-            m_status = usable ? StatusRequest::success : StatusRequest::failure;
-        }
-        emit changed();
-        co_return false;
-    }
-
     Policy m_policy;
     Fetch m_fetch;
     ReadReply m_read;
@@ -234,5 +214,6 @@ private:
     Mode m_mode = Mode::Browse;
     QString m_query;
     StatusRequest::Value m_status = StatusRequest::none;
-    std::optional<Waiting> m_waiting;
+    std::shared_ptr<RequestCanceller> m_browseInFlight;
+    std::shared_ptr<RequestCanceller> m_searchInFlight;
 };

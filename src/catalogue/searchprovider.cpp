@@ -11,7 +11,8 @@ namespace {
 QCoro::Task<CrudResult> postSearch(std::shared_ptr<Crud> crud, PageRequest request)
 {
     co_return co_await crud->postData(crud->apiUrl(CatalogueForms::searchBooksPath),
-                                      CatalogueForms::searchBooksForm(request.query, request.lastId));
+                                      CatalogueForms::searchBooksForm(request.query, request.lastId),
+                                      request.canceller);
 }
 } // namespace
 
@@ -22,7 +23,6 @@ SearchProvider::SearchProvider(std::shared_ptr<Crud> crud, QObject *parent)
     , m_engine(
           // Every result is kept, also those without an id: the search tab keys them by row.
           Engine::Policy{.pageSize = kPageSize,
-                         .searchOverlap = Engine::Overlap::WaitForReply,
                          .dedupe = false,
                          .cursorFollowsRecords = true,
                          .searchPagesSetStatus = true,

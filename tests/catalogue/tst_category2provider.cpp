@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(ids(p.categories()), range(201, 212));
     }
 
-    void staleSearchReplyIsDroppedAndTheNewerQuerySent()
+    void newerQueryGoesOutAtOnceAndTheOlderReplyIsDropped()
     {
         Category2Provider p(&m_crud, &m_clock);
         m_server.setHandler("POST", kSearch, [](const RecordedRequest &r) {
@@ -155,11 +155,14 @@ private slots:
         QTRY_COMPARE(m_server.heldCount(), 1);
         p.onQueryChanged("b", "3");
         m_clock.advance(Category2Provider::debounceMs);
-        m_server.releaseHeld(0);
-        QTRY_COMPARE(m_server.heldCount(), 1);
+        QTRY_COMPARE(m_server.heldCount(), 2);
         QCOMPARE(last(kSearch).formValue("q"), QStringLiteral("b"));
-        m_server.releaseHeld(0);
+        QTRY_COMPARE(m_server.connectedHeldCount(), 1);  // the older request was closed
+        m_server.releaseHeld(1);
         QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QCOMPARE(ids(p.categories()), QList<qint64>{50});
+        m_server.releaseHeld(0);
+        QTest::qWait(20);
         QCOMPARE(ids(p.categories()), QList<qint64>{50});
 
         // Cleared while nothing is in flight: back to the (empty) browse list, search list kept.

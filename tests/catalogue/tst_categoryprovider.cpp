@@ -348,34 +348,35 @@ private slots:
         QVERIFY(!p.isLoadingVisible());
     }
 
-    void staleSearchReplyIsDroppedAndTheNewerQuerySent()
+    // A newer query never waits behind the request in flight, stalled or not: that request is
+    // closed and its reply, should it still come, is dropped.
+    void newerQueryCancelsTheSearchInFlight()
     {
         CategoryProvider p(&m_crud, &m_clock);
         m_server.setHandler("POST", kSearch, [](const RecordedRequest &r) {
             const bool first = r.formValue("q") == "old";
-            return held(categoryPage(first ? range(1, 12) : QList<qint64>{7, 8}, "id", "category", r.formValue("q")));
+            const ScriptedReply page =
+                categoryPage(first ? range(1, 12) : QList<qint64>{7, 8}, "id", "category", r.formValue("q"));
+            return first ? held(page) : page;
         });
         typeQuery(p, QStringLiteral("old"));
-        QTRY_COMPARE(m_server.heldCount(), 1);
+        QTRY_COMPARE(m_server.connectedHeldCount(), 1);
         typeQuery(p, QStringLiteral("new"));
-        QCOMPARE(p.statusRequest(), StatusRequest::loading);
-        QVERIFY(p.categories().isEmpty());
-        QTest::qWait(20);
-        QCOMPARE(m_server.requests(kSearch).size(), 1);  // one search request at a time
-
-        m_server.releaseHeld(0);  // the old query's reply: dropped, then the new query goes out
         QTRY_COMPARE(m_server.requests(kSearch).size(), 2);
         QCOMPARE(m_server.requests(kSearch).at(1).formValue("q"), QStringLiteral("new"));
         QCOMPARE(m_server.requests(kSearch).at(1).formValue("lastID"), QStringLiteral("0"));
-        QVERIFY(p.categories().isEmpty());
-        QTRY_COMPARE(m_server.heldCount(), 1);
-        m_server.releaseHeld(0);
         QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
+        QTRY_COMPARE(m_server.connectedHeldCount(), 0);
         QCOMPARE(ids(p.categories()), (QList<qint64>{7, 8}));
         QCOMPARE(p.categoriesModel()->get(0).value("name").toString(), QStringLiteral("new-7"));
+
+        m_server.releaseAllHeld();
+        QTest::qWait(50);
+        QCOMPARE(ids(p.categories()), (QList<qint64>{7, 8}));
+        QCOMPARE(p.statusRequest(), StatusRequest::success);
     }
 
-    void droppedSearchReplyWithTheQueryClearedDoesNotLeaveTheListLoading()
+    void searchClearedWhileInFlightLeavesTheBrowseListShownAndIdle()
     {
         CategoryProvider p(&m_crud, &m_clock);
         m_server.setReply("POST", kBrowse, categoryPage({1, 2, 3}));
@@ -383,13 +384,14 @@ private slots:
         QCoro::waitFor(p.loadInitialAsync());
         typeQuery(p, QStringLiteral("old"));
         QTRY_COMPARE(m_server.heldCount(), 1);
-        typeQuery(p, QStringLiteral("new"));  // waits behind the old request
-        typeQuery(p, QString());              // and is given up
-        QCOMPARE(p.statusRequest(), StatusRequest::loading);
-        m_server.releaseHeld(0);
+        typeQuery(p, QStringLiteral("new"));
+        QTRY_COMPARE(m_server.heldCount(), 2);
+        typeQuery(p, QString());
+        QCOMPARE(ids(p.categories()), (QList<qint64>{1, 2, 3}));
+        m_server.releaseAllHeld();
         QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
         QTest::qWait(20);
-        QCOMPARE(m_server.requests(kSearch).size(), 1);
+        QCOMPARE(m_server.requests(kSearch).size(), 2);
         QCOMPARE(ids(p.categories()), (QList<qint64>{1, 2, 3}));
         QVERIFY(!p.isLoadingVisible());
     }

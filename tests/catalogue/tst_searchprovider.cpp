@@ -143,20 +143,25 @@ private slots:
         QCOMPARE(server->requestCount(), 0);
     }
 
-    void newQueryWhileInFlightDropsTheOldReplyAndSendsTheNewest()
+    // A newer query goes out at once: the request in flight is closed, and its reply, should it
+    // still come, is dropped. This is what keeps the search tab alive behind a stalled request.
+    void newQueryCancelsTheOneInFlightAndGoesOutAtOnce()
     {
         server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));
         server->enqueueReply("POST", "/api/searchbooks", bookPage(books(100, 2)));
         provider->startLoad("a", true);
         QVERIFY(server->waitForRequests(1));
+        QTRY_COMPARE(server->connectedHeldCount(), 1);
         provider->startLoad("ab", true);
-        QTest::qWait(50);
-        QCOMPARE(server->requestCount(), 1); // one request at a time
-        server->releaseAllHeld();
         QVERIFY(server->waitForRequests(2));
         QCOMPARE(server->lastRequest().formValue("search"), QString("ab"));
         QCOMPARE(server->lastRequest().formValue("lastID"), QString("0"));
-        QTRY_VERIFY(!provider->isLoading());
+        QTRY_COMPARE(provider->statusRequest(), StatusRequest::success);
+        QTRY_COMPARE(server->connectedHeldCount(), 0);
+        QCOMPARE(provider->searchResults()->rowCount(), 2);
+        QCOMPARE(key(*provider, 0), QString("100"));
+        server->releaseAllHeld();
+        QTest::qWait(50);
         QCOMPARE(provider->searchResults()->rowCount(), 2);
         QCOMPARE(key(*provider, 0), QString("100"));
     }
@@ -198,14 +203,17 @@ private slots:
         QVERIFY(title.endsWith(QChar(0x2026)));
     }
 
-    void clearingWhileInFlightDropsTheReply()
+    void clearingWhileInFlightCancelsTheRequest()
     {
         server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));
         provider->startLoad("a", true);
         QVERIFY(server->waitForRequests(1));
+        QTRY_COMPARE(server->connectedHeldCount(), 1);
         provider->startLoad("", true);
+        QVERIFY(!provider->isLoading());
+        QCOMPARE(provider->statusRequest(), StatusRequest::success);
+        QTRY_COMPARE(server->connectedHeldCount(), 0);
         server->releaseAllHeld();
-        QTRY_VERIFY(!provider->isLoading());
         QTest::qWait(50);
         QCOMPARE(server->requestCount(), 1);
         QCOMPARE(provider->searchResults()->rowCount(), 0);

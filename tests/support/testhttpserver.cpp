@@ -1,5 +1,7 @@
 #include "testhttpserver.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -221,6 +223,13 @@ bool TestHttpServer::waitForRequests(int count, int timeoutMs)
 }
 
 int TestHttpServer::heldCount() const { return m_held.size(); }
+
+int TestHttpServer::connectedHeldCount() const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(), [](const PendingReply &held) {
+        return held.socket && held.socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
 
 void TestHttpServer::releaseHeld(int index)
 {

@@ -110,6 +110,7 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000);  // total recorded requests >= count
 
     int heldCount() const;
+    int connectedHeldCount() const;  // held replies whose client has not closed its connection
     void releaseHeld(int index = 0);  // releases the held reply at index (order of arrival)
     void releaseAllHeld();
 
