@@ -1,18 +1,16 @@
 #include "catalogue/crud.h"
 
+#include "catalogue/httppost.h"
+
 #include "platform/logging.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
 #include <memory>
@@ -98,10 +96,7 @@ QCoro::Task<> runConnectivityCheck(std::shared_ptr<ConnectivityCheck> check, QSt
 }
 
 // Why a request was stopped before its reply was complete.
-enum class Stop { TimedOut, TooLarge, Cancelled };
-
-// Enough to keep the socket busy; the body is collected by the request itself.
-constexpr qint64 readBufferBytes = 64 * 1024;
+enum class Stop { TimedOut, Cancelled };
 
 struct LaterDeleter {
     void operator()(QObject *object) const { object->deleteLater(); }
@@ -187,96 +182,64 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
         co_return StatusRequest::serverException;
     }
 
-    // A manager per call: its connection closes when it is destroyed after the reply, together
-    // with the reply (later, never inside one of the reply's own signals).
-    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(target);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
-    request.setRawHeader("Accept", "application/json");
-    QNetworkReply *reply = manager->post(request, encodeForm(data));
-    reply->setReadBufferSize(readBufferBytes);
+    // A connection per call, closed when the reply has been read; the post is deleted later,
+    // never inside one of its own signals.
+    std::unique_ptr<HttpPost, LaterDeleter> post(new HttpPost(
+        target,
+        {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}, {"Accept", "application/json"}},
+        encodeForm(data), maxReplyBytes));
 
-    // The body is collected here piece by piece, so that an oversized or endless reply is cut off
-    // while it is read, never held whole.
-    QByteArray body;
     std::optional<Stop> stopped;
     // A time-out or a cancel aborts from the event loop: aborting inside the timer's or the
     // canceller's own signal would end this frame, which owns the timer, under it.
-    auto stopLater = [&stopped, reply](Stop why) {
+    HttpPost *request = post.get();
+    auto stopLater = [&stopped, request](Stop why) {
         if (stopped)
             return;
         stopped = why;
-        QMetaObject::invokeMethod(
-            reply, [reply] { if (!reply->isFinished()) reply->abort(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(request, [request] { request->abort(); }, Qt::QueuedConnection);
     };
-    // A reply over the cap is aborted at once: data keeps arriving faster than queued events
-    // are served, so a queued abort could come only after megabytes more. The abort ends the
-    // wait below right here, and with it this frame: nothing of it may be touched afterwards.
-    auto stopNow = [&stopped, reply](Stop why) {
-        if (stopped)
-            return;
-        stopped = why;
-        reply->abort();
-    };
-    auto drain = [&] {
-        while (!stopped && reply->bytesAvailable() > 0) {
-            body += reply->read(qMin(reply->bytesAvailable(), maxReplyBytes - body.size() + 1));
-            if (body.size() > maxReplyBytes) {
-                body = QByteArray();
-                stopNow(Stop::TooLarge);
-                return;
-            }
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxReplyBytes)
-            stopNow(Stop::TooLarge);
-    });
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&] { stopLater(Stop::TimedOut); });
+    QObject::connect(&timer, &QTimer::timeout, request, [&] { stopLater(Stop::TimedOut); });
     timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
     if (canceller)
-        QObject::connect(canceller.get(), &RequestCanceller::cancelled, reply, [&] { stopLater(Stop::Cancelled); });
+        QObject::connect(canceller.get(), &RequestCanceller::cancelled, request, [&] { stopLater(Stop::Cancelled); });
 
-    co_await qCoro(reply).waitForFinished();
+    request->start();
+    if (!request->isFinished())
+        co_await qCoro(request, &HttpPost::finished);
     // The handlers above refer to this frame: none may run once it is gone.
-    reply->disconnect();
     if (canceller)
-        QObject::disconnect(canceller.get(), nullptr, reply, nullptr);
+        QObject::disconnect(canceller.get(), nullptr, request, nullptr);
     timer.stop();
-    drain();
 
     if (stopped == Stop::TimedOut) {
         qCWarning(lcCatalogue) << url << "did not answer within" << timeout.count() << "ms";
-        co_return StatusRequest::serverfailure;
-    }
-    if (stopped == Stop::TooLarge) {
-        qCWarning(lcCatalogue) << url << "sent a reply larger than" << maxReplyBytes << "bytes; it was cut off";
         co_return StatusRequest::serverfailure;
     }
     if (stopped == Stop::Cancelled) {
         qCDebug(lcCatalogue) << url << "was cancelled";
         co_return StatusRequest::serverException;
     }
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200 && status.toInt() != 201) {
-        qCWarning(lcCatalogue) << url << "answered with HTTP status" << status.toInt();
+    if (request->outcome() == HttpPost::Outcome::TooLarge) {
+        qCWarning(lcCatalogue) << url << "sent a reply larger than" << maxReplyBytes << "bytes; it was cut off";
         co_return StatusRequest::serverfailure;
     }
-    if (!status.isValid() || reply->error() != QNetworkReply::NoError) {
+
+    const int status = request->statusCode();
+    if (status != 0 && status != 200 && status != 201) {
+        qCWarning(lcCatalogue) << url << "answered with HTTP status" << status;
+        co_return StatusRequest::serverfailure;
+    }
+    if (request->outcome() != HttpPost::Outcome::Complete) {
         // Refused, reset, cut short, TLS failure, ...
-        qCWarning(lcCatalogue) << url << "failed:" << reply->errorString();
+        qCWarning(lcCatalogue) << url << "failed:" << request->errorString();
         co_return StatusRequest::serverException;
     }
 
-    const QByteArray contentType = reply->rawHeader("Content-Type");
-    const DecodedReply decoded = co_await QtConcurrent::run(decodeReply, std::move(body), contentType);
+    const QByteArray contentType = request->header("Content-Type");
+    const DecodedReply decoded = co_await QtConcurrent::run(decodeReply, request->takeBody(), contentType);
     if (!decoded.object) {
         qCWarning(lcCatalogue) << url << "sent" << decoded.error;
         co_return StatusRequest::serverException;

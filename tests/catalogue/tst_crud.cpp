@@ -13,11 +13,17 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
 #include <QStringEncoder>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -39,6 +45,72 @@ ScriptedReply bytesReply(const QByteArray &body, const QByteArray &contentType)
 {
     return ScriptedReply::withStatus(200, body, contentType);
 }
+
+// A server on its own thread that answers every request with an endless chunked body, written
+// as fast as the connection takes it. It counts what the connection took, which is what the
+// client let in: a client that reads no further than its cap holds the connection back.
+class FloodServer : public QThread {
+public:
+    FloodServer()
+    {
+        moveToThread(this);  // the thread object's slots run in the thread
+        start();
+        m_ready.acquire();
+    }
+    ~FloodServer() override
+    {
+        quit();
+        wait();
+    }
+    quint16 port() const { return m_port; }
+    qint64 bytesTaken() const { return m_taken.load(); }
+    bool connectionClosed() const { return m_closed.load(); }
+    bool answering() const { return m_answering.load(); }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            const QByteArray chunk(64 * 1024, 'x');
+            const QByteArray frame = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            auto fill = [socket, frame] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+                    socket->write(frame);
+            };
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, fill] {
+                socket->readAll();
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                m_answering = true;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Transfer-Encoding: chunked\r\n\r\n1\r\n{\r\n");
+                fill();
+            });
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, fill](qint64 written) {
+                m_taken += written;
+                fill();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                m_closed = true;
+                socket->deleteLater();
+            });
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+    std::atomic<qint64> m_taken{0};
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_answering{false};
+};
 
 HostResolver fixedAnswer(QHostInfo::HostInfoError error, QList<QHostAddress> addresses)
 {
@@ -352,8 +424,9 @@ private slots:
         ScriptedReply announced = ScriptedReply::json(objectOfSize(cap + 1));
         ScriptedReply untilClose = ScriptedReply::json(objectOfSize(4 * cap));
         untilClose.framing = ScriptedReply::Framing::CloseDelimited;
-        // Paced (16 KiB a millisecond): a server in this same thread sending without pause can
-        // starve the reply's events (see docs/reliability.md).
+        // Paced (16 KiB a millisecond): the scripted server shares this thread, and sending
+        // without pause it would never let the request run. An unpaced flood from a thread of
+        // its own is floodedReplyIsHeldBackAtTheConnection.
         ScriptedReply endless = ScriptedReply::endless("application/json");
         endless.chunkIntervalMs = 1;
         ScriptedReply atTheCap = ScriptedReply::json(objectOfSize(cap));
@@ -384,6 +457,34 @@ private slots:
                 QCOMPARE(result.object().value("pad").toString().size(), cap - 29);
             }
         }
+    }
+
+    // An endless reply sent as fast as the connection takes it, while the user interface is busy
+    // for a moment: the client reads no further than its cap and closes the connection, so the
+    // server gets to send only about the cap and what the connection's buffers hold, never what
+    // it could send while nobody was reading.
+    void floodedReplyIsHeldBackAtTheConnection()
+    {
+        constexpr qint64 cap = 4 * 1024 * 1024;
+        FloodServer flood;
+        Crud crud;
+        crud.setMaxReplyBytes(cap);
+        crud.setTimeout(10min);
+        QTimer busy;
+        connect(&busy, &QTimer::timeout, this, [&] {
+            if (!flood.answering())
+                return;
+            busy.stop();
+            QThread::msleep(300);  // a long layout, say
+        });
+        busy.start(1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("larger than 4194304 bytes"));
+        const CrudResult result = post(crud, QStringLiteral("http://127.0.0.1:%1/api/flood").arg(flood.port()));
+        QCOMPARE(describe(result), "StatusRequest.serverfailure");
+        QTRY_VERIFY(flood.connectionClosed());
+        // Loopback buffers hold a few MiB; reading on while the interface was busy would take
+        // hundreds.
+        QVERIFY2(flood.bytesTaken() < cap + 16 * 1024 * 1024, QByteArray::number(flood.bytesTaken()));
     }
 
     // A cancelled request ends at once, also while its reply stalls; one cancelled before it is
