@@ -12,8 +12,12 @@
 
 namespace {
 
-// Milliseconds from process start to its "first-frame" line, or -1.
-double timeToFirstFrame(const QString &program, const QStringList &arguments)
+struct FirstFrame {
+    double wallMs = -1;  // from process start to its "first-frame" line
+    double cpuMs = -1;   // the process's CPU time by then, as it reports it
+};
+
+FirstFrame timeToFirstFrame(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -29,10 +33,20 @@ double timeToFirstFrame(const QString &program, const QStringList &arguments)
             break;
         out += process.readAllStandardOutput();
     }
-    const double ms = out.contains("first-frame") ? timer.nsecsElapsed() / 1e6 : -1;
+    FirstFrame result;
+    const int at = out.indexOf("first-frame");
+    if (at >= 0) {
+        result.wallMs = timer.nsecsElapsed() / 1e6;
+        while (!out.mid(at).contains('\n') && process.waitForReadyRead(1000))
+            out += process.readAllStandardOutput();
+        const QByteArray line = out.mid(at).split('\n').constFirst();
+        const int cpu = line.indexOf("cpu-ms=");
+        if (cpu >= 0)
+            result.cpuMs = line.mid(cpu + 7).toDouble();
+    }
     if (!process.waitForFinished(10000))
         process.kill();
-    return ms;
+    return result;
 }
 
 // The 1, 5 and 15 minute load averages, to print beside the figures.
@@ -64,18 +78,24 @@ int main(int argc, char *argv[])
     timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {});
     timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs);
 
-    std::vector<double> minimal, program;
+    std::vector<double> minimal, program, minimalCpu, programCpu;
     for (int i = 0; i < runs; ++i) {
-        minimal.push_back(timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {}));
-        program.push_back(timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs));
-        if (minimal.back() < 0 || program.back() < 0) {
+        const FirstFrame bare = timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {});
+        const FirstFrame ours = timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs);
+        if (bare.wallMs < 0 || ours.wallMs < 0) {
             std::fprintf(stderr, "a run did not report its first frame\n");
             return 1;
         }
+        minimal.push_back(bare.wallMs);
+        program.push_back(ours.wallMs);
+        minimalCpu.push_back(bare.cpuMs);
+        programCpu.push_back(ours.cpuMs);
     }
     const double m = median(minimal), p = median(program);
     std::printf("runs: %d\nminimal window, median to first frame: %.1f ms\nqalmor, median to first frame: %.1f ms\nratio: %.2f\n",
                 runs, m, p, p / m);
+    const double mc = median(minimalCpu), pc = median(programCpu);
+    std::printf("CPU time to first frame (median): minimal %.0f ms, qalmor %.0f ms, ratio %.2f\n", mc, pc, pc / mc);
     std::printf("load average: %s at the start, %s at the end\n", loadAtStart.constData(),
                 loadAverage().constData());
     return 0;

@@ -119,10 +119,17 @@ Item {
                 query: filter.query
                 sortChoice: filter.sortChoice
             }
-            LocalCategoryPage {
+            // Built when the tab is first shown: the first screen needs only the books, and the
+            // categories' list reads the library when it is made.
+            Loader {
                 id: localCategories
-                query: filter.query
-                sortChoice: filter.sortChoice
+                property bool visited: SwipeView.isCurrentItem
+                active: visited
+                onVisitedChanged: if (visited) active = true  // stays once built
+                sourceComponent: LocalCategoryPage {
+                    query: filter.query
+                    sortChoice: filter.sortChoice
+                }
             }
         }
     }

@@ -30,7 +30,7 @@ Item {
             height: 180
             fillMode: Image.PreserveAspectFit
             smooth: true
-            asynchronous: false
+            asynchronous: true  // decoded off the GUI thread; the splash starts fully transparent
         }
     }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QQuickWindow>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 void FirstFrameProbe::attach(QQuickWindow *window)
@@ -14,7 +16,12 @@ void FirstFrameProbe::attach(QQuickWindow *window)
         if (reported)
             return;
         reported = true;
-        std::fputs("first-frame\n", stdout);
+        // The CPU time of the whole process so far: steadier than the wall clock on a busy machine.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+        std::printf("first-frame cpu-ms=%ld\n", cpuMs);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }, Qt::DirectConnection);
