@@ -103,7 +103,7 @@ QString LibraryNotice::noticeText(const QList<BoxStore::Recovered> &recoveries,
         for (const LibraryRestore::SetAside &s : setAside) {
             if (s.box != recovered.box)
                 continue;
-            paragraph += QLatin1Char(' ') + setAsideSentence(s);
+            paragraph += QLatin1Char('\n') + setAsideSentence(s);
             restorable = restorable || s.restorable();
         }
         paragraphs << paragraph;
@@ -117,10 +117,11 @@ QString LibraryNotice::resultText(const LibraryRestore::Result &result)
 {
     using Failure = LibraryRestore::Failure;
     // How many came back: the books when `mybooks` was restored, else the category records.
-    const QString back = result.restoredBooks
-        ? textOf("libraryRestoreBooksBack").arg(QString::number(result.books))
-        : textOf("libraryRestoreRecordsBack").arg(QString::number(result.records));
-    const QString backSoFar = result.books + result.records > 0 ? QLatin1Char(' ') + back : QString();
+    const int cameBack = result.restoredBooks ? result.books : result.records;
+    const QString back = textOf(result.restoredBooks ? "libraryRestoreBooksBack" : "libraryRestoreRecordsBack")
+                             .arg(QString::number(cameBack));
+    // After a failure, only when something did come back before it.
+    const QString backSoFar = cameBack > 0 ? QLatin1Char(' ') + back : QString();
     switch (result.failure) {
     case Failure::None:
         return textOf("libraryRestoreDone") + QLatin1Char(' ') + back;
