@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtQuick.Controls.Material
 import Qalmor
 
@@ -76,8 +77,9 @@ ApplicationWindow {
         function onReturnedHome() { stack.pop(null, StackView.Immediate) }
     }
 
-    // Told once, at the start that found it: a library file was damaged and its damaged part
-    // set aside.
+    // Told once, at the start that found it: a library file was damaged, its damaged part set
+    // aside, and how much of it Restore can bring back. Restore runs once; "Not now" leaves the
+    // set-aside file where it is.
     Dialog {
         id: recoveredNotice
         objectName: "libraryRecoveredNotice"
@@ -87,17 +89,35 @@ ApplicationWindow {
         width: Math.min(parent ? parent.width - 48 : 480, 560)
         modal: true
         title: qsTrId("libraryFileRecoveredTitle")
-        standardButtons: Dialog.Ok
         Label {
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
             objectName: "libraryRecoveredText"
             width: parent.width
             wrapMode: Text.Wrap
-            text: recoveredNotice.recovered
-                  // A path reads left to right inside any sentence.
-                  .map(r => qsTrId("libraryFileRecovered").arg(r.file).arg("\u2066" + r.keptAside + "\u2069"))
-                  .join("\n\n")
+            text: LibraryNotice.restored ? LibraryNotice.resultText : LibraryNotice.text
+        }
+        // Restore only while there is something to restore; the other button leaves it for now.
+        footer: Pane {
+            background: null
+            RowLayout {
+                anchors.fill: parent
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "libraryRestoreButton"
+                    visible: LibraryNotice.canRestore
+                    text: qsTrId("restore")
+                    highlighted: true
+                    onClicked: LibraryNotice.restore()
+                }
+                Button {
+                    objectName: "libraryNoticeCloseButton"
+                    text: LibraryNotice.canRestore ? qsTrId("notNow") : qsTrId("close")
+                    flat: true
+                    onClicked: recoveredNotice.close()
+                }
+            }
         }
         Component.onCompleted: if (recovered.length > 0) open()
     }

@@ -319,5 +319,61 @@
         <source>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</source>
         <translation>تضرّر جزء من ملف المكتبة «%1». حُفظ كل ما قبل الموضع التالف، ووُضع الجزء التالف جانبًا في %2.</translation>
     </message>
+    <message id="restore">
+        <source>Restore</source>
+        <translation>استعادة</translation>
+    </message>
+    <message id="notNow">
+        <source>Not now</source>
+        <translation>ليس الآن</translation>
+    </message>
+    <message id="libraryFileSetAsideBooks">
+        <source>Books set aside that can be brought back: %1.</source>
+        <translation>الكتب الموضوعة جانبًا التي يمكن استعادتها: %1.</translation>
+    </message>
+    <message id="libraryFileSetAsideRecords">
+        <source>Records set aside that can be brought back: %1.</source>
+        <translation>السجلات الموضوعة جانبًا التي يمكن استعادتها: %1.</translation>
+    </message>
+    <message id="libraryFileNothingReadable">
+        <source>Nothing readable was found in the damaged part, so there is nothing to bring back.</source>
+        <translation>لم يُعثر في الجزء التالف على شيء مقروء، فلا شيء يمكن استعادته.</translation>
+    </message>
+    <message id="libraryFileSetAsideUnreadable">
+        <source>The damaged part cannot be read, so nothing can be brought back now.</source>
+        <translation>تعذّرت قراءة الجزء التالف، فلا يمكن استعادة شيء الآن.</translation>
+    </message>
+    <message id="libraryRestoreOffer">
+        <source>Choose Restore to bring them back now, or Not now to leave the damaged part where it is.</source>
+        <translation>اختر «استعادة» لإرجاعها الآن، أو «ليس الآن» لترك الجزء التالف في مكانه.</translation>
+    </message>
+    <message id="libraryRestoreDone">
+        <source>The restore is finished.</source>
+        <translation>اكتملت الاستعادة.</translation>
+    </message>
+    <message id="libraryRestoreBooksBack">
+        <source>Books brought back: %1.</source>
+        <translation>الكتب التي أُعيدت: %1.</translation>
+    </message>
+    <message id="libraryRestoreRecordsBack">
+        <source>Records brought back: %1.</source>
+        <translation>السجلات التي أُعيدت: %1.</translation>
+    </message>
+    <message id="libraryRestoreFailedMissing">
+        <source>The damaged part set aside in %1 is no longer there, so it could not be restored.</source>
+        <translation>الجزء التالف الذي وُضع جانبًا في %1 لم يعد موجودًا، فتعذّرت استعادته.</translation>
+    </message>
+    <message id="libraryRestoreFailedUnreadable">
+        <source>The damaged part set aside in %1 cannot be read, so it could not be restored. Nothing was lost.</source>
+        <translation>تعذّرت قراءة الجزء التالف الموضوع جانبًا في %1، فتعذّرت استعادته. لم يُفقد شيء.</translation>
+    </message>
+    <message id="libraryRestoreFailedNotWritten">
+        <source>The restore did not finish: the library file could not be written. Nothing was lost; the damaged part stays in %1.</source>
+        <translation>لم تكتمل الاستعادة: تعذّرت الكتابة في ملف المكتبة. لم يُفقد شيء، والجزء التالف باقٍ في %1.</translation>
+    </message>
+    <message id="libraryRestoreFailedNotRepaired">
+        <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
+        <translation>أُعيدت السجلات، لكن تعذّر تحديث قوائم الأقسام؛ ستُصحَّح عند التشغيل القادم.</translation>
+    </message>
 </context>
 </TS>

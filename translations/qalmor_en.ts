@@ -319,5 +319,61 @@
         <source>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</source>
         <translation>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</translation>
     </message>
+    <message id="restore">
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message id="notNow">
+        <source>Not now</source>
+        <translation>Not now</translation>
+    </message>
+    <message id="libraryFileSetAsideBooks">
+        <source>Books set aside that can be brought back: %1.</source>
+        <translation>Books set aside that can be brought back: %1.</translation>
+    </message>
+    <message id="libraryFileSetAsideRecords">
+        <source>Records set aside that can be brought back: %1.</source>
+        <translation>Records set aside that can be brought back: %1.</translation>
+    </message>
+    <message id="libraryFileNothingReadable">
+        <source>Nothing readable was found in the damaged part, so there is nothing to bring back.</source>
+        <translation>Nothing readable was found in the damaged part, so there is nothing to bring back.</translation>
+    </message>
+    <message id="libraryFileSetAsideUnreadable">
+        <source>The damaged part cannot be read, so nothing can be brought back now.</source>
+        <translation>The damaged part cannot be read, so nothing can be brought back now.</translation>
+    </message>
+    <message id="libraryRestoreOffer">
+        <source>Choose Restore to bring them back now, or Not now to leave the damaged part where it is.</source>
+        <translation>Choose Restore to bring them back now, or Not now to leave the damaged part where it is.</translation>
+    </message>
+    <message id="libraryRestoreDone">
+        <source>The restore is finished.</source>
+        <translation>The restore is finished.</translation>
+    </message>
+    <message id="libraryRestoreBooksBack">
+        <source>Books brought back: %1.</source>
+        <translation>Books brought back: %1.</translation>
+    </message>
+    <message id="libraryRestoreRecordsBack">
+        <source>Records brought back: %1.</source>
+        <translation>Records brought back: %1.</translation>
+    </message>
+    <message id="libraryRestoreFailedMissing">
+        <source>The damaged part set aside in %1 is no longer there, so it could not be restored.</source>
+        <translation>The damaged part set aside in %1 is no longer there, so it could not be restored.</translation>
+    </message>
+    <message id="libraryRestoreFailedUnreadable">
+        <source>The damaged part set aside in %1 cannot be read, so it could not be restored. Nothing was lost.</source>
+        <translation>The damaged part set aside in %1 cannot be read, so it could not be restored. Nothing was lost.</translation>
+    </message>
+    <message id="libraryRestoreFailedNotWritten">
+        <source>The restore did not finish: the library file could not be written. Nothing was lost; the damaged part stays in %1.</source>
+        <translation>The restore did not finish: the library file could not be written. Nothing was lost; the damaged part stays in %1.</translation>
+    </message>
+    <message id="libraryRestoreFailedNotRepaired">
+        <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
+        <translation>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</translation>
+    </message>
 </context>
 </TS>

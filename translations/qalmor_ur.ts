@@ -319,5 +319,61 @@
         <source>Part of the library file “%1” was damaged. Everything before the damage is kept; the damaged part was set aside in %2.</source>
         <translation>بەشێک لە فایلی کتێبخانە «%1» تێکچووە. هەموو ئەوەی پێش تێکچوونەکەیە پارێزراوە؛ بەشە تێکچووەکە لە %2 دانرا.</translation>
     </message>
+    <message id="restore">
+        <source>Restore</source>
+        <translation>گەڕاندنەوە</translation>
+    </message>
+    <message id="notNow">
+        <source>Not now</source>
+        <translation>ئێستا نا</translation>
+    </message>
+    <message id="libraryFileSetAsideBooks">
+        <source>Books set aside that can be brought back: %1.</source>
+        <translation>ئەو کتێبانەی لاوەنراون و دەتوانرێت بگەڕێنرێنەوە: %1.</translation>
+    </message>
+    <message id="libraryFileSetAsideRecords">
+        <source>Records set aside that can be brought back: %1.</source>
+        <translation>ئەو تۆمارانەی لاوەنراون و دەتوانرێت بگەڕێنرێنەوە: %1.</translation>
+    </message>
+    <message id="libraryFileNothingReadable">
+        <source>Nothing readable was found in the damaged part, so there is nothing to bring back.</source>
+        <translation>لە بەشە تێکچووەکەدا هیچ شتێکی خوێنراوە نەدۆزرایەوە، بۆیە هیچ شتێک نییە بگەڕێنرێتەوە.</translation>
+    </message>
+    <message id="libraryFileSetAsideUnreadable">
+        <source>The damaged part cannot be read, so nothing can be brought back now.</source>
+        <translation>بەشە تێکچووەکە ناخوێنرێتەوە، بۆیە ئێستا هیچ شتێک ناگەڕێنرێتەوە.</translation>
+    </message>
+    <message id="libraryRestoreOffer">
+        <source>Choose Restore to bring them back now, or Not now to leave the damaged part where it is.</source>
+        <translation>«گەڕاندنەوە» هەڵبژێرە بۆ گەڕاندنەوەیان ئێستا، یان «ئێستا نا» بۆ ئەوەی بەشە تێکچووەکە لە شوێنی خۆی بمێنێتەوە.</translation>
+    </message>
+    <message id="libraryRestoreDone">
+        <source>The restore is finished.</source>
+        <translation>گەڕاندنەوە تەواو بوو.</translation>
+    </message>
+    <message id="libraryRestoreBooksBack">
+        <source>Books brought back: %1.</source>
+        <translation>ئەو کتێبانەی گەڕێنرانەوە: %1.</translation>
+    </message>
+    <message id="libraryRestoreRecordsBack">
+        <source>Records brought back: %1.</source>
+        <translation>ئەو تۆمارانەی گەڕێنرانەوە: %1.</translation>
+    </message>
+    <message id="libraryRestoreFailedMissing">
+        <source>The damaged part set aside in %1 is no longer there, so it could not be restored.</source>
+        <translation>بەشە تێکچووەکە کە لە %1 دانرابوو ئیتر بوونی نییە، بۆیە نەگەڕێنرایەوە.</translation>
+    </message>
+    <message id="libraryRestoreFailedUnreadable">
+        <source>The damaged part set aside in %1 cannot be read, so it could not be restored. Nothing was lost.</source>
+        <translation>بەشە تێکچووەکە کە لە %1 دانراوە ناخوێنرێتەوە، بۆیە نەگەڕێنرایەوە. هیچ شتێک ون نەبوو.</translation>
+    </message>
+    <message id="libraryRestoreFailedNotWritten">
+        <source>The restore did not finish: the library file could not be written. Nothing was lost; the damaged part stays in %1.</source>
+        <translation>گەڕاندنەوە تەواو نەبوو: نەتوانرا لە فایلی کتێبخانە بنووسرێت. هیچ شتێک ون نەبوو؛ بەشە تێکچووەکە لە %1 ماوەتەوە.</translation>
+    </message>
+    <message id="libraryRestoreFailedNotRepaired">
+        <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
+        <translation>تۆمارەکان گەڕێنرانەوە، بەڵام لیستی بەشەکان نوێ نەکرانەوە؛ لە دەستپێکردنی داهاتوودا ڕاست دەکرێنەوە.</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "platform/boxvalueconverter.h"
 #include "store/boxfile.h"
+#include "store/boxsalvage.h"
 
 Box::Box(std::unique_ptr<vell::BoxFile> box, QObject *parent) : QObject(parent), m_box(std::move(box)) {}
 
@@ -81,4 +82,21 @@ bool Box::remove(const QVariant &key, QString *error)
         emit changed();
     }
     return true;
+}
+
+bool Box::salvage(vell::SalvageReport &report, QString *error)
+{
+    std::string message;
+    const bool ok = vell::BoxSalvage::salvage(*m_box, report, &message);
+    if (!ok && error) *error = QString::fromStdString(message);
+    if (report.restored.empty() && report.deleted.empty()) return ok;
+    for (const vell::Key &key : report.restored) emit keyChanged(BoxValueConverter::fromKey(key));
+    for (const vell::Key &key : report.deleted) emit keyChanged(BoxValueConverter::fromKey(key));
+    emit changed();
+    return ok;
+}
+
+QString Box::folder() const
+{
+    return QString::fromStdU16String(m_box->path().parent_path().u16string());
 }

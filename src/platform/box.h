@@ -10,6 +10,7 @@
 
 namespace vell {
 class BoxFile;
+struct SalvageReport;
 }
 
 // One open box. Reads are synchronous from memory; every put and remove is one append
@@ -29,6 +30,12 @@ public:
     bool put(const QVariant &key, const QVariant &value, QString *error = nullptr);
     bool putAll(const QList<std::pair<QVariant, QVariant>> &entries, QString *error = nullptr);  // one append
     bool remove(const QVariant &key, QString *error = nullptr);  // absent key: true, nothing written
+    // Re-applies the intact frames of this box's kept-aside files (left by a damaged open)
+    // through the open box, so the lock stays with this process. Fires the signals for every
+    // key it changed, also when it stops at an error part-way.
+    bool salvage(vell::SalvageReport &report, QString *error = nullptr);
+    // The folder of the box file.
+    QString folder() const;
 
 signals:
     void changed();                        // after every put/remove that changed memory
