@@ -79,47 +79,53 @@ ApplicationWindow {
 
     // Told once, at the start that found it: a library file was damaged, its damaged part set
     // aside, and how much of it Restore can bring back. Restore runs once; "Not now" leaves the
-    // set-aside file where it is.
-    Dialog {
-        id: recoveredNotice
-        objectName: "libraryRecoveredNotice"
-        readonly property var recovered: LibraryNotice.recovered
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 480, 560)
-        modal: true
-        title: qsTrId("libraryFileRecoveredTitle")
-        Label {
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-            objectName: "libraryRecoveredText"
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: LibraryNotice.restored ? LibraryNotice.resultText : LibraryNotice.text
-        }
-        // Restore only while there is something to restore; the other button leaves it for now.
-        footer: Pane {
-            background: null
-            RowLayout {
-                anchors.fill: parent
-                spacing: 8
-                Item { Layout.fillWidth: true }
-                Button {
-                    objectName: "libraryRestoreButton"
-                    visible: LibraryNotice.canRestore
-                    text: qsTrId("restore")
-                    highlighted: true
-                    onClicked: LibraryNotice.restore()
+    // set-aside file where it is. Made only when there is something to tell, so that a normal
+    // start does not build it.
+    Loader {
+        active: LibraryNotice.recovered.length > 0
+        sourceComponent: Item {
+            Dialog {
+                id: recoveredNotice
+                objectName: "libraryRecoveredNotice"
+                readonly property var recovered: LibraryNotice.recovered
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                width: Math.min(parent ? parent.width - 48 : 480, 560)
+                modal: true
+                title: qsTrId("libraryFileRecoveredTitle")
+                Label {
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                    objectName: "libraryRecoveredText"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: LibraryNotice.restored ? LibraryNotice.resultText : LibraryNotice.text
                 }
-                Button {
-                    objectName: "libraryNoticeCloseButton"
-                    text: LibraryNotice.canRestore ? qsTrId("notNow") : qsTrId("close")
-                    flat: true
-                    onClicked: recoveredNotice.close()
+                // Restore only while there is something to restore; the other button leaves it for now.
+                footer: Pane {
+                    background: null
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: 8
+                        Item { Layout.fillWidth: true }
+                        Button {
+                            objectName: "libraryRestoreButton"
+                            visible: LibraryNotice.canRestore
+                            text: qsTrId("restore")
+                            highlighted: true
+                            onClicked: LibraryNotice.restore()
+                        }
+                        Button {
+                            objectName: "libraryNoticeCloseButton"
+                            text: LibraryNotice.canRestore ? qsTrId("notNow") : qsTrId("close")
+                            flat: true
+                            onClicked: recoveredNotice.close()
+                        }
+                    }
                 }
+                Component.onCompleted: if (recovered.length > 0) open()
             }
         }
-        Component.onCompleted: if (recovered.length > 0) open()
     }
 
     // A download that failed: the book and the reason, in the user's language.
