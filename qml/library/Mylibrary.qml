@@ -55,14 +55,17 @@ Item {
                 spacing: tabs.spacing
             }
 
+            // The model holds no text: a language change then relabels the buttons in place
+            // instead of making new ones, which the mirrored row would lay out off screen.
             Repeater {
-                model: [{label: qsTrId("books"), icon: "book", name: "booksTab"},
-                        {label: qsTrId("category"), icon: "books", name: "categoryTab"}]
+                model: [{textId: "books", icon: "book", name: "booksTab"},
+                        {textId: "category", icon: "books", name: "categoryTab"}]
                 TabButton {
                     id: tabButton
                     required property var modelData
+                    readonly property string label: qsTrId(modelData.textId)
                     objectName: modelData.name
-                    Accessible.name: modelData.label
+                    Accessible.name: label
                     readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
                     implicitHeight: 48
                     FocusRing { shown: tabButton.visualFocus; radius: 8; anchors.margins: 2 }
@@ -81,7 +84,7 @@ Item {
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: tabButton.modelData.label
+                                text: tabButton.label
                                 font.weight: Font.Bold
                                 color: tabButton.tint
                             }

@@ -120,6 +120,11 @@ int main(int argc, char *argv[])
 
     click(window, findVisible(window->contentItem(), "chip_" + qtTrId("sortNewest")));
     shot("mylibrary_books");
+    // There and back through another language: the screen must come back as it was.
+    LocaleProvider::instance()->setLocale(language == "en" ? "ar" : "en");
+    QTest::qWait(700);
+    LocaleProvider::instance()->setLocale(language);
+    shot("mylibrary_books_after_language_switch");
     click(window, findVisible(window->contentItem(), "categoryTab"));
     shot("mylibrary_categories");
 

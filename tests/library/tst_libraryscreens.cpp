@@ -18,6 +18,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -169,6 +170,32 @@ private slots:
         engine->retranslate();
         clearBoxes();
         router()->resetToHome();
+    }
+
+    // Arabic, then English, then Arabic again, as the language setting does it: the text changes
+    // and the layout mirrors. Both tabs stay inside their bar.
+    void tabsStayInTheirBarThroughLanguageChanges()
+    {
+        Screen screen = open("library/Mylibrary.qml");
+        QQuickItem *bar = screen.find("mylibraryTabs");
+        QVERIFY(bar);
+        const auto setLanguage = [&](const char *language, bool rightToLeft) {
+            QVERIFY(AppLocalizations::load(language));
+            QQmlProperty(screen.root, "LayoutMirroring.enabled", qmlContext(screen.root)).write(rightToLeft);
+            QQmlProperty(screen.root, "LayoutMirroring.childrenInherit", qmlContext(screen.root)).write(true);
+            engine->retranslate();
+        };
+        setLanguage("ar", true);
+        setLanguage("en", false);
+        setLanguage("ar", true);
+        for (const char *name : {"booksTab", "categoryTab"}) {
+            QQuickItem *tab = screen.find(name);
+            QVERIFY2(tab, name);
+            QTRY_VERIFY2(QRectF(0, 0, bar->width(), bar->height())
+                             .contains(tab->mapRectToItem(bar, QRectF(0, 0, tab->width(), tab->height()))),
+                         name);
+        }
+        QCOMPARE(screen.find("booksTab")->property("label").toString(), qtTrId("books"));
     }
 
     void myLibraryKeepsQueryAndSortAcrossTabs()
