@@ -1,6 +1,10 @@
 #pragma once
 // Screens driven headless: one QML screen of the application's module in its own window, items
 // found by objectName along the visual tree, and taps at their centres.
+#include "ui/localeprovider.h"
+#include "ui/themeprovidervell.h"
+
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -105,6 +109,21 @@ inline Screen openQml(QQmlEngine *engine, const QByteArray &qml, QSize size = {6
     QQmlComponent component(engine);
     component.setData(qml, QUrl());
     return show(engine, component, {}, size, false);
+}
+
+// Loads the application root as main() does: the theme and language holders read their box
+// first, then Main.qml loads in an engine the language holder retranslates. The window, or
+// nullptr when the root did not load.
+inline QQuickWindow *loadApplicationRoot(QQmlApplicationEngine &engine)
+{
+    ThemeProviderVell::instance();
+    LocaleProvider::instance();
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    LocaleProvider::instance()->attachEngine(&engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 }
 
 } // namespace ScreenHarness

@@ -9,6 +9,7 @@
 #include "ui/localeprovider.h"
 #include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
+#include "screenharness.h"
 #include "testhttpserver.h"
 
 #include <QDir>
@@ -66,14 +67,8 @@ private slots:
         for (const QString &box : {QStringLiteral("settings"), LibraryRecords::booksBox,
                                    LibraryRecords::subcategoriesBox, LibraryRecords::categoriesBox})
             QVERIFY(BoxStore::instance().openBox(box));
-        ThemeProviderVell::instance();
-        LocaleProvider::instance();
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        LocaleProvider::instance()->attachEngine(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        window = ScreenHarness::loadApplicationRoot(*engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         DownloadManager::instance()->downloader().setTimeouts(5s, 2s);

@@ -93,14 +93,8 @@ private slots:
         QCOMPARE(BoxStore::instance().recoveries().size(), 1);
         QVERIFY(LibraryRecords::instance()->repairAtStartup(dir.path()).errors.isEmpty());
         QCOMPARE(BoxStore::instance().box(LibraryRecords::booksBox)->count(), 5);
-        ThemeProviderVell::instance();
-        LocaleProvider::instance();
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        LocaleProvider::instance()->attachEngine(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        window = ScreenHarness::loadApplicationRoot(*engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }

@@ -5,6 +5,7 @@
 #include "ui/router.h"
 #include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
+#include "screenharness.h"
 
 #include <QAccessible>
 #include <QFontInfo>
@@ -40,14 +41,8 @@ class TestShell : public QObject {
     // Builds the root as main() does: the holders read the box, then the QML root loads.
     void startRoot()
     {
-        ThemeProviderVell::instance();
-        LocaleProvider::instance();
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        LocaleProvider::instance()->attachEngine(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        window = ScreenHarness::loadApplicationRoot(*engine);
         QVERIFY(window);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
