@@ -32,6 +32,8 @@ ApplicationWindow {
 
     Binding { target: Theme; property: "dark"; value: ThemeProviderVell.dark }
     Binding { target: Theme; property: "windowWidth"; value: root.width }
+    // Enter and Return press the focused button of a dialog or menu too.
+    Component.onCompleted: DesktopKeys.attach(root)
 
     WindowsSplashGate {
         id: gate

@@ -644,6 +644,31 @@ private slots:
         tabTo(QStringLiteral("railDestination1"));
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(tabIndex(), 1);
+
+        // In a dialog too, which lies outside the screens' own key handling; a text field there
+        // keeps Enter for itself.
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "Dialog { property int presses: 0; modal: true\n"
+                          "  Column { TextField { objectName: 'dialogField' }\n"
+                          "           Button { objectName: 'dialogButton'; text: 'OK'; onClicked: presses++ } } }",
+                          QUrl());
+        std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
+        QVERIFY2(dialog, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(dialog.get(), "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *field = dialog->findChild<QQuickItem *>(QStringLiteral("dialogField"));
+        auto *button = dialog->findChild<QQuickItem *>(QStringLiteral("dialogButton"));
+        QVERIFY(field && button);
+        field->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(dialog->property("presses").toInt(), 0);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(dialog->property("presses").toInt(), 1);
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(dialog->property("presses").toInt(), 2);
     }
 
     // The toolkit's own texts follow the interface language: Arabic where the toolkit ships it,
