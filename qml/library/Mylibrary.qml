@@ -126,9 +126,8 @@ Item {
             // categories' list reads the library when it is made.
             Loader {
                 id: localCategories
-                property bool visited: SwipeView.isCurrentItem
-                active: visited
-                onVisitedChanged: if (visited) active = true  // stays once built
+                active: false
+                SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) active = true  // stays once built
                 sourceComponent: LocalCategoryPage {
                     query: filter.query
                     sortChoice: filter.sortChoice

@@ -10,7 +10,7 @@ const QString kContemporaryChip = QStringLiteral("معاصر");
 
 // The request object stays alive for the whole request, also when the screen closes meanwhile.
 QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields,
-                                 std::shared_ptr<RequestCanceller> canceller)
+                                 std::shared_ptr<CancelToken> canceller)
 {
     co_return co_await crud->postData(crud->apiUrl(path), std::move(fields), std::move(canceller));
 }

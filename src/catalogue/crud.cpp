@@ -104,14 +104,6 @@ struct LaterDeleter {
 
 } // namespace
 
-void RequestCanceller::cancel()
-{
-    if (m_cancelled)
-        return;
-    m_cancelled = true;
-    emit cancelled();
-}
-
 Crud::Crud(QObject *parent)
     : QObject(parent)
 {
@@ -145,7 +137,7 @@ Crud *Crud::instance()
 }
 
 QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
-                                       std::shared_ptr<RequestCanceller> canceller)
+                                       std::shared_ptr<CancelToken> canceller)
 {
     const std::chrono::milliseconds timeout = m_timeout;
     const QDeadlineTimer deadline(timeout);
@@ -204,7 +196,7 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
     QObject::connect(&timer, &QTimer::timeout, request, [&] { stopLater(Stop::TimedOut); });
     timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
     if (canceller)
-        QObject::connect(canceller.get(), &RequestCanceller::cancelled, request, [&] { stopLater(Stop::Cancelled); });
+        QObject::connect(canceller.get(), &CancelToken::cancelled, request, [&] { stopLater(Stop::Cancelled); });
 
     request->start();
     if (!request->isFinished())

@@ -3,6 +3,7 @@
 #include "catalogue/catalogueendpoint.h"
 #include "catalogue/checkinternet.h"
 #include "catalogue/statusrequest.h"
+#include "platform/canceltoken.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -37,19 +38,6 @@ private:
     std::variant<StatusRequest::Value, QJsonObject> m_value;
 };
 
-// Lets whoever sent a request end it early, e.g. when a newer query replaces it. A cancelled
-// request completes soon after with serverException; its reply is never read.
-class RequestCanceller : public QObject {
-    Q_OBJECT
-public:
-    void cancel();
-    bool isCancelled() const { return m_cancelled; }
-signals:
-    void cancelled();
-private:
-    bool m_cancelled = false;
-};
-
 // Every request of the online catalogue: a connectivity check, then a form post whose JSON object
 // reply is decoded. Never throws and never reports a failure as success; keeps no state between
 // calls. Each call uses a fresh connection, closed when the reply has been read.
@@ -71,9 +59,10 @@ public:
     // Posts `data` form-encoded (UTF-8, fields in the given order) to `url` with the one extra
     // header "Accept: application/json". Only http and https URLs are posted; TLS certificate
     // errors are failures. Redirects are not followed (a 3xx is a server failure).
-    // `canceller`, when given, ends the request early (see RequestCanceller).
+    // `canceller`, when given, ends the request early (a newer query replacing it, say): it then
+    // completes soon after with serverException and its reply is never read.
     QCoro::Task<CrudResult> postData(QString url, FormFields data,
-                                     std::shared_ptr<RequestCanceller> canceller = {});
+                                     std::shared_ptr<CancelToken> canceller = {});
 
     // A catalogue page is a few kilobytes; these leave room for slow links and large pages.
     static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(25)};

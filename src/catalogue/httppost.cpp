@@ -139,17 +139,12 @@ bool HttpPost::consume()
                 return !isFinished();
             break;
         case Stage::Body: {
-            const qint64 take = m_framing == Framing::Length ? qMin<qint64>(m_remaining, m_buffer.size())
-                                                             : m_buffer.size();
-            if (!appendBody(m_buffer.constData(), take))
+            const qint64 taken = moveToBody(m_framing == Framing::Length ? m_remaining : m_buffer.size());
+            if (taken < 0)
                 return false;
-            m_buffer.remove(0, take);
-            if (m_framing == Framing::Length) {
-                m_remaining -= take;
-                if (m_remaining == 0) {
-                    finish(Outcome::Complete);
-                    return false;
-                }
+            if (m_framing == Framing::Length && (m_remaining -= taken) == 0) {
+                finish(Outcome::Complete);
+                return false;
             }
             return true;  // wait for more
         }
@@ -174,11 +169,10 @@ bool HttpPost::consume()
             break;
         }
         case Stage::ChunkData: {
-            const qint64 take = qMin<qint64>(m_remaining, m_buffer.size());
-            if (!appendBody(m_buffer.constData(), take))
+            const qint64 taken = moveToBody(m_remaining);
+            if (taken < 0)
                 return false;
-            m_buffer.remove(0, take);
-            m_remaining -= take;
+            m_remaining -= taken;
             if (m_remaining > 0)
                 return true;
             m_stage = Stage::ChunkEnd;
@@ -305,15 +299,16 @@ bool HttpPost::readHead()
     return true;
 }
 
-bool HttpPost::appendBody(const char *data, qint64 size)
+qint64 HttpPost::moveToBody(qint64 limit)
 {
+    const qint64 size = qMin<qint64>(limit, m_buffer.size());
     if (size > m_maxBodyBytes - m_body.size()) {
-        m_body.clear();
         finish(Outcome::TooLarge, QStringLiteral("the body is larger than allowed"));
-        return false;
+        return -1;
     }
-    m_body.append(data, size);
-    return true;
+    m_body.append(m_buffer.constData(), size);
+    m_buffer.remove(0, size);
+    return size;
 }
 
 void HttpPost::finish(Outcome outcome, const QString &error)

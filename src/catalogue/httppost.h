@@ -63,7 +63,9 @@ private:
     // Reads what `m_buffer` holds; false once the request has finished.
     bool consume();
     bool readHead();
-    bool appendBody(const char *data, qint64 size);
+    // Moves up to `limit` buffered bytes into the body: how many, or -1 once the body passed its
+    // cap (the request has then finished).
+    qint64 moveToBody(qint64 limit);
     std::optional<QByteArray> takeLine();  // without its line end; nothing until one arrived
     void finish(Outcome outcome, const QString &error = QString());
 

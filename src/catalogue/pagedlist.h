@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class RequestCanceller;
+class CancelToken;
 
 // What one page request asks the catalogue server for.
 struct PageRequest {
@@ -19,7 +19,7 @@ struct PageRequest {
     std::optional<QString> cursorValue; // the server's sort cursor, once it has sent one
     // Ends the request early when its list moves on (a newer first page, a reset); pass it on to
     // Crud::postData.
-    std::shared_ptr<RequestCanceller> canceller;
+    std::shared_ptr<CancelToken> canceller;
 };
 
 // A usable reply, read: its records and what the server says about the next page.

@@ -141,7 +141,7 @@ public:
 
 private:
     PagedList<Record> &mutableList(Mode mode) { return mode == Mode::Search ? m_search : m_browse; }
-    std::shared_ptr<RequestCanceller> &inFlight(Mode mode)
+    std::shared_ptr<CancelToken> &inFlight(Mode mode)
     {
         return mode == Mode::Search ? m_searchInFlight : m_browseInFlight;
     }
@@ -152,7 +152,7 @@ private:
         PagedList<Record> &list = mutableList(mode);
         list.reset();
         list.loading = false;
-        if (const std::shared_ptr<RequestCanceller> request = std::exchange(inFlight(mode), nullptr))
+        if (const std::shared_ptr<CancelToken> request = std::exchange(inFlight(mode), nullptr))
             request->cancel();
     }
 
@@ -167,7 +167,7 @@ private:
 
         const quint64 generation = list.generation;
         PageRequest request = list.nextRequest(m_query);
-        request.canceller = std::make_shared<RequestCanceller>();
+        request.canceller = std::make_shared<CancelToken>();
         inFlight(mode) = request.canceller;
         QPointer<PagedListNotifier> self(this);
         const CrudResult result = co_await m_fetch(mode, std::move(request));
@@ -214,6 +214,6 @@ private:
     Mode m_mode = Mode::Browse;
     QString m_query;
     StatusRequest::Value m_status = StatusRequest::none;
-    std::shared_ptr<RequestCanceller> m_browseInFlight;
-    std::shared_ptr<RequestCanceller> m_searchInFlight;
+    std::shared_ptr<CancelToken> m_browseInFlight;
+    std::shared_ptr<CancelToken> m_searchInFlight;
 };

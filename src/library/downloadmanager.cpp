@@ -57,7 +57,7 @@ void DownloadManager::cancel(const QString &url)
     const auto it = m_running.constFind(url);
     if (it == m_running.constEnd())
         return;
-    const std::shared_ptr<DownloadCancelToken> token = it->token;
+    const std::shared_ptr<CancelToken> token = it->token;
     m_running.remove(url);
     m_progress.remove(url);
     token->cancel();
@@ -74,7 +74,7 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
     const QString url = book.url;
     if (m_running.contains(url))
         co_return;
-    auto token = std::make_shared<DownloadCancelToken>();
+    auto token = std::make_shared<CancelToken>();
     m_running.insert(url, Running{token, book.id, QString()});
     m_progress.insert(url, 0.0);
     emit changed();
@@ -176,7 +176,7 @@ QString DownloadManager::failureTextKey(FailureReason reason)
     return QStringLiteral("downloadFailedConnection");
 }
 
-bool DownloadManager::finish(const QString &url, const std::shared_ptr<DownloadCancelToken> &token)
+bool DownloadManager::finish(const QString &url, const std::shared_ptr<CancelToken> &token)
 {
     // After a cancel the same URL may already be downloading again; that run
     // is not this one's to end.

@@ -88,12 +88,12 @@ signals:
 
 private:
     struct Running {
-        std::shared_ptr<DownloadCancelToken> token;
+        std::shared_ptr<CancelToken> token;
         QString key;
         QString path;
     };
     void watchBooksBox();
-    bool finish(const QString &url, const std::shared_ptr<DownloadCancelToken> &token);
+    bool finish(const QString &url, const std::shared_ptr<CancelToken> &token);
     QSet<QString> pathsReservedByOthers(const QString &key) const;
 
     LibraryRecords &m_records;

@@ -16,14 +16,6 @@
 #include <filesystem>
 #include <optional>
 
-void DownloadCancelToken::cancel()
-{
-    if (m_cancelled)
-        return;
-    m_cancelled = true;
-    emit cancelled();
-}
-
 namespace {
 
 // QTemporaryFile puts six letters or digits in place of the X's.
@@ -138,7 +130,7 @@ void FileDownloader::setTimeouts(std::chrono::milliseconds sendTimeout,
 }
 
 QCoro::Task<FileDownloader::Result> FileDownloader::download(
-    QUrl url, QString targetPath, std::shared_ptr<DownloadCancelToken> cancelToken,
+    QUrl url, QString targetPath, std::shared_ptr<CancelToken> cancelToken,
     ProgressCallback onProgress)
 {
     configureAllocatorForStreaming();
@@ -205,7 +197,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
 }
 
 QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
-    const QUrl &url, QFile &part, DownloadCancelToken *cancelToken, const ProgressCallback &onProgress,
+    const QUrl &url, QFile &part, CancelToken *cancelToken, const ProgressCallback &onProgress,
     Result &result, QUrl &redirectTarget)
 {
     const QString folder = QFileInfo(part.fileName()).absolutePath();
@@ -310,7 +302,7 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
         onProgress(received, total);
     });
     if (cancelToken) {
-        QObject::connect(cancelToken, &DownloadCancelToken::cancelled, r,
+        QObject::connect(cancelToken, &CancelToken::cancelled, r,
                          [&] { failWith(Outcome::Cancelled); });
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/canceltoken.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,18 +16,6 @@
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
-
-// Lets the owner of a running download stop it from outside the task.
-class DownloadCancelToken : public QObject {
-    Q_OBJECT
-public:
-    void cancel();
-    bool isCancelled() const { return m_cancelled; }
-signals:
-    void cancelled();
-private:
-    bool m_cancelled = false;
-};
 
 // Downloads one URL into a file with a plain GET. The body is streamed to a
 // temporary file in the target's folder and renamed to the target path only
@@ -89,13 +79,13 @@ public:
     qint64 freeSpaceMargin() const { return m_freeSpaceMargin; }
 
     QCoro::Task<Result> download(QUrl url, QString targetPath,
-                                 std::shared_ptr<DownloadCancelToken> cancelToken = {},
+                                 std::shared_ptr<CancelToken> cancelToken = {},
                                  ProgressCallback onProgress = {});
 
 private:
     // One request without following redirects: the body of a 2xx reply is
     // appended to `part`; a redirect's target is put in `redirectTarget`.
-    QCoro::Task<Outcome> fetchOnce(const QUrl &url, QFile &part, DownloadCancelToken *cancelToken,
+    QCoro::Task<Outcome> fetchOnce(const QUrl &url, QFile &part, CancelToken *cancelToken,
                                    const ProgressCallback &onProgress, Result &result,
                                    QUrl &redirectTarget);
 

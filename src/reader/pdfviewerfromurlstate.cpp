@@ -95,7 +95,7 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
         setError(AppLocalizations::fileDownloadFailed(error));
         co_return;
     }
-    auto token = std::make_shared<DownloadCancelToken>();
+    auto token = std::make_shared<CancelToken>();
     m_fetch = token;
     auto onProgress = [self](qint64 received, qint64 total) {
         if (self && total > 0)

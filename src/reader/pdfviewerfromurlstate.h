@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class DownloadCancelToken;
+class CancelToken;
 class FileDownloader;
 class TemporaryCopy;
 
@@ -53,5 +53,5 @@ private:
     QString m_url;
     QString m_id;
     std::shared_ptr<TemporaryCopy> m_copy;  // set once the whole book is on disk
-    std::shared_ptr<DownloadCancelToken> m_fetch;
+    std::shared_ptr<CancelToken> m_fetch;
 };

@@ -496,9 +496,9 @@ private slots:
         m_server.setReply("POST", "/api/stalled", stalled);
         Crud crud;
         crud.setTimeout(10min);
-        auto canceller = std::make_shared<RequestCanceller>();
+        auto canceller = std::make_shared<CancelToken>();
         // Cancelled once the server holds the request.
-        connect(&m_server, &TestHttpServer::requestReceived, canceller.get(), &RequestCanceller::cancel);
+        connect(&m_server, &TestHttpServer::requestReceived, canceller.get(), &CancelToken::cancel);
         const CrudResult result =
             QCoro::waitFor(crud.postData(m_server.url("/api/stalled").toString(), {}, canceller));
         QCOMPARE(describe(result), "StatusRequest.serverException");

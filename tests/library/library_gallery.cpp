@@ -52,14 +52,13 @@ struct Shelf {
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: library_gallery OUTDIR ar|en|ur dark|light\n");
+    const std::optional<ScreenHarness::GalleryArguments> arguments =
+        ScreenHarness::galleryArguments(argc, argv, "library_gallery");
+    if (!arguments)
         return 2;
-    }
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
-    const QString language = QString::fromLocal8Bit(argv[2]);
-    const QString theme = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(outDir);
+    const QString &outDir = arguments->outDir;
+    const QString &language = arguments->language;
+    const QString &theme = arguments->theme;
     QQuickStyle::setStyle("Material");
 
     QTemporaryDir documents;
@@ -106,7 +105,7 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    window->resize(1100, 720);
+    window->resize(arguments->size);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     QTest::qWait(3500);  // the splash fades out

@@ -203,7 +203,7 @@ void TestFileDownloader::cancelMidwayLeavesNoFile()
     server.setReply("GET", "/book.pdf", slow);
 
     FileDownloader downloader;
-    auto token = std::make_shared<DownloadCancelToken>();
+    auto token = std::make_shared<CancelToken>();
     qint64 receivedAtCancel = 0;
     auto onProgress = [&](qint64 received, qint64) {
         if (received > 100'000 && !token->isCancelled()) {

@@ -4,6 +4,7 @@
 #include "ui/localeprovider.h"
 #include "ui/themeprovidervell.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -12,7 +13,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace ScreenHarness {
 
@@ -124,6 +127,35 @@ inline QQuickWindow *loadApplicationRoot(QQmlApplicationEngine &engine)
     if (engine.rootObjects().isEmpty())
         return nullptr;
     return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+}
+
+// What a screenshot gallery was asked for on its command line:
+//   PROGRAM OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]
+// (the window 1100 x 720 unless given). Makes OUTDIR; prints the usage and gives nothing when
+// the arguments are short.
+struct GalleryArguments {
+    QString outDir;
+    QString language;
+    QString theme;
+    QSize size{1100, 720};
+    QString sizeName() const { return QString::number(size.width()) + u'x' + QString::number(size.height()); }
+};
+
+inline std::optional<GalleryArguments> galleryArguments(int argc, char *argv[], const char *program)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]\n", program);
+        return std::nullopt;
+    }
+    GalleryArguments arguments{QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                               QString::fromLocal8Bit(argv[3])};
+    if (argc > 4) {
+        const QStringList size = QString::fromLocal8Bit(argv[4]).split(u'x');
+        if (size.value(0).toInt() > 0 && size.value(1).toInt() > 0)
+            arguments.size = QSize(size.value(0).toInt(), size.value(1).toInt());
+    }
+    QDir().mkpath(arguments.outDir);
+    return arguments;
 }
 
 } // namespace ScreenHarness

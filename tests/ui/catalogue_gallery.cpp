@@ -61,18 +61,16 @@ void click(QQuickWindow *window, QQuickItem *item)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: catalogue_gallery OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]\n");
+    const std::optional<ScreenHarness::GalleryArguments> arguments =
+        ScreenHarness::galleryArguments(argc, argv, "catalogue_gallery");
+    if (!arguments)
         return 2;
-    }
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
-    const QString language = QString::fromLocal8Bit(argv[2]);
-    const QString theme = QString::fromLocal8Bit(argv[3]);
-    const QStringList size = QString::fromLocal8Bit(argc > 4 ? argv[4] : "1100x720").split(u'x');
-    const int width = size.value(0).toInt() > 0 ? size.value(0).toInt() : 1100;
-    const int height = size.value(1).toInt() > 0 ? size.value(1).toInt() : 720;
-    const QString sizeName = QString::number(width) + "x" + QString::number(height);
-    QDir().mkpath(outDir);
+    const QString &outDir = arguments->outDir;
+    const QString &language = arguments->language;
+    const QString &theme = arguments->theme;
+    const int width = arguments->size.width();
+    const int height = arguments->size.height();
+    const QString sizeName = arguments->sizeName();
     QQuickStyle::setStyle("Material");
 
     QTemporaryDir documents;

@@ -42,15 +42,13 @@ using ScreenHarness::findVisible;
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: recovery_gallery OUTDIR ar|en|ur dark|light [WIDTHxHEIGHT]\n");
+    const std::optional<ScreenHarness::GalleryArguments> arguments =
+        ScreenHarness::galleryArguments(argc, argv, "recovery_gallery");
+    if (!arguments)
         return 2;
-    }
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
-    const QString language = QString::fromLocal8Bit(argv[2]);
-    const QString theme = QString::fromLocal8Bit(argv[3]);
-    const QStringList size = QString::fromLocal8Bit(argc > 4 ? argv[4] : "1100x720").split('x');
-    QDir().mkpath(outDir);
+    const QString &outDir = arguments->outDir;
+    const QString &language = arguments->language;
+    const QString &theme = arguments->theme;
     QQuickStyle::setStyle("Material");
 
     QTemporaryDir documents;
@@ -81,15 +79,14 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    window->resize(size.value(0).toInt(), size.value(1).toInt());
+    window->resize(arguments->size);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     QTest::qWait(3500); // the splash fades out
 
     const auto shot = [&](const QString &name) {
         QTest::qWait(600);
-        const QString file = outDir + "/" + name + "_" + language + "_" + theme + "_"
-            + size.join('x') + ".png";
+        const QString file = outDir + "/" + name + "_" + language + "_" + theme + "_" + arguments->sizeName() + ".png";
         window->grabWindow().save(file);
         std::printf("%s\n", qPrintable(file));
     };
