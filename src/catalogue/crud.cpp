@@ -1,6 +1,6 @@
 #include "catalogue/crud.h"
 
-#include "catalogue/httppost.h"
+#include "platform/httpexchange.h"
 
 #include "platform/logging.h"
 
@@ -176,7 +176,8 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
 
     // A connection per call, closed when the reply has been read; the post is deleted later,
     // never inside one of its own signals.
-    std::unique_ptr<HttpPost, LaterDeleter> post(new HttpPost(
+    std::unique_ptr<HttpExchange, LaterDeleter> post(new HttpExchange(
+        "POST",
         target,
         {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}, {"Accept", "application/json"}},
         encodeForm(data), maxReplyBytes));
@@ -184,7 +185,7 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
     std::optional<Stop> stopped;
     // A time-out or a cancel aborts from the event loop: aborting inside the timer's or the
     // canceller's own signal would end this frame, which owns the timer, under it.
-    HttpPost *request = post.get();
+    HttpExchange *request = post.get();
     auto stopLater = [&stopped, request](Stop why) {
         if (stopped)
             return;
@@ -200,7 +201,7 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
 
     request->start();
     if (!request->isFinished())
-        co_await qCoro(request, &HttpPost::finished);
+        co_await qCoro(request, &HttpExchange::finished);
     // The handlers above refer to this frame: none may run once it is gone.
     if (canceller)
         QObject::disconnect(canceller.get(), nullptr, request, nullptr);
@@ -214,7 +215,7 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
         qCDebug(lcCatalogue) << url << "was cancelled";
         co_return StatusRequest::serverException;
     }
-    if (request->outcome() == HttpPost::Outcome::TooLarge) {
+    if (request->outcome() == HttpExchange::Outcome::TooLarge) {
         qCWarning(lcCatalogue) << url << "sent a reply larger than" << maxReplyBytes << "bytes; it was cut off";
         co_return StatusRequest::serverfailure;
     }
@@ -224,7 +225,7 @@ QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
         qCWarning(lcCatalogue) << url << "answered with HTTP status" << status;
         co_return StatusRequest::serverfailure;
     }
-    if (request->outcome() != HttpPost::Outcome::Complete) {
+    if (request->outcome() != HttpExchange::Outcome::Complete) {
         // Refused, reset, cut short, TLS failure, ...
         qCWarning(lcCatalogue) << url << "failed:" << request->errorString();
         co_return StatusRequest::serverException;

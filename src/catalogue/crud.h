@@ -45,7 +45,7 @@ private:
 // A request is bounded: it has timeout() to complete (connectivity check, post and reply
 // together), and its reply may hold at most maxReplyBytes() bytes, counted while it is read. A
 // stalled or oversized reply is aborted and reported as serverfailure. The reply is read through
-// HttpPost, whose small socket buffer holds a fast server back at the connection, so memory stays
+// HttpExchange, whose small socket buffer holds a fast server back at the connection, so memory stays
 // bounded however the reply is sent. Its JSON is decoded on a worker thread, so a large reply does
 // not hold up the user interface.
 class Crud : public QObject {

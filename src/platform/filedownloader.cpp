@@ -1,17 +1,15 @@
 #include "platform/filedownloader.h"
 
+#include "platform/httpexchange.h"
 #include "platform/streamingallocator.h"
 
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStorageInfo>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 
 #include <filesystem>
 #include <optional>
@@ -21,24 +19,37 @@ namespace {
 // QTemporaryFile puts six letters or digits in place of the X's.
 const QString partialFileTemplate = QStringLiteral(".qalmor-download-XXXXXX.part");
 
-// Enough to keep the socket busy while the file is written, small enough that a
-// download of any size stays at a flat, small memory footprint.
-constexpr qint64 readBufferBytes = 1 << 20;
-constexpr qint64 copyBufferBytes = 256 << 10;
+// Enough to keep the connection busy while the file is written, small enough that a download of
+// any size stays at a flat, small footprint. Measured: 256 KiB moved 5-20 MB books faster than
+// 1-2 MiB (the buffers stay in the processor's cache).
+constexpr qint64 socketBufferBytes = 256 << 10;
+
+// How long a connection the server left open is kept for the next download from it.
+constexpr std::chrono::seconds idleConnectionTime{30};
 
 constexpr int maxRedirects = 10;
 
 // How often the free space of the disk is looked at while a body is written.
 constexpr qint64 spaceCheckBytes = 4 << 20;
 
+std::filesystem::path toFsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 // The free space of the disk that holds `folder`, or -1 when it cannot be told (the writes then
-// report a full disk themselves).
+// report a full disk themselves). One statvfs call: it runs every few megabytes of a body.
 qint64 freeSpace(const QString &folder)
 {
-    const QStorageInfo storage(folder);
-    if (!storage.isValid() || !storage.isReady())
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(toFsPath(folder), error);
+    if (error)
         return -1;
-    return storage.bytesAvailable();
+    return qint64(space.available);
 }
 
 bool belowMargin(const QString &folder, qint64 margin)
@@ -71,29 +82,9 @@ bool isRedirectStatus(int status)
     return status >= 300 && status <= 399;
 }
 
-// The network layer of Qt 6.4 now and then reports a connection that the
-// server closed in mid-body as a clean end. Where the server announced the
-// length of an uncompressed body, a short body is caught here.
-bool isTruncated(const QNetworkReply &reply, qint64 bytesWritten)
-{
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!length.isValid() || !(encoding.isEmpty() || encoding == "identity"))
-        return false;
-    return bytesWritten != length.toLongLong();
-}
-
-std::filesystem::path toFsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+// Deleted from the event loop, never inside one of its own signals.
+struct ExchangeDeleter {
+    void operator()(HttpExchange *exchange) const { exchange->deleteLater(); }
 };
 
 } // namespace
@@ -107,19 +98,19 @@ bool FileDownloader::isPartialFileName(const QString &fileName)
 FileDownloader::FileDownloader(QObject *parent)
     : QObject(parent)
 {
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(idleConnectionTime);
+    connect(&m_idleTimer, &QTimer::timeout, this, &FileDownloader::dropIdleConnection);
+}
+
+FileDownloader::~FileDownloader()
+{
+    dropIdleConnection();
 }
 
 void FileDownloader::prepare()
 {
     configureAllocatorForStreaming();
-    network();
-}
-
-QNetworkAccessManager *FileDownloader::network()
-{
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return m_network;
 }
 
 void FileDownloader::setTimeouts(std::chrono::milliseconds sendTimeout,
@@ -202,83 +193,67 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
 {
     const QString folder = QFileInfo(part.fileName()).absolutePath();
     qint64 nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network()->get(request));
-    reply->setReadBufferSize(readBufferBytes);
-    QNetworkReply *r = reply.get();
+    const QString origin = originOf(url);
+    // Sent again once on a new connection when a kept one turns out closed by the server.
+    for (bool firstTry = true;; firstTry = false) {
+        std::unique_ptr<HttpExchange, ExchangeDeleter> exchange(new HttpExchange(
+            "GET", url, {{"Accept", "*/*"}, {"User-Agent", "QalmorLibrary"}}, {},
+            m_maxBytes - result.bytesWritten));
+        HttpExchange *x = exchange.get();
+        x->setSocketBufferBytes(socketBufferBytes);
+        x->keepAlive(takeIdleConnection(origin));
 
-    std::optional<Outcome> failure; // set by whatever stopped the transfer early
-    bool isRedirect = false;        // a 3xx with a target: its body is not the book
-    // Aborting from inside one of the reply's own signals confuses its error
-    // reporting, so the abort runs from the event loop; data that arrives
-    // before it is not written.
-    auto failWith = [&failure, r](Outcome outcome) {
-        if (failure)
-            return;
-        failure = outcome;
-        QMetaObject::invokeMethod(
-            r, [r] {
-                if (!r->isFinished())
-                    r->abort();
-            },
-            Qt::QueuedConnection);
-    };
-
-    QTimer sendTimer;
-    sendTimer.setSingleShot(true);
-    QTimer receiveTimer;
-    receiveTimer.setSingleShot(true);
-    QObject::connect(&sendTimer, &QTimer::timeout, r, [&] { failWith(Outcome::SendTimeout); });
-    QObject::connect(&receiveTimer, &QTimer::timeout, r, [&] { failWith(Outcome::ReceiveTimeout); });
-    auto heardFromServer = [&] {
-        sendTimer.stop();
-        receiveTimer.start(m_receiveTimeout);
-    };
-    QObject::connect(r, &QNetworkReply::requestSent, r, heardFromServer);
-
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
-        heardFromServer();
-        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        result.httpStatus = status.toInt();
-        isRedirect = isRedirectStatus(status.toInt()) && r->hasRawHeader("Location");
-        if (!isSuccessStatus(status.toInt()) && !isRedirect) {
-            failWith(Outcome::HttpStatus); // do not store an error page
-            return;
-        }
-        // An announced length that cannot fit is refused before a byte is written.
-        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-        if (isRedirect || !length.isValid())
-            return;
-        if (result.bytesWritten + length.toLongLong() > m_maxBytes) {
-            failWith(Outcome::TooLarge);
-            return;
-        }
-        const qint64 free = freeSpace(folder);
-        if (free >= 0 && free - length.toLongLong() < m_freeSpaceMargin)
-            failWith(Outcome::DiskFull);
-    });
-    QByteArray buffer(copyBufferBytes, Qt::Uninitialized);
-    auto drain = [&] {
-        if (!r->isOpen())
-            return;
-        // One reused buffer: no allocation per piece, memory flat at any size.
-        for (;;) {
-            const qint64 n = r->read(buffer.data(), buffer.size());
-            if (n <= 0 || failure || isRedirect)
+        std::optional<Outcome> failure; // set by whatever stopped the transfer early
+        bool isRedirect = false;        // a 3xx with a target: its body is not the book
+        qint64 received = 0;
+        // Aborting from inside one of the exchange's own signals would end this frame under it,
+        // so the abort runs from the event loop; data that arrives before it is not written.
+        auto failWith = [&failure, x](Outcome outcome) {
+            if (failure)
                 return;
-            if (result.bytesWritten + n > m_maxBytes) {
-                failWith(Outcome::TooLarge);
+            failure = outcome;
+            QMetaObject::invokeMethod(x, [x] { x->abort(); }, Qt::QueuedConnection);
+        };
+
+        QTimer sendTimer;
+        sendTimer.setSingleShot(true);
+        QTimer receiveTimer;
+        receiveTimer.setSingleShot(true);
+        QObject::connect(&sendTimer, &QTimer::timeout, x, [&] { failWith(Outcome::SendTimeout); });
+        QObject::connect(&receiveTimer, &QTimer::timeout, x, [&] { failWith(Outcome::ReceiveTimeout); });
+        auto heardFromServer = [&] {
+            sendTimer.stop();
+            receiveTimer.start(m_receiveTimeout);
+        };
+        QObject::connect(x, &HttpExchange::requestSent, x, heardFromServer);
+        QObject::connect(x, &HttpExchange::dataArrived, x, heardFromServer);
+
+        QObject::connect(x, &HttpExchange::headReceived, x, [&] {
+            const int status = x->statusCode();
+            result.httpStatus = status;
+            isRedirect = isRedirectStatus(status) && !x->header("Location").isEmpty();
+            if (!isSuccessStatus(status) && !isRedirect) {
+                failWith(Outcome::HttpStatus); // do not store an error page
                 return;
             }
-            if (part.write(buffer.constData(), n) != n) {
+            // An announced length that cannot fit is refused before a byte is written (a length
+            // past maxBytes() the exchange refuses itself).
+            const qint64 length = x->contentLength();
+            if (isRedirect || length < 0)
+                return;
+            const qint64 free = freeSpace(folder);
+            if (free >= 0 && free - length < m_freeSpaceMargin)
+                failWith(Outcome::DiskFull);
+        });
+        x->setBodySink([&](QByteArrayView piece) {
+            if (failure || isRedirect)
+                return;
+            if (part.write(piece.data(), piece.size()) != piece.size()) {
                 failWith(writeFailure(part));
                 return;
             }
-            result.bytesWritten += n;
+            result.bytesWritten += piece.size();
+            received += piece.size();
             if (result.bytesWritten >= nextSpaceCheck) {
                 nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
                 if (belowMargin(folder, m_freeSpaceMargin)) {
@@ -286,50 +261,89 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
                     return;
                 }
             }
+            if (onProgress)
+                onProgress(received, x->contentLength());
+        });
+        if (cancelToken) {
+            QObject::connect(cancelToken, &CancelToken::cancelled, x,
+                             [&] { failWith(Outcome::Cancelled); });
         }
-    };
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
-        heardFromServer();
-        drain();
-    });
-    QObject::connect(r, &QNetworkReply::downloadProgress, r, [&](qint64 received, qint64 total) {
-        if (failure || isRedirect || !onProgress)
-            return;
-        // Without a length from the server the total stays unknown, also in
-        // the last report, which the network layer fills with the bytes received.
-        if (!r->header(QNetworkRequest::ContentLengthHeader).isValid())
-            total = -1;
-        onProgress(received, total);
-    });
-    if (cancelToken) {
-        QObject::connect(cancelToken, &CancelToken::cancelled, r,
-                         [&] { failWith(Outcome::Cancelled); });
-    }
 
-    sendTimer.start(m_sendTimeout);
-    co_await r;
-    // The handlers above refer to this frame: none may run once it is gone.
-    r->disconnect();
-    if (cancelToken)
-        QObject::disconnect(cancelToken, nullptr, r, nullptr);
-    sendTimer.stop();
-    receiveTimer.stop();
-    drain();
+        sendTimer.start(m_sendTimeout);
+        x->start();
+        if (!x->isFinished())
+            co_await qCoro(x, &HttpExchange::finished);
+        // The handlers above refer to this frame: none may run once it is gone.
+        x->disconnect();
+        x->setBodySink({});
+        if (cancelToken)
+            QObject::disconnect(cancelToken, nullptr, x, nullptr);
+        sendTimer.stop();
+        receiveTimer.stop();
 
-    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        result.httpStatus = status.toInt();
-    if (failure)
-        co_return *failure;
-    if (cancelToken && cancelToken->isCancelled())
-        co_return Outcome::Cancelled;
-    if (status.isValid() && isRedirectStatus(status.toInt()) && r->hasRawHeader("Location")) {
-        redirectTarget = QUrl::fromEncoded(r->rawHeader("Location"));
-        co_return redirectTarget.isValid() ? Outcome::Completed : Outcome::NetworkError;
+        if (failure)
+            co_return *failure;
+        if (cancelToken && cancelToken->isCancelled())
+            co_return Outcome::Cancelled;
+        if (firstTry && x->failedOnStaleConnection())
+            continue;
+        switch (x->outcome()) {
+        case HttpExchange::Outcome::Complete:
+            break;
+        case HttpExchange::Outcome::TooLarge:
+            co_return isRedirect ? Outcome::NetworkError : Outcome::TooLarge;
+        default:
+            co_return Outcome::NetworkError;
+        }
+        keepIdleConnection(origin, x->takeIdleConnection());
+        if (isRedirect) {
+            redirectTarget = QUrl::fromEncoded(x->header("Location"));
+            co_return redirectTarget.isValid() ? Outcome::Completed : Outcome::NetworkError;
+        }
+        if (!isSuccessStatus(x->statusCode()))
+            co_return Outcome::HttpStatus;
+        co_return Outcome::Completed;
     }
-    if (status.isValid() && !isSuccessStatus(status.toInt()))
-        co_return Outcome::HttpStatus;
-    if (r->error() != QNetworkReply::NoError || !status.isValid() || isTruncated(*r, result.bytesWritten))
-        co_return Outcome::NetworkError;
-    co_return Outcome::Completed;
+}
+
+QString FileDownloader::originOf(const QUrl &url)
+{
+    const bool secure = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + u':'
+        + QString::number(url.port(secure ? 443 : 80));
+}
+
+QTcpSocket *FileDownloader::takeIdleConnection(const QString &origin)
+{
+    if (!m_idle || m_idleOrigin != origin)
+        return nullptr;
+    m_idleTimer.stop();
+    QTcpSocket *idle = m_idle;
+    idle->disconnect(this);
+    m_idle = nullptr;
+    return idle;
+}
+
+void FileDownloader::keepIdleConnection(const QString &origin, QTcpSocket *connection)
+{
+    if (!connection)
+        return;
+    dropIdleConnection(); // one kept at a time: the newest
+    m_idle = connection;
+    m_idleOrigin = origin;
+    connection->setParent(this);
+    // Closed by the server meanwhile: nothing to keep.
+    connect(connection, &QTcpSocket::disconnected, this, &FileDownloader::dropIdleConnection);
+    m_idleTimer.start();
+}
+
+void FileDownloader::dropIdleConnection()
+{
+    m_idleTimer.stop();
+    if (!m_idle)
+        return;
+    QTcpSocket *idle = std::exchange(m_idle, nullptr);
+    idle->disconnect(this);
+    idle->abort();
+    idle->deleteLater();
 }

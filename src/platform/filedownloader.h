@@ -3,8 +3,8 @@
 #include "platform/canceltoken.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -14,10 +14,11 @@
 #include <memory>
 
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
-// Downloads one URL into a file with a plain GET. The body is streamed to a
+// Downloads one URL into a file with a plain HTTP/1.1 GET, on the thread that calls it. A
+// connection the server leaves open is kept a short while for the next download from the same
+// server. The body is streamed to a
 // temporary file in the target's folder and renamed to the target path only
 // once the transfer has completed, so the target never holds a cut file and a
 // failed or cancelled transfer leaves no file behind.
@@ -53,10 +54,11 @@ public:
     using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
 
     explicit FileDownloader(QObject *parent = nullptr);
+    ~FileDownloader() override;
 
-    // Readies what the first download would otherwise set up on its way (the network
-    // manager, the allocator for streaming): the program calls it once its first frame
-    // is on screen. Downloads work without it.
+    // Readies what the first download would otherwise set up on its way (the allocator for
+    // streaming): the program calls it once its first frame is on screen. Downloads work
+    // without it.
     void prepare();
 
     // Limits: the request must be on the wire within sendTimeout of the start,
@@ -89,9 +91,14 @@ private:
                                    const ProgressCallback &onProgress, Result &result,
                                    QUrl &redirectTarget);
 
-    QNetworkAccessManager *network();
+    static QString originOf(const QUrl &url);  // scheme, host and port
+    QTcpSocket *takeIdleConnection(const QString &origin);
+    void keepIdleConnection(const QString &origin, QTcpSocket *connection);
+    void dropIdleConnection();
 
-    QNetworkAccessManager *m_network = nullptr; // made on first use
+    QTcpSocket *m_idle = nullptr;  // a connection left open by the server, or nullptr
+    QString m_idleOrigin;
+    QTimer m_idleTimer;            // drops the idle connection when it is not used again
     std::chrono::milliseconds m_sendTimeout{std::chrono::seconds(120)};
     std::chrono::milliseconds m_receiveTimeout{std::chrono::seconds(300)};
     qint64 m_maxBytes = defaultMaxBytes;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <QCoroTask>
 
 using namespace std::chrono_literals;
@@ -171,7 +173,7 @@ void TestDownloadManager::savesABook()
     }
     if (knownTotal) {
         QVERIFY2(fractions.size() >= 3, qPrintable(QString::number(fractions.size())));
-        QVERIFY(fractions.at(1) > 0.0 && fractions.at(1) < 1.0);
+        QVERIFY(std::any_of(fractions.begin(), fractions.end(), [](double f) { return f > 0.0 && f < 1.0; }));
         QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
         QCOMPARE(fractions.last(), 1.0);
     } else {

@@ -5,6 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +59,8 @@ private slots:
     void storesTheWholeBody();
     void followsRedirects();
     void preparedDownloaderDownloadsAgainOnTheSameConnection();
+    void keptConnectionClosedByTheServerIsReplacedOnce();
+    void httpsNeedsATrustedCertificateAndKeepsItsConnection();
     void failuresLeaveNoFile_data();
     void failuresLeaveNoFile();
     void cancelMidwayLeavesNoFile();
@@ -145,6 +152,93 @@ void TestFileDownloader::preparedDownloaderDownloadsAgainOnTheSameConnection()
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[1].connectionId, requests[0].connectionId);
     QCOMPARE(folderEntries(m_dir->path()), QStringList{});
+}
+
+void TestFileDownloader::keptConnectionClosedByTheServerIsReplacedOnce()
+{
+    // The server drops the kept connection just as the next request arrives (its keep-alive
+    // time ran out): the request goes again on a new connection, once.
+    const qint64 size = 300'000;
+    ScriptedReply dropped;
+    dropped.closeWithoutReply = true;
+    TestHttpServer server;
+    server.enqueueReply("GET", "/book.pdf", ScriptedReply::generated(size));
+    server.enqueueReply("GET", "/book.pdf", dropped);
+    server.enqueueReply("GET", "/book.pdf", ScriptedReply::generated(size));
+    server.enqueueReply("GET", "/book.pdf", dropped);
+    server.enqueueReply("GET", "/book.pdf", dropped);
+
+    FileDownloader downloader;
+    for (int round = 0; round < 2; ++round) {
+        const auto result = QCoro::waitFor(downloader.download(server.url("/book.pdf"), target()));
+        QCOMPARE(result.outcome, Outcome::Completed);
+        QVERIFY(readFile(target()) == TestHttpServer::patternBody(size));
+        QVERIFY(QFile::remove(target()));
+    }
+    auto requests = server.requests("/book.pdf");
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[1].connectionId, requests[0].connectionId);
+    QVERIFY(requests[2].connectionId != requests[1].connectionId);
+
+    // A new connection that closes without a reply is a failure, not sent a third time.
+    const auto result = QCoro::waitFor(downloader.download(server.url("/book.pdf"), target()));
+    QCOMPARE(result.outcome, Outcome::NetworkError);
+    requests = server.requests("/book.pdf");
+    QCOMPARE(requests.size(), 5);
+    QCOMPARE(requests[3].connectionId, requests[2].connectionId);
+    QVERIFY(requests[4].connectionId != requests[3].connectionId);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{});
+}
+
+void TestFileDownloader::httpsNeedsATrustedCertificateAndKeepsItsConnection()
+{
+    QFile certFile(QFINDTESTDATA("../catalogue/fixtures/selfsigned.crt"));
+    QFile keyFile(QFINDTESTDATA("../catalogue/fixtures/selfsigned.key"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(certFile.readAll());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy handshakes(&server, &QSslServer::startedEncryptionHandshake);
+    // A minimal HTTPS peer: answers every request head with the book and keeps the connection.
+    const qint64 size = 400'000;
+    connect(&server, &QSslServer::pendingConnectionAvailable, this, [&server, size] {
+        while (auto *socket = qobject_cast<QSslSocket *>(server.nextPendingConnection())) {
+            connect(socket, &QSslSocket::readyRead, socket, [socket, size] {
+                QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+                for (qsizetype end; (end = buffer.indexOf("\r\n\r\n")) >= 0; buffer.remove(0, end + 4)) {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: "
+                                  + QByteArray::number(size) + "\r\n\r\n" + TestHttpServer::patternBody(size));
+                }
+                socket->setProperty("buffer", buffer);
+            });
+            connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/book.pdf").arg(server.serverPort()));
+
+    FileDownloader downloader;
+    // Self-signed and not trusted: refused, nothing stored.
+    auto result = QCoro::waitFor(downloader.download(url, target()));
+    QCOMPARE(result.outcome, Outcome::NetworkError);
+    QCOMPARE(handshakes.size(), 1);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{});
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+    for (int round = 0; round < 2; ++round) {
+        result = QCoro::waitFor(downloader.download(url, target()));
+        QCOMPARE(result.outcome, Outcome::Completed);
+        QVERIFY(readFile(target()) == TestHttpServer::patternBody(size));
+        QVERIFY(QFile::remove(target()));
+    }
+    QCOMPARE(handshakes.size(), 2);  // the second book came over the first one's connection
 }
 
 void TestFileDownloader::failuresLeaveNoFile_data()

@@ -1,6 +1,7 @@
-#include "catalogue/httppost.h"
+#include "platform/httpexchange.h"
 
 #include <QSslSocket>
+#include <QTcpSocket>
 
 namespace {
 
@@ -28,10 +29,20 @@ QByteArray hostHeader(const QUrl &url)
 // A line of the head or of the chunked framing may not grow past this.
 constexpr qint64 maxLineBytes = 8 * 1024;
 
+// The body is read from the socket in pieces of at most this size, into one reused buffer.
+constexpr qint64 maxPieceBytes = 128 * 1024;
+
+bool isSecure(const QUrl &url)
+{
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
-HttpPost::HttpPost(QUrl url, Headers requestHeaders, QByteArray body, qint64 maxBodyBytes, QObject *parent)
+HttpExchange::HttpExchange(QByteArray method, QUrl url, Headers requestHeaders, QByteArray body,
+                           qint64 maxBodyBytes, QObject *parent)
     : QObject(parent)
+    , m_method(std::move(method))
     , m_url(std::move(url))
     , m_requestHeaders(std::move(requestHeaders))
     , m_requestBody(std::move(body))
@@ -39,15 +50,12 @@ HttpPost::HttpPost(QUrl url, Headers requestHeaders, QByteArray body, qint64 max
 {
 }
 
-HttpPost::~HttpPost()
+HttpExchange::~HttpExchange()
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    release();
 }
 
-QByteArray HttpPost::header(const QByteArray &name) const
+QByteArray HttpExchange::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : m_headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -56,72 +64,144 @@ QByteArray HttpPost::header(const QByteArray &name) const
     return {};
 }
 
-void HttpPost::start()
+void HttpExchange::keepAlive(QTcpSocket *idle)
+{
+    m_keepAlive = true;
+    if (!idle)
+        return;
+    // A connection the server has closed meanwhile, or one with bytes nobody asked for, is
+    // not used again.
+    if (idle->state() != QAbstractSocket::ConnectedState || idle->bytesAvailable() > 0) {
+        idle->abort();
+        idle->deleteLater();
+        return;
+    }
+    idle->setParent(this);
+    m_socket = idle;
+    m_reusedConnection = true;
+}
+
+void HttpExchange::start()
 {
     const QString scheme = m_url.scheme().toLower();
-    const bool secure = scheme == u"https";
+    const bool secure = isSecure(m_url);
     if (!m_url.isValid() || m_url.host().isEmpty() || (!secure && scheme != u"http")) {
         finish(Outcome::Failed, QStringLiteral("not an http(s) address"));
+        return;
+    }
+    if (m_socket) {
+        attach(m_socket);
+        sendRequest();
         return;
     }
     if (secure && !QSslSocket::supportsSsl()) {
         finish(Outcome::Failed, QStringLiteral("TLS is not available"));
         return;
     }
-    m_socket = new QSslSocket(this);
-    m_socket->setReadBufferSize(socketBufferBytes);
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpPost::onReadyRead);
-    connect(m_socket, &QSslSocket::disconnected, this, &HttpPost::onClosed);
-    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+    const quint16 port = quint16(m_url.port(secure ? 443 : 80));
+    if (secure) {
+        auto *socket = new QSslSocket(this);
+        attach(socket);
+        connect(socket, &QSslSocket::encrypted, this, &HttpExchange::sendRequest);
+        socket->connectToHostEncrypted(m_url.host(), port);
+    } else {
+        auto *socket = new QTcpSocket(this);
+        attach(socket);
+        connect(socket, &QTcpSocket::connected, this, &HttpExchange::sendRequest);
+        socket->connectToHost(m_url.host(), port);
+    }
+}
+
+void HttpExchange::attach(QTcpSocket *socket)
+{
+    m_socket = socket;
+    m_socket->setReadBufferSize(m_socketBufferBytes);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpExchange::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpExchange::onClosed);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
+        if (m_unsentRequestBytes > 0 && (m_unsentRequestBytes -= written) <= 0)
+            emit requestSent();
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error == QAbstractSocket::RemoteHostClosedError)
             onClosed();  // the reply may end with the connection
         else
             finish(Outcome::Failed, m_socket->errorString());
     });
-    const quint16 port = quint16(m_url.port(secure ? 443 : 80));
-    if (secure) {
-        connect(m_socket, &QSslSocket::encrypted, this, &HttpPost::sendRequest);
-        m_socket->connectToHostEncrypted(m_url.host(), port);
-    } else {
-        connect(m_socket, &QSslSocket::connected, this, &HttpPost::sendRequest);
-        m_socket->connectToHost(m_url.host(), port);
-    }
 }
 
-void HttpPost::abort()
+void HttpExchange::abort()
 {
     finish(Outcome::Aborted, QStringLiteral("aborted"));
 }
 
-void HttpPost::sendRequest()
+void HttpExchange::sendRequest()
 {
-    QByteArray request = "POST " + requestTarget(m_url) + " HTTP/1.1\r\n";
+    QByteArray request = m_method + ' ' + requestTarget(m_url) + " HTTP/1.1\r\n";
     request += "Host: " + hostHeader(m_url) + "\r\n";
     for (const auto &[name, value] : m_requestHeaders)
         request += name + ": " + value + "\r\n";
-    request += "Content-Length: " + QByteArray::number(m_requestBody.size()) + "\r\n";
-    request += "Connection: close\r\n\r\n";
+    if (!m_requestBody.isEmpty() || m_method == "POST" || m_method == "PUT")
+        request += "Content-Length: " + QByteArray::number(m_requestBody.size()) + "\r\n";
+    if (!m_keepAlive)
+        request += "Connection: close\r\n";
+    request += "\r\n";
     request += m_requestBody;
+    m_unsentRequestBytes = request.size();
     m_socket->write(request);
 }
 
-void HttpPost::onReadyRead()
+void HttpExchange::onReadyRead()
 {
+    if (isFinished())
+        return;
+    m_heardBack = true;
+    emit dataArrived();
     // Read only what the socket holds: its buffer is the bound on what is taken from the network.
     while (!isFinished() && m_socket->bytesAvailable() > 0) {
-        m_buffer += m_socket->read(socketBufferBytes);
+        const bool bareBody = m_buffer.isEmpty() && (m_stage == Stage::Body || m_stage == Stage::ChunkData);
+        if (bareBody) {
+            if (!readBodyDirectly())
+                return;
+            continue;
+        }
+        m_buffer += m_socket->read(m_socketBufferBytes);
         if (!consume())
             return;
     }
 }
 
-void HttpPost::onClosed()
+bool HttpExchange::readBodyDirectly()
+{
+    const bool bounded = m_stage == Stage::ChunkData || m_framing == Framing::Length;
+    if (m_piece.isEmpty())
+        m_piece.resize(qMin(m_socketBufferBytes, maxPieceBytes));
+    const qint64 want = bounded ? qMin<qint64>(m_remaining, m_piece.size()) : m_piece.size();
+    const qint64 read = m_socket->read(m_piece.data(), want);
+    if (read <= 0)
+        return false;  // an error is reported by the socket itself
+    if (!deliver(QByteArrayView(m_piece.constData(), read)))
+        return false;
+    if (!bounded)
+        return true;
+    m_remaining -= read;
+    if (m_remaining > 0)
+        return true;
+    if (m_stage == Stage::ChunkData) {
+        m_stage = Stage::ChunkEnd;
+        return true;
+    }
+    finish(Outcome::Complete);
+    return false;
+}
+
+void HttpExchange::onClosed()
 {
     if (isFinished())
         return;
     if (m_socket->bytesAvailable() > 0) {
-        m_buffer += m_socket->readAll();  // at most the socket's buffer
-        if (!consume())
+        onReadyRead();  // at most the socket's buffer
+        if (isFinished())
             return;
     }
     if (m_stage == Stage::Body && m_framing == Framing::UntilClose)
@@ -130,7 +210,7 @@ void HttpPost::onClosed()
         finish(Outcome::Failed, QStringLiteral("the connection closed before the reply was complete"));
 }
 
-bool HttpPost::consume()
+bool HttpExchange::consume()
 {
     while (!isFinished()) {
         switch (m_stage) {
@@ -160,7 +240,7 @@ bool HttpPost::consume()
                 finish(Outcome::Failed, QStringLiteral("a malformed chunk size"));
                 return false;
             }
-            if (size > m_maxBodyBytes - m_body.size()) {
+            if (size > m_maxBodyBytes - m_bodyBytes) {
                 finish(Outcome::TooLarge, QStringLiteral("the body is larger than allowed"));
                 return false;
             }
@@ -206,7 +286,7 @@ bool HttpPost::consume()
     return false;
 }
 
-std::optional<QByteArray> HttpPost::takeLine()
+std::optional<QByteArray> HttpExchange::takeLine()
 {
     const qsizetype end = m_buffer.indexOf('\n');
     if (end < 0) {
@@ -221,7 +301,7 @@ std::optional<QByteArray> HttpPost::takeLine()
     return line;
 }
 
-bool HttpPost::readHead()
+bool HttpExchange::readHead()
 {
     qsizetype end = m_buffer.indexOf("\r\n\r\n");
     qsizetype separator = 4;
@@ -286,11 +366,22 @@ bool HttpPost::readHead()
         }
         m_framing = Framing::Length;
         m_remaining = length;
+        m_contentLength = length;
     } else {
         m_framing = Framing::UntilClose;
     }
 
-    const bool noBody = status == 204 || status == 304 || (m_framing == Framing::Length && m_remaining == 0);
+    // HTTP/1.1 keeps the connection open unless the server says otherwise.
+    m_serverKeepsOpen = m_keepAlive && statusParts.value(0) == "HTTP/1.1"
+        && !header("Connection").toLower().contains("close");
+
+    const bool noBody = m_method == "HEAD" || status == 204 || status == 304
+        || (m_framing == Framing::Length && m_remaining == 0);
+    if (noBody)
+        m_framing = Framing::Length;  // nothing follows the head
+    emit headReceived();
+    if (isFinished())
+        return false;
     if (noBody) {
         finish(Outcome::Complete);
         return false;
@@ -299,32 +390,72 @@ bool HttpPost::readHead()
     return true;
 }
 
-qint64 HttpPost::moveToBody(qint64 limit)
+qint64 HttpExchange::moveToBody(qint64 limit)
 {
     const qint64 size = qMin<qint64>(limit, m_buffer.size());
-    if (size > m_maxBodyBytes - m_body.size()) {
-        finish(Outcome::TooLarge, QStringLiteral("the body is larger than allowed"));
+    if (!deliver(QByteArrayView(m_buffer.constData(), size)))
         return -1;
-    }
-    m_body.append(m_buffer.constData(), size);
     m_buffer.remove(0, size);
     return size;
 }
 
-void HttpPost::finish(Outcome outcome, const QString &error)
+bool HttpExchange::deliver(QByteArrayView piece)
+{
+    if (piece.size() > m_maxBodyBytes - m_bodyBytes) {
+        finish(Outcome::TooLarge, QStringLiteral("the body is larger than allowed"));
+        return false;
+    }
+    m_bodyBytes += piece.size();
+    if (m_sink)
+        m_sink(piece);
+    else
+        m_body.append(piece);
+    return !isFinished();
+}
+
+bool HttpExchange::failedOnStaleConnection() const
+{
+    return m_reusedConnection && !m_heardBack && m_outcome == Outcome::Failed;
+}
+
+QTcpSocket *HttpExchange::takeIdleConnection()
+{
+    if (m_outcome != Outcome::Complete || !m_socket || !m_serverKeepsOpen)
+        return nullptr;
+    QTcpSocket *idle = std::exchange(m_socket, nullptr);
+    idle->setParent(nullptr);
+    return idle;
+}
+
+void HttpExchange::finish(Outcome outcome, const QString &error)
 {
     if (isFinished())
         return;
     m_outcome = outcome;
     m_error = error;
     m_stage = Stage::Done;
-    m_buffer.clear();
     if (outcome != Outcome::Complete)
         m_body.clear();
-    if (m_socket) {
-        // Closed at once: nothing more is read, and nothing of the socket reaches us again.
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    // A connection can carry another request only when this reply ended exactly where its
+    // framing said, with nothing after it.
+    m_serverKeepsOpen = m_serverKeepsOpen && outcome == Outcome::Complete && m_buffer.isEmpty()
+        && m_framing != Framing::UntilClose && m_socket
+        && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+    m_buffer.clear();
+    if (m_serverKeepsOpen)
+        m_socket->disconnect(this);  // kept for takeIdleConnection()
+    else
+        release();
     emit finished();
+}
+
+void HttpExchange::release()
+{
+    if (!m_socket)
+        return;
+    // Closed at once: nothing more is read, and nothing of the socket reaches us again.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
 }
