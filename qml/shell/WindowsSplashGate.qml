@@ -8,6 +8,13 @@ Item {
     default property alias content: contentHolder.data
     property bool showSplash: true
     readonly property alias splashOpacity: splash.opacity
+    property bool firstFrameShown: false
+
+    Connections {
+        target: gate.Window.window
+        enabled: !gate.firstFrameShown
+        function onFrameSwapped() { gate.firstFrameShown = true }
+    }
 
     Item {
         id: contentHolder
@@ -25,12 +32,14 @@ Item {
         MouseArea { anchors.fill: parent; enabled: gate.showSplash }
         Image {
             anchors.centerIn: parent
-            source: "qrc:/Qalmor/assets/images/qalmor.png"
+            // Read once the first frame is on screen (the splash starts fully transparent), so
+            // that decoding it does not compete with building that frame.
+            source: gate.firstFrameShown ? "qrc:/Qalmor/assets/images/qalmor.png" : ""
             width: 180
             height: 180
             fillMode: Image.PreserveAspectFit
             smooth: true
-            asynchronous: true  // decoded off the GUI thread; the splash starts fully transparent
+            asynchronous: true  // decoded off the GUI thread
         }
     }
 

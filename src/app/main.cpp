@@ -5,6 +5,7 @@
 #include "platform/boxstore.h"
 #include "ui/afterfirstframe.h"
 #include "ui/firstframeprobe.h"
+#include "ui/graphicswarmup.h"
 #include "ui/localeprovider.h"
 #include "app/mqttpushmessaging.h"
 #include "app/startupsequence.h"
@@ -126,6 +127,8 @@ int main(int argc, char *argv[])
         : PdfViewerLocalState::argsForFile(parsed.fileToOpen).value(QStringLiteral("path")).toString();
     if (OpenFileChannel::sendToRunning(channelName, fileToOpen))
         return ExitOk;
+    // The graphics driver loads while the library opens and the first screen is built.
+    const GraphicsWarmUp graphicsWarmUp;
 
     // Then the box store on the documents folder, the five boxes the screens read without
     // waiting, and the push-messaging client, each finished before the next.
@@ -158,7 +161,7 @@ int main(int argc, char *argv[])
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FirstFrameProbe::attach(window);
-    // The downloader readies its network manager and the allocator once the first screen is shown.
+    // The downloader readies its allocator once the first screen is shown.
     AfterFirstFrame::run(window, [] { DownloadManager::instance()->downloader().prepare(); });
     // A click on an announcement brings the program's window forward.
     QObject::connect(&messaging, &MqttPushMessaging::notificationClicked, window, [window] {

@@ -4,13 +4,13 @@
 #include "platform/streamingallocator.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
 
 #include <QCoroSignal>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -91,8 +91,18 @@ struct ExchangeDeleter {
 
 bool FileDownloader::isPartialFileName(const QString &fileName)
 {
-    static const QRegularExpression partial(QStringLiteral("^\\.qalmor-download-[A-Za-z0-9]{6}\\.part$"));
-    return partial.match(fileName).hasMatch();
+    // ".qalmor-download-" + six ASCII letters or digits + ".part". Checked by hand: it runs for
+    // every file of the documents folder at start-up.
+    static const QLatin1StringView prefix(".qalmor-download-");
+    static const QLatin1StringView suffix(".part");
+    constexpr qsizetype randomLength = 6;
+    if (fileName.size() != prefix.size() + randomLength + suffix.size() || !fileName.startsWith(prefix)
+        || !fileName.endsWith(suffix))
+        return false;
+    const QStringView random = QStringView(fileName).mid(prefix.size(), randomLength);
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber());
+    });
 }
 
 FileDownloader::FileDownloader(QObject *parent)

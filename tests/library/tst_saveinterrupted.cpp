@@ -233,7 +233,8 @@ void TestSaveInterrupted::repairRemovesOnlyPartialDownloads()
     const QStringList partial{".qalmor-download-Ab12Cd.part", ".qalmor-download-000000.part"};
     // The user's own files, however close their names come.
     const QStringList kept{"book.pdf",         ".hidden.pdf", "notes.part", ".qalmor-download-Ab12Cd.part.pdf",
-                           ".qalmor-download-abc.part", "qalmor-download-Ab12Cd.part"};
+                           ".qalmor-download-abc.part", "qalmor-download-Ab12Cd.part",
+                           ".qalmor-download-Ab12Cé.part", ".qalmor-download-Ab-2Cd.part"};
     for (const QString &name : partial + kept) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
