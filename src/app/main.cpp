@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -128,7 +129,7 @@ int main(int argc, char *argv[])
     if (OpenFileChannel::sendToRunning(channelName, fileToOpen))
         return ExitOk;
     // The graphics driver loads while the library opens and the first screen is built.
-    const GraphicsWarmUp graphicsWarmUp;
+    GraphicsWarmUp graphicsWarmUp;
 
     // Then the box store on the documents folder, the five boxes the screens read without
     // waiting, and the push-messaging client, each finished before the next.
@@ -138,6 +139,7 @@ int main(int argc, char *argv[])
     if (!started.ok) {
         const QString message = StartupSequence::describe(started.failure, documents);
         printLine(stderr, QStringLiteral("qalmor: ") + message);
+        graphicsWarmUp.wait();  // before any window
         showFailureWindow(started.failure, documents);
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
@@ -156,7 +158,12 @@ int main(int argc, char *argv[])
     // The module "Qalmor" is embedded at qrc:/Qalmor.
     engine.addImportPath(QStringLiteral("qrc:/"));
     LocaleProvider::instance()->attachEngine(&engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
+    // The QML modules and types load and compile while the graphics driver loads; the window is
+    // made only once the warm-up has ended (the toolkit's OpenGL set-up is not for two threads).
+    const QUrl mainQml(QStringLiteral("qrc:/Qalmor/qml/Main.qml"));
+    const QQmlComponent compiledRoot(&engine, mainQml);
+    graphicsWarmUp.wait();
+    engine.load(mainQml);
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

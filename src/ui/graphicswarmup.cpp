@@ -31,6 +31,11 @@ GraphicsWarmUp::GraphicsWarmUp()
 
 GraphicsWarmUp::~GraphicsWarmUp()
 {
+    wait();
+}
+
+void GraphicsWarmUp::wait()
+{
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -2,15 +2,14 @@
 
 #include <thread>
 
-// Loads the OpenGL driver on a thread of its own while the first screen's QML is read and built.
-// The scene graph otherwise loads it only when the window is first shown, on the path to the first
-// frame: with a software rasteriser that is about a hundred milliseconds of linking and setting up.
-// A throwaway context is created and destroyed; the scene graph's own context then finds the
-// driver loaded.
+// Loads the OpenGL driver on a thread of its own while the library opens and the first screen's
+// QML loads. The scene graph otherwise loads it while the window is made, on the path to the
+// first frame: with a software rasteriser that is about a hundred milliseconds of linking and
+// setting up. A throw-away context is made and dropped; the scene graph's own context then finds
+// the driver loaded.
 //
-// Nothing is started when the scene graph will not draw with OpenGL, or where the platform does
-// not allow contexts on other threads. Destroying it waits for the thread, so it must go before
-// the application object does.
+// Nothing is started when the scene graph will not draw with OpenGL over xcb or Wayland.
+// Destroying it waits for the thread, so it must go before the application object does.
 class GraphicsWarmUp {
 public:
     GraphicsWarmUp();
@@ -19,6 +18,9 @@ public:
     GraphicsWarmUp &operator=(const GraphicsWarmUp &) = delete;
 
     bool started() const { return m_thread.joinable(); }
+    // Waits until the warm-up has ended (at once when nothing was started). The toolkit's OpenGL
+    // set-up may not be entered from two threads at once: call this before the first window.
+    void wait();
 
 private:
     std::thread m_thread;

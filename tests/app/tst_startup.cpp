@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -274,6 +275,29 @@ private slots:
         QVERIFY(BoxStore::instance().openBox(QStringLiteral("settings")));
         const QString err = runUntilStderr({QStringLiteral("--documents-dir"), dir->path()}, QStringLiteral("already open"));
         QVERIFY2(err.contains(QStringLiteral("is already open")), qPrintable(err));
+    }
+
+    // On an X server with OpenGL the graphics driver loads on a thread of its own while the
+    // library opens; the window must still come up every time, on a fresh folder and again.
+    void drawsItsFirstFrameUnderX()
+    {
+        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfbRun.isEmpty())
+            QSKIP("xvfb-run is not installed");
+        for (int run = 0; run < 3; ++run) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.insert(QStringLiteral("QALMOR_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+            process.setProcessEnvironment(env);
+            process.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral(QALMOR_BINARY),
+                                    QStringLiteral("--documents-dir"), dir->path()});
+            QVERIFY(process.waitForFinished(60000));
+            const QByteArray out = process.readAllStandardOutput();
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                     qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+            QVERIFY2(out.contains("first-frame"), out.constData());
+        }
     }
 
     void commandLine_data()
