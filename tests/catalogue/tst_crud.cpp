@@ -4,12 +4,12 @@
 #include "catalogue/catalogueendpoint.h"
 #include "catalogue/catalogueforms.h"
 #include "catalogue/crud.h"
+#include "selfsignedtls.h"
 #include "testhttpserver.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QRegularExpression>
@@ -332,15 +332,10 @@ private slots:
 
     void httpsWorksAndCertificateErrorsAreFailures()
     {
-        QFile certFile(QFINDTESTDATA("fixtures/selfsigned.crt"));
-        QFile keyFile(QFINDTESTDATA("fixtures/selfsigned.key"));
-        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        const QSslCertificate certificate(certFile.readAll());
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(certificate);
-        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        const SelfSignedTls tls = SelfSignedTls::load();
+        QVERIFY(tls.isValid());
         QSslServer server;
-        server.setSslConfiguration(tls);
+        server.setSslConfiguration(tls.serverConfiguration);
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         QSignalSpy handshakes(&server, &QSslServer::startedEncryptionHandshake);
         // A minimal HTTPS peer: answers each complete request with a JSON object.
@@ -368,13 +363,12 @@ private slots:
         QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server
 
         // Once the certificate is trusted, the same https request goes through.
-        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = original;
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
-        const QString trusted = describe(post(crud, url, {{"limit", "12"}}));
-        QSslConfiguration::setDefaultConfiguration(original);
-        QCOMPARE(trusted, QStringLiteral(R"({"status":"ok"})"));
+        QString answer;
+        {
+            const TrustedCertificate trusted(tls.certificate);
+            answer = describe(post(crud, url, {{"limit", "12"}}));
+        }
+        QCOMPARE(answer, QStringLiteral(R"({"status":"ok"})"));
     }
 
     // A reply accepted and never answered, one that trickles for longer than the time-out, and a

@@ -1,13 +1,12 @@
 // The downloader against a scripted HTTP server on 127.0.0.1, writing into a
 // temporary folder.
 #include "platform/filedownloader.h"
+#include "selfsignedtls.h"
 #include "testhttpserver.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QStorageInfo>
@@ -192,15 +191,10 @@ void TestFileDownloader::keptConnectionClosedByTheServerIsReplacedOnce()
 
 void TestFileDownloader::httpsNeedsATrustedCertificateAndKeepsItsConnection()
 {
-    QFile certFile(QFINDTESTDATA("../catalogue/fixtures/selfsigned.crt"));
-    QFile keyFile(QFINDTESTDATA("../catalogue/fixtures/selfsigned.key"));
-    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslCertificate certificate(certFile.readAll());
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate);
-    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    const SelfSignedTls tls = SelfSignedTls::load();
+    QVERIFY(tls.isValid());
     QSslServer server;
-    server.setSslConfiguration(tls);
+    server.setSslConfiguration(tls.serverConfiguration);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     QSignalSpy handshakes(&server, &QSslServer::startedEncryptionHandshake);
     // A minimal HTTPS peer: answers every request head with the book and keeps the connection.
@@ -227,11 +221,7 @@ void TestFileDownloader::httpsNeedsATrustedCertificateAndKeepsItsConnection()
     QCOMPARE(handshakes.size(), 1);
     QCOMPARE(folderEntries(m_dir->path()), QStringList{});
 
-    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = original;
-    trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+    const TrustedCertificate trusted(tls.certificate);
     for (int round = 0; round < 2; ++round) {
         result = QCoro::waitFor(downloader.download(url, target()));
         QCOMPARE(result.outcome, Outcome::Completed);
