@@ -1,5 +1,6 @@
 #include "platform/httpexchange.h"
 
+#include <QMetaEnum>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -31,6 +32,22 @@ constexpr qint64 maxLineBytes = 8 * 1024;
 
 // The body is read from the socket in pieces of at most this size, into one reused buffer.
 constexpr qint64 maxPieceBytes = 128 * 1024;
+
+// The socket's failure for the log, in the same words whatever the interface language (the
+// socket's own errorString() is translated): the error's name, and for TLS the names of the
+// certificate problems.
+QString describeSocketError(const QTcpSocket &socket, QAbstractSocket::SocketError error)
+{
+    QString text = QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
+    if (const auto *tls = qobject_cast<const QSslSocket *>(&socket)) {
+        QStringList problems;
+        for (const QSslError &problem : tls->sslHandshakeErrors())
+            problems << QString::fromLatin1(QMetaEnum::fromType<QSslError::SslError>().valueToKey(problem.error()));
+        if (!problems.isEmpty())
+            text += QStringLiteral(": ") + problems.join(QStringLiteral(", "));
+    }
+    return text;
+}
 
 bool isSecure(const QUrl &url)
 {
@@ -126,7 +143,7 @@ void HttpExchange::attach(QTcpSocket *socket)
         if (error == QAbstractSocket::RemoteHostClosedError)
             onClosed();  // the reply may end with the connection
         else
-            finish(Outcome::Failed, m_socket->errorString());
+            finish(Outcome::Failed, describeSocketError(*m_socket, error));
     });
 }
 

@@ -5,11 +5,13 @@
 #include "catalogue/catalogueforms.h"
 #include "catalogue/crud.h"
 #include "selfsignedtls.h"
+#include "texts/toolkittranslations.h"
 #include "testhttpserver.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QRegularExpression>
@@ -227,6 +229,10 @@ private slots:
             closedPort = gone.port();
         }
         Crud crud;
+        // The log names the failure in the same words whatever the interface language.
+        QVERIFY(!ToolkitTranslations::load(QStringLiteral("ar")).isEmpty());
+        const auto english = qScopeGuard([] { ToolkitTranslations::load(QStringLiteral("en")); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: \"ConnectionRefusedError\"$")));
         QCOMPARE(describe(post(crud, QStringLiteral("http://127.0.0.1:%1/api/categories").arg(closedPort))),
                  QStringLiteral("StatusRequest.serverException"));
         for (const QString &bad : {QStringLiteral("not a url"), QStringLiteral("ftp://127.0.0.1/x"),
