@@ -101,7 +101,7 @@ bool FileDownloader::isPartialFileName(const QString &fileName)
         return false;
     const QStringView random = QStringView(fileName).mid(prefix.size(), randomLength);
     return std::all_of(random.begin(), random.end(), [](QChar c) {
-        return c.unicode() < 128 && (c.isLetterOrNumber());
+        return c.unicode() < 128 && c.isLetterOrNumber();
     });
 }
 
@@ -215,7 +215,6 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
 
         std::optional<Outcome> failure; // set by whatever stopped the transfer early
         bool isRedirect = false;        // a 3xx with a target: its body is not the book
-        qint64 received = 0;
         // Aborting from inside one of the exchange's own signals would end this frame under it,
         // so the abort runs from the event loop; data that arrives before it is not written.
         auto failWith = [&failure, x](Outcome outcome) {
@@ -263,7 +262,6 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
                 return;
             }
             result.bytesWritten += piece.size();
-            received += piece.size();
             if (result.bytesWritten >= nextSpaceCheck) {
                 nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
                 if (belowMargin(folder, m_freeSpaceMargin)) {
@@ -272,7 +270,7 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
                 }
             }
             if (onProgress)
-                onProgress(received, x->contentLength());
+                onProgress(x->bodyBytes(), x->contentLength());
         });
         if (cancelToken) {
             QObject::connect(cancelToken, &CancelToken::cancelled, x,

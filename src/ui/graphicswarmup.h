@@ -17,7 +17,6 @@ public:
     GraphicsWarmUp(const GraphicsWarmUp &) = delete;
     GraphicsWarmUp &operator=(const GraphicsWarmUp &) = delete;
 
-    bool started() const { return m_thread.joinable(); }
     // Waits until the warm-up has ended (at once when nothing was started). The toolkit's OpenGL
     // set-up may not be entered from two threads at once: call this before the first window.
     void wait();
