@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int pageStep = 10;
 
 QString text(const std::optional<QString> &value)
 {
@@ -47,15 +46,15 @@ void BooksByCategoryModel::setRouteArgs(const QVariantMap &args)
 void BooksByCategoryModel::search(const QString &query)
 {
     m_query = query;
-    m_visible = pageStep;
+    resetWindow();
     refilter();
     emit filterChanged();
 }
 
 void BooksByCategoryModel::chooseSort(const QVariant &label)
 {
-    m_sortChoice = label.isNull() ? QString() : label.toString();
-    m_visible = pageStep;
+    setSortLabel(label.isNull() ? QString() : label.toString());
+    resetWindow();
     refilter();
     emit filterChanged();
 }
@@ -63,16 +62,16 @@ void BooksByCategoryModel::chooseSort(const QVariant &label)
 void BooksByCategoryModel::clear()
 {
     m_query.clear();
-    m_sortChoice.clear();
-    m_visible = pageStep;
+    setSortLabel(QString());
+    resetWindow();
     refilter();
     emit filterChanged();
 }
 
 void BooksByCategoryModel::growOnScroll()
 {
-    if (m_visible < std::numeric_limits<int>::max() - pageStep)
-        setVisible(m_visible + pageStep);
+    if (m_visible < std::numeric_limits<int>::max() - pageStep())
+        setVisible(m_visible + pageStep());
 }
 
 bool BooksByCategoryModel::belongs(const SavedBook &book) const

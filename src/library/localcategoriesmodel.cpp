@@ -1,35 +1,11 @@
 #include "library/localcategoriesmodel.h"
 
-#include "library/librarylog.h"
 #include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
-
-namespace {
-
-constexpr int pageStep = 10;
-
-enum class Sort { None, MostBooks, Least, Alphabetical };
-
-Sort sortFromLabel(const QString &label)
-{
-    if (label.isEmpty())
-        return Sort::None;
-    if (label == qtTrId("sortMostBooks"))
-        return Sort::MostBooks;
-    if (label == qtTrId("sortLeast"))
-        return Sort::Least;
-    if (label == qtTrId("sortAlphabetically"))
-        return Sort::Alphabetical;
-    return Sort::None;
-}
-
-} // namespace
 
 LocalCategoriesModel::LocalCategoriesModel(QObject *parent)
     : LocalCategoriesModel(BoxStore::instance(), parent)
@@ -37,8 +13,7 @@ LocalCategoriesModel::LocalCategoriesModel(QObject *parent)
 }
 
 LocalCategoriesModel::LocalCategoriesModel(BoxStore &store, QObject *parent)
-    : SnapshotListModel<LocalCategoryRow>(parent)
-    , m_store(store)
+    : SnapshotListModel<LocalCategoryRow>(store, LibraryRecords::categoriesBox, "categories", 10, parent)
 {
     reread();
 }
@@ -66,7 +41,7 @@ void LocalCategoriesModel::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
-    m_visible = pageStep;
+    resetWindow();
     refilter();
     emit queryChanged();
 }
@@ -76,37 +51,24 @@ void LocalCategoriesModel::setSortChoice(const QString &label)
     if (label == m_sortChoice)
         return;
     m_sortChoice = label;
-    m_visible = pageStep;
+    m_sort = LibrarySort::fromLabel(label);
+    resetWindow();
     refilter();
     emit sortChoiceChanged();
 }
 
 void LocalCategoriesModel::growOnScroll()
 {
-    m_visible = qMin(m_visible + pageStep, total());
+    m_visible = qMin(m_visible + pageStep(), total());
     showVisible();
-}
-
-void LocalCategoriesModel::watchBox()
-{
-    if (m_box)
-        return;
-    QString error;
-    m_box = m_store.box(LibraryRecords::categoriesBox);
-    if (!m_box && !(m_box = m_store.openBox(LibraryRecords::categoriesBox, &error))) {
-        qCWarning(lcLibrary) << "the saved categories cannot be listed:" << error;
-        return;
-    }
-    connect(m_box, &Box::changed, this, &LocalCategoriesModel::reread);
 }
 
 void LocalCategoriesModel::reread()
 {
-    watchBox();
     m_read.clear();
-    if (m_box) {
-        for (const QVariant &key : m_box->keys()) {
-            const QVariant value = m_box->get(key);
+    if (Box *categories = box()) {
+        for (const QVariant &key : categories->keys()) {
+            const QVariant value = categories->get(key);
             if (!BoxMap::isMap(value))
                 continue;
             const BoxMap record = BoxMap::fromVariant(value);
@@ -132,27 +94,24 @@ void LocalCategoriesModel::refilter()
             m_left.append(row);
     }
     const auto count = [](const LocalCategoryRow &row) { return row.count.value_or(0); };
-    switch (sortFromLabel(m_sortChoice)) {
-    case Sort::MostBooks:
+    switch (m_sort) {
+    case LibrarySort::Choice::MostBooks:
         std::stable_sort(m_left.begin(), m_left.end(),
                          [&](const auto &a, const auto &b) { return count(a) > count(b); });
         break;
-    case Sort::Least:
+    case LibrarySort::Choice::Least:
         std::stable_sort(m_left.begin(), m_left.end(),
                          [&](const auto &a, const auto &b) { return count(a) < count(b); });
         break;
-    case Sort::Alphabetical:
+    case LibrarySort::Choice::Alphabetical:
         std::stable_sort(m_left.begin(), m_left.end(), [](const auto &a, const auto &b) {
             return a.label.value_or(QString()) < b.label.value_or(QString());
         });
         break;
-    case Sort::None:
+    default:  // the Books tab's choices: no sort here
         break;
     }
-    if (!m_left.isEmpty())
-        m_empty = LibraryListState::NotEmpty;
-    else
-        m_empty = m_read.isEmpty() ? LibraryListState::NothingSaved : LibraryListState::NothingFound;
+    setEmptyState(m_left.size(), m_read.size());
     showVisible();
 }
 

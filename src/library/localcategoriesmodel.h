@@ -1,15 +1,13 @@
 #pragma once
 
-#include "library/libraryliststate.h"
+#include "library/librarysort.h"
 #include "library/snapshotlistmodel.h"
 
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
-class Box;
 class BoxStore;
 
 // One category record of `mycategory`, read into a row.
@@ -38,11 +36,6 @@ class LocalCategoriesModel : public SnapshotListModel<LocalCategoryRow> {
     QML_ELEMENT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QString sortChoice READ sortChoice WRITE setSortChoice NOTIFY sortChoiceChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(int total READ total NOTIFY countChanged)
-    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY countChanged)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY countChanged)
-    Q_PROPERTY(LibraryListState::EmptyState emptyState READ emptyState NOTIFY countChanged)
 public:
     enum Role { KeyRole = Qt::UserRole + 1, CategoryRole, CountRole };
     Q_ENUM(Role)
@@ -57,11 +50,7 @@ public:
     void setQuery(const QString &query);
     QString sortChoice() const { return m_sortChoice; }
     void setSortChoice(const QString &label);
-    int count() const { return rowCount(); }
-    int total() const { return int(m_left.size()); }
-    int visibleCount() const { return m_visible; }
-    bool hasMore() const { return m_visible < total(); }
-    LibraryListState::EmptyState emptyState() const { return m_empty; }
+    int total() const override { return int(m_left.size()); }
 
     // The list was scrolled near its end.
     Q_INVOKABLE void growOnScroll();
@@ -69,20 +58,15 @@ public:
 signals:
     void queryChanged();
     void sortChoiceChanged();
-    void countChanged();
 
 private:
-    void watchBox();
-    void reread();
+    void reread() override;
     void refilter();
     void showVisible();
 
-    BoxStore &m_store;
-    QPointer<Box> m_box;
     QList<LocalCategoryRow> m_read;  // the last read of the box
     QList<LocalCategoryRow> m_left;  // filtered and sorted
     QString m_query;
     QString m_sortChoice;
-    int m_visible = 10;
-    LibraryListState::EmptyState m_empty = LibraryListState::NothingSaved;
+    LibrarySort::Choice m_sort = LibrarySort::Choice::None;
 };

@@ -1,34 +1,13 @@
 #include "library/localsubcategoriesmodel.h"
 
-#include "library/librarylog.h"
 #include "library/libraryrecords.h"
 #include "library/savedbook.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 
-#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
-
-namespace {
-
-constexpr int pageStep = 12;
-
-QString sortKeyFromLabel(const QString &label)
-{
-    if (label.isEmpty())
-        return {};
-    if (label == qtTrId("sortMostBooks"))
-        return QStringLiteral("most");
-    if (label == qtTrId("sortLeast"))
-        return QStringLiteral("least");
-    if (label == qtTrId("sortAlphabetically"))
-        return QStringLiteral("alpha");
-    return {};
-}
-
-} // namespace
 
 LocalSubcategoriesModel::LocalSubcategoriesModel(QObject *parent)
     : LocalSubcategoriesModel(BoxStore::instance(), parent)
@@ -36,8 +15,7 @@ LocalSubcategoriesModel::LocalSubcategoriesModel(QObject *parent)
 }
 
 LocalSubcategoriesModel::LocalSubcategoriesModel(BoxStore &store, QObject *parent)
-    : SnapshotListModel<LocalSubcategoryRow>(parent)
-    , m_store(store)
+    : SnapshotListModel<LocalSubcategoryRow>(store, LibraryRecords::booksBox, "subcategories", 12, parent)
 {
     reread();
 }
@@ -71,46 +49,42 @@ void LocalSubcategoriesModel::setCategory(const QString &category)
 void LocalSubcategoriesModel::search(const QString &query)
 {
     m_query = query.trimmed();
-    m_visible = pageStep;
+    resetWindow();
     refilter();
     emit filterChanged();
 }
 
 void LocalSubcategoriesModel::chooseSort(const QVariant &label)
 {
-    m_sortKey = label.isNull() ? QString() : sortKeyFromLabel(label.toString());
-    m_visible = pageStep;
+    m_sort = label.isNull() ? LibrarySort::Choice::None : LibrarySort::fromLabel(label.toString());
+    resetWindow();
     refilter();
     emit filterChanged();
 }
 
 void LocalSubcategoriesModel::growOnScroll()
 {
-    m_visible = qMin(m_visible + pageStep, total());
+    m_visible = qMin(m_visible + pageStep(), total());
     showVisible();
 }
 
-void LocalSubcategoriesModel::watchBox()
+QString LocalSubcategoriesModel::sortKey() const
 {
-    if (m_box)
-        return;
-    QString error;
-    m_box = m_store.box(LibraryRecords::booksBox);
-    if (!m_box && !(m_box = m_store.openBox(LibraryRecords::booksBox, &error))) {
-        qCWarning(lcLibrary) << "the saved subcategories cannot be listed:" << error;
-        return;
+    switch (m_sort) {
+    case LibrarySort::Choice::MostBooks: return QStringLiteral("most");
+    case LibrarySort::Choice::Least: return QStringLiteral("least");
+    case LibrarySort::Choice::Alphabetical: return QStringLiteral("alpha");
+    default: return {};  // the Books tab's choices: no sort here
     }
-    connect(m_box, &Box::changed, this, &LocalSubcategoriesModel::reread);
 }
 
 void LocalSubcategoriesModel::reread()
 {
-    watchBox();
     m_read.clear();
-    if (m_box) {
+    if (Box *books = box()) {
         QHash<QString, qsizetype> rowOfLabel;
-        for (const QVariant &key : m_box->keys()) {
-            const std::optional<SavedBook> book = SavedBook::fromRecord(key.toString(), m_box->get(key));
+        for (const QVariant &key : books->keys()) {
+            const std::optional<SavedBook> book = SavedBook::fromRecord(key.toString(), books->get(key));
             if (!book || book->category.value_or(QString()) != m_category)
                 continue;
             const QString label = book->category2.value_or(QString());
@@ -136,17 +110,17 @@ void LocalSubcategoriesModel::refilter()
         if (lowerQuery.isEmpty() || row.key.toLower().contains(lowerQuery))
             m_left.append(row);
     }
-    if (m_sortKey == QLatin1String("most")) {
+    if (m_sort == LibrarySort::Choice::MostBooks) {
         std::stable_sort(m_left.begin(), m_left.end(),
                          [](const auto &a, const auto &b) { return a.count > b.count; });
-    } else if (m_sortKey == QLatin1String("least")) {
+    } else if (m_sort == LibrarySort::Choice::Least) {
         std::stable_sort(m_left.begin(), m_left.end(),
                          [](const auto &a, const auto &b) { return a.count < b.count; });
-    } else if (m_sortKey == QLatin1String("alpha")) {
+    } else if (m_sort == LibrarySort::Choice::Alphabetical) {
         std::stable_sort(m_left.begin(), m_left.end(),
                          [](const auto &a, const auto &b) { return a.key < b.key; });
     }
-    m_empty = m_read.isEmpty() ? LibraryListState::NothingSaved : LibraryListState::NotEmpty;
+    setEmptyState(m_read.isEmpty() ? LibraryListState::NothingSaved : LibraryListState::NotEmpty);
     showVisible();
 }
 

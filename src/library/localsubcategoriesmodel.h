@@ -1,13 +1,11 @@
 #pragma once
 
-#include "library/libraryliststate.h"
+#include "library/librarysort.h"
 #include "library/snapshotlistmodel.h"
 
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class Box;
 class BoxStore;
 
 // One subcategory label under a category, with the number of saved books filed there.
@@ -35,11 +33,6 @@ class LocalSubcategoriesModel : public SnapshotListModel<LocalSubcategoryRow> {
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
     Q_PROPERTY(QString query READ query NOTIFY filterChanged)
     Q_PROPERTY(QString sortKey READ sortKey NOTIFY filterChanged)  // "most", "least", "alpha" or ""
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(int total READ total NOTIFY countChanged)
-    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY countChanged)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY countChanged)
-    Q_PROPERTY(LibraryListState::EmptyState emptyState READ emptyState NOTIFY countChanged)
 public:
     enum Role { LabelRole = Qt::UserRole + 1, CountRole };
     Q_ENUM(Role)
@@ -53,14 +46,10 @@ public:
     QString category() const { return m_category; }
     void setCategory(const QString &category);
     QString query() const { return m_query; }
-    QString sortKey() const { return m_sortKey; }
-    int count() const { return rowCount(); }
-    int total() const { return int(m_left.size()); }
-    int visibleCount() const { return m_visible; }
-    bool hasMore() const { return m_visible < total(); }
-    // NothingSaved when no book of the category has a subcategory label; a
+    QString sortKey() const;
+    int total() const override { return int(m_left.size()); }
+    // The empty state is NothingSaved when no book of the category has a subcategory label; a
     // query that matches nothing leaves an empty list, not an empty state.
-    LibraryListState::EmptyState emptyState() const { return m_empty; }
 
     Q_INVOKABLE void search(const QString &query);
     Q_INVOKABLE void chooseSort(const QVariant &label);
@@ -69,21 +58,15 @@ public:
 signals:
     void categoryChanged();
     void filterChanged();
-    void countChanged();
 
 private:
-    void watchBox();
-    void reread();
+    void reread() override;
     void refilter();
     void showVisible();
 
-    BoxStore &m_store;
-    QPointer<Box> m_box;
     QString m_category;
     QList<LocalSubcategoryRow> m_read;
     QList<LocalSubcategoryRow> m_left;
     QString m_query;
-    QString m_sortKey;
-    int m_visible = 12;
-    LibraryListState::EmptyState m_empty = LibraryListState::NothingSaved;
+    LibrarySort::Choice m_sort = LibrarySort::Choice::None;
 };

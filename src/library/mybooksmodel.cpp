@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int pageStep = 10;
 // Milliseconds from 1970 back to the start of the year 0 (proleptic Gregorian).
 constexpr qint64 yearZeroMsecs = -62'167'219'200'000;
 
@@ -27,7 +26,7 @@ void MyBooksModel::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
-    m_visible = pageStep;
+    resetWindow();
     refilter();
     emit queryChanged();
 }
@@ -36,8 +35,8 @@ void MyBooksModel::setSortChoice(const QString &label)
 {
     if (label == m_sortChoice)
         return;
-    m_sortChoice = label;
-    m_visible = pageStep;
+    setSortLabel(label);
+    resetWindow();
     refilter();
     emit sortChoiceChanged();
 }
@@ -45,7 +44,7 @@ void MyBooksModel::setSortChoice(const QString &label)
 void MyBooksModel::loadMore()
 {
     if (m_visible < total())
-        setVisible(qBound(0, m_visible + pageStep, total()));
+        setVisible(qBound(0, m_visible + pageStep(), total()));
 }
 
 QString MyBooksModel::searchText(const SavedBook &book) const

@@ -1,6 +1,5 @@
 #include "library/savedbooksmodel.h"
 
-#include "library/librarylog.h"
 #include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
@@ -20,25 +19,17 @@ QString text(const std::optional<QString> &value)
 } // namespace
 
 SavedBooksModel::SavedBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent)
-    : SnapshotListModel<SavedBook>(parent)
-    , m_store(store)
+    : SnapshotListModel<SavedBook>(store, LibraryRecords::booksBox, "books", 10, parent)
     , m_records(records)
 {
 }
 
 SavedBooksModel::~SavedBooksModel() = default;
 
-SavedBooksModel::Sort SavedBooksModel::sortFromLabel(const QString &label)
+void SavedBooksModel::setSortLabel(const QString &label)
 {
-    if (label.isEmpty())
-        return Sort::None;
-    if (label == qtTrId("sortAlphabetically"))
-        return Sort::Alphabetical;
-    if (label == qtTrId("sortNewest"))
-        return Sort::Newest;
-    if (label == qtTrId("favorite"))
-        return Sort::Favorite;
-    return Sort::None;
+    m_sortChoice = label;
+    m_sort = LibrarySort::fromLabel(label);
 }
 
 QVariant SavedBooksModel::data(const QModelIndex &index, int role) const
@@ -97,28 +88,14 @@ QVariantMap SavedBooksModel::openBook(int row)
     return m_records.openSavedBook(key);
 }
 
-void SavedBooksModel::watchBox()
-{
-    if (m_box)
-        return;
-    QString error;
-    m_box = m_store.box(LibraryRecords::booksBox);
-    if (!m_box && !(m_box = m_store.openBox(LibraryRecords::booksBox, &error))) {
-        qCWarning(lcLibrary) << "the saved books cannot be listed:" << error;
-        return;
-    }
-    connect(m_box, &Box::changed, this, &SavedBooksModel::reread);
-}
-
 void SavedBooksModel::reread()
 {
-    watchBox();
     m_entries.clear();
-    if (m_box) {
-        const QVariantList keys = m_box->keys();
+    if (Box *books = box()) {
+        const QVariantList keys = books->keys();
         m_entries.reserve(keys.size());
         for (const QVariant &key : keys) {
-            std::optional<SavedBook> book = SavedBook::fromRecord(key.toString(), m_box->get(key));
+            std::optional<SavedBook> book = SavedBook::fromRecord(key.toString(), books->get(key));
             if (!book || !belongs(*book))
                 continue;
             Entry entry{std::move(*book), {}, {}};
@@ -131,15 +108,15 @@ void SavedBooksModel::reread()
     refilter();
 }
 
-void SavedBooksModel::sortAll(Sort sort)
+void SavedBooksModel::sortAll(LibrarySort::Choice sort)
 {
     m_sorted.resize(m_entries.size());
     std::iota(m_sorted.begin(), m_sorted.end(), qsizetype(0));
-    if (sort == Sort::Alphabetical) {
+    if (sort == LibrarySort::Choice::Alphabetical) {
         std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](qsizetype a, qsizetype b) {
             return m_entries.at(a).title < m_entries.at(b).title;
         });
-    } else if (sort == Sort::Newest) {
+    } else if (sort == LibrarySort::Choice::Newest) {
         const qint64 missing = missingSavedAt();
         std::stable_sort(m_sorted.begin(), m_sorted.end(), [this, missing](qsizetype a, qsizetype b) {
             return m_entries.at(a).book.savedAtMsecs.value_or(missing)
@@ -151,7 +128,8 @@ void SavedBooksModel::sortAll(Sort sort)
 
 void SavedBooksModel::refilter()
 {
-    const Sort sort = sortFromLabel(m_sortChoice);
+    // The categories' choices leave the store's order here.
+    const LibrarySort::Choice sort = m_sort;
     if (m_sortedFor != sort)
         sortAll(sort);
     // Filtering keeps the sorted order, so sorting first gives the same list.
@@ -159,16 +137,13 @@ void SavedBooksModel::refilter()
     m_order.clear();
     for (const qsizetype i : std::as_const(m_sorted)) {
         const Entry &entry = m_entries.at(i);
-        if (sort == Sort::Favorite && !entry.book.isFavorite())
+        if (sort == LibrarySort::Choice::Favorite && !entry.book.isFavorite())
             continue;
         if (!entry.searchText.contains(lowerQuery))
             continue;
         m_order.append(i);
     }
-    if (!m_order.isEmpty())
-        m_empty = LibraryListState::NotEmpty;
-    else
-        m_empty = m_entries.isEmpty() ? LibraryListState::NothingSaved : LibraryListState::NothingFound;
+    setEmptyState(m_order.size(), m_entries.size());
     fitVisible();
     showVisible();
 }

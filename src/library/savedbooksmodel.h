@@ -1,17 +1,14 @@
 #pragma once
 
-#include "library/libraryliststate.h"
+#include "library/librarysort.h"
 #include "library/savedbook.h"
 #include "library/snapshotlistmodel.h"
-
-#include <QPointer>
 
 #include <optional>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class Box;
 class BoxStore;
 class LibraryRecords;
 
@@ -44,11 +41,6 @@ class SavedBooksModel : public SnapshotListModel<SavedBook> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the base of MyBooksModel and BooksByCategoryModel")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(int total READ total NOTIFY countChanged)
-    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY countChanged)
-    Q_PROPERTY(bool hasMore READ hasMore NOTIFY countChanged)
-    Q_PROPERTY(LibraryListState::EmptyState emptyState READ emptyState NOTIFY countChanged)
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1,
@@ -71,11 +63,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return rowCount(); }
-    int total() const { return int(m_order.size()); }
-    int visibleCount() const { return m_visible; }
-    bool hasMore() const { return m_visible < total(); }
-    LibraryListState::EmptyState emptyState() const { return m_empty; }
+    int total() const override { return int(m_order.size()); }
 
     // The record operations behind a card, by row. Each reads the record
     // afresh: a row shown before the box changed acts on the current record.
@@ -84,13 +72,6 @@ public:
     // {path, title, url} for the local reader when the book's file exists;
     // otherwise the record is removed and the map is empty.
     Q_INVOKABLE QVariantMap openBook(int row);
-
-    // The sort choices, as the current language's chip labels name them.
-    enum class Sort { None, Alphabetical, Newest, Favorite };
-    static Sort sortFromLabel(const QString &label);
-
-signals:
-    void countChanged();
 
 protected:
     SavedBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent);
@@ -104,11 +85,13 @@ protected:
     };
 
     // Reads the box and shows the result. Called when the box changes.
-    void reread();
+    void reread() override;
     // Filters and sorts the last read again, then shows the result.
     void refilter();
     // Orders the last read by the sort (store order for none and for favourites).
-    void sortAll(Sort sort);
+    void sortAll(LibrarySort::Choice sort);
+    // Takes a chip label in the current language ("" or null: none) as the sort choice.
+    void setSortLabel(const QString &label);
     // Shows the first visibleCount() books of the last filter.
     void showVisible();
     void setVisible(int count);
@@ -123,20 +106,15 @@ protected:
     virtual void fitVisible() {}
 
     QString m_query;
-    QString m_sortChoice;
-    int m_visible = 10;
+    QString m_sortChoice;  // the chip label as given
+    LibrarySort::Choice m_sort = LibrarySort::Choice::None;
     QList<qsizetype> m_order;  // indices into m_entries: the books left, in the order shown
 
 private:
-    void watchBox();
-
-    BoxStore &m_store;
     LibraryRecords &m_records;
-    QPointer<Box> m_box;
     QList<Entry> m_entries;  // the last read of the box, in store order
     // m_entries in the order of m_sortedFor, made once per read and sort choice: the
     // query only filters it, so that a keystroke is one pass without sorting.
     QList<qsizetype> m_sorted;
-    std::optional<Sort> m_sortedFor;
-    LibraryListState::EmptyState m_empty = LibraryListState::NothingSaved;
+    std::optional<LibrarySort::Choice> m_sortedFor;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "library/librarylistmodel.h"
+
 #include <QList>
 
 // A list model over short-lived snapshots of box records. A rebuild hands over
@@ -11,9 +12,9 @@
 //
 // Row needs `key` (unique among the rows) and operator==.
 template <typename Row>
-class SnapshotListModel : public QAbstractListModel {
+class SnapshotListModel : public LibraryListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using LibraryListModel::LibraryListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
