@@ -42,7 +42,7 @@ Page {
             objectName: "booksSearchBar"
             Layout.fillWidth: true
             hint: qsTrId("searchInBooksHint")
-            chips: ["سنة الوفاة", "معاصر", qsTrId("sortNewest")]
+            chips: booksState.chipLabels(qsTrId("sortNewest"))
             debounceMs: 300
             onChanged: text => booksState.searchChanged(text)
             onChipSelected: label => booksState.chipSelected(label, qsTrId("sortNewest"))

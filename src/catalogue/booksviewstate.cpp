@@ -5,8 +5,6 @@
 #include <QJsonValue>
 
 namespace {
-const QString kDeathYearChip = QStringLiteral("سنة الوفاة");
-const QString kContemporaryChip = QStringLiteral("معاصر");
 
 // The request object stays alive for the whole request, also when the screen closes meanwhile.
 QCoro::Task<CrudResult> postWith(std::shared_ptr<Crud> crud, QString path, FormFields fields,
@@ -237,6 +235,21 @@ void BooksViewState::chipSelected(const QVariant &label, const QString &newestLa
 
 QCoro::Task<> BooksViewState::onChipSelected(QVariant label, QString newestLabel)
 {
+    return onSortChosen(BookSort::fromLabel(label.isNull() ? QString() : label.toString(), newestLabel));
+}
+
+QStringList BooksViewState::chipLabels(const QString &newestLabel) const
+{
+    return BookSort::chipLabels(newestLabel);
+}
+
+void BooksViewState::chooseSort(BookSort::Value sort)
+{
+    onSortChosen(sort);
+}
+
+QCoro::Task<> BooksViewState::onSortChosen(BookSort::Value sort)
+{
     const auto id = extractCategoryId();
     if (!id)
         co_return;
@@ -244,20 +257,8 @@ QCoro::Task<> BooksViewState::onChipSelected(QVariant label, QString newestLabel
         emit changed();
         co_return;
     }
-    const QString chip = label.isNull() ? QString() : label.toString();
-    if (!label.isNull() && chip == kDeathYearChip) {
-        m_filter = QStringLiteral("death_date");
-        m_modern = false;
-    } else if (!label.isNull() && chip == kContemporaryChip) {
-        m_filter = QStringLiteral("id");
-        m_modern = true;
-    } else if (!label.isNull() && chip == newestLabel) {
-        m_filter = QStringLiteral("created_at");
-        m_modern = false;
-    } else {
-        m_filter = QStringLiteral("id");
-        m_modern = false;
-    }
+    m_filter = BookSort::serverFilter(sort);
+    m_modern = BookSort::contemporaryOnly(sort);
     co_await loadFirstPageBrowse(*id);
 }
 

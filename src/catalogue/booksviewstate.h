@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/booklistmodel.h"
+#include "catalogue/booksort.h"
 #include "catalogue/booktexts.h"
 #include "catalogue/crud.h"
 #include "catalogue/pagedlistengine.h"
@@ -80,7 +81,12 @@ public:
     Q_INVOKABLE void retry();
     // The search bar's reports.
     Q_INVOKABLE void searchChanged(const QString &text);
+    // A chip by its label (null: deselected), `newestLabel` being the language's text for Newest.
     Q_INVOKABLE void chipSelected(const QVariant &label, const QString &newestLabel);
+    // The labels of the sort chips, in their order (see BookSort).
+    Q_INVOKABLE QStringList chipLabels(const QString &newestLabel) const;
+    // Reloads the browse list in `sort`'s order; nothing while searching.
+    Q_INVOKABLE void chooseSort(BookSort::Value sort);
     Q_INVOKABLE void searchCleared();
     // What a tap on a row's download control hands to the download manager;
     // empty when the book cannot be downloaded (no http(s) URL or no id).
@@ -99,6 +105,7 @@ public:
     QCoro::Task<> refreshTask();
     QCoro::Task<> onSearchChanged(QString text);
     QCoro::Task<> onChipSelected(QVariant label, QString newestLabel);
+    QCoro::Task<> onSortChosen(BookSort::Value sort);
     QCoro::Task<> onClear();
 
 signals:
