@@ -73,6 +73,10 @@ Item {
                     onRetryRequested: feed.retry()
                     progressMargin: 12
                     onScrolled: distance => { if (distance <= 200) feed.loadMore() }
+                    // A page that does not fill the list cannot be scrolled: ask for the next at once.
+                    function fillUp() { if (visible && distanceToEnd <= 200) feed.loadMore() }
+                    onCountChanged: Qt.callLater(fillUp)
+                    onHeightChanged: Qt.callLater(fillUp)
                     delegate: OpdsEntryCard {
                         onOpenFeedRequested: row => root.openFeed(feed.feedArgs(row))
                         onOpenBookRequested: row => Router.push("/pdf", feed.readArgs(row))
