@@ -106,18 +106,24 @@ SettingCard {
         modal: true
         title: qsTrId("catalogueAdd")
         property string refusal: ""
-        // Reopened after a refusal: what was typed stays (but the password).
-        property bool keepInput: false
-        onOpened: {
-            if (!keepInput) {
-                refusal = ""
-                nameField.text = ""
-                urlField.text = ""
-                userField.text = ""
-            }
-            keepInput = false
+        onAboutToShow: {
+            refusal = ""
+            nameField.text = ""
+            urlField.text = ""
+            userField.text = ""
             passwordField.text = ""
-            urlField.forceActiveFocus()
+        }
+        onOpened: urlField.forceActiveFocus()
+        onClosed: passwordField.text = ""
+        // Adds the catalogue and closes; a refusal keeps the dialog open with its reason and
+        // what was typed, so that it can be mended.
+        function tryAdd() {
+            const refused = OpdsCatalogues.add(nameField.text, urlField.text, userField.text, passwordField.text)
+            if (refused.length > 0) {
+                refusal = refused
+                return
+            }
+            close()
         }
 
         ColumnLayout {
@@ -125,6 +131,7 @@ SettingCard {
             spacing: 8
             TextField {
                 id: urlField
+                onAccepted: addDialog.tryAdd()
                 objectName: "catalogueUrlField"
                 Layout.fillWidth: true
                 placeholderText: qsTrId("catalogueUrl")
@@ -135,6 +142,7 @@ SettingCard {
             }
             TextField {
                 id: nameField
+                onAccepted: addDialog.tryAdd()
                 objectName: "catalogueNameField"
                 Layout.fillWidth: true
                 placeholderText: qsTrId("catalogueName")
@@ -142,6 +150,7 @@ SettingCard {
             }
             TextField {
                 id: userField
+                onAccepted: addDialog.tryAdd()
                 objectName: "catalogueUserField"
                 Layout.fillWidth: true
                 placeholderText: qsTrId("catalogueUserName")
@@ -150,6 +159,7 @@ SettingCard {
             }
             TextField {
                 id: passwordField
+                onAccepted: addDialog.tryAdd()
                 objectName: "cataloguePasswordField"
                 Layout.fillWidth: true
                 placeholderText: qsTrId("cataloguePassword")
@@ -174,22 +184,14 @@ SettingCard {
                 objectName: "catalogueAddConfirm"
                 text: qsTrId("catalogueAddConfirm")
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                // Not the accept role: the box would close the dialog before the address is checked.
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: addDialog.tryAdd()
             }
             Button {
                 text: qsTrId("cancel")
                 Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
-        // Accept keeps the dialog open when the catalogue is refused, with the reason.
-        onAccepted: {
-            const refused = OpdsCatalogues.add(nameField.text, urlField.text, userField.text, passwordField.text)
-            passwordField.text = ""
-            if (refused.length > 0) {
-                refusal = refused
-                keepInput = true
-                open()
             }
         }
     }

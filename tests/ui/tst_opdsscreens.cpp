@@ -1,14 +1,13 @@
 // The OPDS screens, headless, against recorded calibre feeds on the scripted server: the
 // catalogue list in Settings (adding, refusing, never showing a password), and a catalogue in
 // the Books tab (browsing into a feed, a book in another format, the reader, a download, a
-// broken feed). With QALMOR_OPDS_SHOTS=DIR it also saves pictures of the screens it passes.
+// broken feed). Pictures of these screens in the whole program: tests/ui/opds_gallery.cpp.
 #include "catalogue/opdscatalogues.h"
 #include "library/downloadmanager.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "screenharness.h"
 #include "testhttpserver.h"
-#include "ui/localeprovider.h"
 #include "ui/router.h"
 
 #include <QQmlEngine>
@@ -60,16 +59,6 @@ class OpdsScreensTest : public QObject {
 
     Router *router() const { return engine->singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router")); }
 
-    void shot(const Screen &screen, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("QALMOR_OPDS_SHOTS");
-        if (folder.isEmpty())
-            return;
-        QTest::qWait(700);
-        screen.window->grabWindow().save(folder + QLatin1Char('/') + name + QLatin1Char('_')
-                                         + LocaleProvider::instance()->locale() + QStringLiteral(".png"));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -80,8 +69,6 @@ private slots:
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
             QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
         DownloadManager::instance()->setDocumentsFolder(documents.path());
-        const QString language = qEnvironmentVariable("QALMOR_OPDS_LANGUAGE");
-        LocaleProvider::instance()->setLocale(language.isEmpty() ? QStringLiteral("ar") : language);
         engine = new QQmlEngine(this);
         importApplicationModule(engine);
 
@@ -123,7 +110,6 @@ private slots:
         QCOMPARE(rows->property("count").toInt(), 1);
         QQuickItem *dialog = findVisible(screen.window->contentItem(), "catalogueUrlField");
         QCOMPARE(dialog->property("text").toString(), QStringLiteral("http://books.example/opds"));   // kept to mend
-        shot(screen, "catalogue_refused");
         QTest::keyClick(screen.window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!findVisible(screen.window->contentItem(), "catalogueUrlField"));
 
@@ -143,7 +129,6 @@ private slots:
         QTRY_COMPARE(rows->property("count").toInt(), 3);
         tap(screen, screen.findInScreen("catalogueChoice2"));
         QCOMPARE(OpdsCatalogues::instance()->current(), 2);
-        shot(screen, "catalogues");
         // The Books tab now shows that catalogue.
         QCOMPARE(Router::instance()->tab(1).value("url").toUrl(), QUrl("qrc:/Qalmor/qml/catalogue/OpdsFeedPage.qml"));
         OpdsCatalogues::instance()->setCurrent(0);
@@ -160,7 +145,6 @@ private slots:
         QCOMPARE(screen.findInScreen("opdsTitle")->property("text").toString(), QStringLiteral("calibre Library"));
         QVERIFY(screen.findInScreen("opdsSearchBar"));
         QVERIFY(!screen.findInScreen("opdsBackButton"));
-        shot(screen, "opds_root");
 
         // A link opens its feed over this one; a later page comes in at the end.
         tap(screen, screen.findInScreen("opdsEntry1"));
@@ -169,7 +153,6 @@ private slots:
         QTRY_VERIFY(screen.findInScreen("opdsEntry1") && screen.findInScreen("opdsEntry1")->property("isBook").toBool());
         QTRY_VERIFY(screen.findInScreen("opdsEntry3"));
         QVERIFY(screen.findInScreen("opdsBackButton"));
-        shot(screen, "opds_books");
 
         // A book in another format is shown with its format, not offered.
         QQuickItem *text = screen.findInScreen("opdsEntry1");
