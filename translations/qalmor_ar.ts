@@ -375,5 +375,69 @@
         <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
         <translation>أُعيدت السجلات، لكن تعذّر تحديث قوائم الأقسام؛ ستُصحَّح عند التشغيل القادم.</translation>
     </message>
+    <message id="catalogues">
+        <source>Catalogues</source>
+        <translation>الفهارس</translation>
+    </message>
+    <message id="catalogueOwn">
+        <source>Qalmor Library catalogue</source>
+        <translation>فهرس مكتبة قلمور</translation>
+    </message>
+    <message id="catalogueAdd">
+        <source>Add catalogue</source>
+        <translation>إضافة فهرس</translation>
+    </message>
+    <message id="catalogueAddConfirm">
+        <source>Add</source>
+        <translation>إضافة</translation>
+    </message>
+    <message id="catalogueUrl">
+        <source>Catalogue address (OPDS)</source>
+        <translation>عنوان الفهرس (OPDS)</translation>
+    </message>
+    <message id="catalogueName">
+        <source>Name (optional)</source>
+        <translation>الاسم (اختياري)</translation>
+    </message>
+    <message id="catalogueUserName">
+        <source>User name (optional)</source>
+        <translation>اسم المستخدم (اختياري)</translation>
+    </message>
+    <message id="cataloguePassword">
+        <source>Password (optional)</source>
+        <translation>كلمة المرور (اختيارية)</translation>
+    </message>
+    <message id="catalogueHasPassword">
+        <source>password saved</source>
+        <translation>كلمة المرور محفوظة</translation>
+    </message>
+    <message id="catalogueRemove">
+        <source>Remove</source>
+        <translation>إزالة</translation>
+    </message>
+    <message id="catalogueUrlInvalid">
+        <source>Enter an address that starts with http:// or https://.</source>
+        <translation>أدخل عنوانًا يبدأ بـ http:// أو https://.</translation>
+    </message>
+    <message id="cataloguePasswordNeedsHttps">
+        <source>A user name and password are sent only over https, or to this computer.</source>
+        <translation>لا يُرسَل اسم المستخدم وكلمة المرور إلا عبر https أو إلى هذا الحاسوب.</translation>
+    </message>
+    <message id="catalogueExists">
+        <source>This catalogue is already in the list.</source>
+        <translation>هذا الفهرس موجود في القائمة.</translation>
+    </message>
+    <message id="catalogueSearchHint">
+        <source>Search this catalogue</source>
+        <translation>البحث في هذا الفهرس</translation>
+    </message>
+    <message id="catalogueOpenFeed">
+        <source>Open</source>
+        <translation>فتح</translation>
+    </message>
+    <message id="onlyPdfBooks">
+        <source>Only PDF books can be read here</source>
+        <translation>لا يمكن هنا قراءة إلا كتب PDF</translation>
+    </message>
 </context>
 </TS>

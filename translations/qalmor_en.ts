@@ -375,5 +375,69 @@
         <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
         <translation>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</translation>
     </message>
+    <message id="catalogues">
+        <source>Catalogues</source>
+        <translation>Catalogues</translation>
+    </message>
+    <message id="catalogueOwn">
+        <source>Qalmor Library catalogue</source>
+        <translation>Qalmor Library catalogue</translation>
+    </message>
+    <message id="catalogueAdd">
+        <source>Add catalogue</source>
+        <translation>Add catalogue</translation>
+    </message>
+    <message id="catalogueAddConfirm">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="catalogueUrl">
+        <source>Catalogue address (OPDS)</source>
+        <translation>Catalogue address (OPDS)</translation>
+    </message>
+    <message id="catalogueName">
+        <source>Name (optional)</source>
+        <translation>Name (optional)</translation>
+    </message>
+    <message id="catalogueUserName">
+        <source>User name (optional)</source>
+        <translation>User name (optional)</translation>
+    </message>
+    <message id="cataloguePassword">
+        <source>Password (optional)</source>
+        <translation>Password (optional)</translation>
+    </message>
+    <message id="catalogueHasPassword">
+        <source>password saved</source>
+        <translation>password saved</translation>
+    </message>
+    <message id="catalogueRemove">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="catalogueUrlInvalid">
+        <source>Enter an address that starts with http:// or https://.</source>
+        <translation>Enter an address that starts with http:// or https://.</translation>
+    </message>
+    <message id="cataloguePasswordNeedsHttps">
+        <source>A user name and password are sent only over https, or to this computer.</source>
+        <translation>A user name and password are sent only over https, or to this computer.</translation>
+    </message>
+    <message id="catalogueExists">
+        <source>This catalogue is already in the list.</source>
+        <translation>This catalogue is already in the list.</translation>
+    </message>
+    <message id="catalogueSearchHint">
+        <source>Search this catalogue</source>
+        <translation>Search this catalogue</translation>
+    </message>
+    <message id="catalogueOpenFeed">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="onlyPdfBooks">
+        <source>Only PDF books can be read here</source>
+        <translation>Only PDF books can be read here</translation>
+    </message>
 </context>
 </TS>

@@ -375,5 +375,69 @@
         <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
         <translation>تۆمارەکان گەڕێنرانەوە، بەڵام لیستی بەشەکان نوێ نەکرانەوە؛ لە دەستپێکردنی داهاتوودا ڕاست دەکرێنەوە.</translation>
     </message>
+    <message id="catalogues">
+        <source>Catalogues</source>
+        <translation>کەتەلۆگەکان</translation>
+    </message>
+    <message id="catalogueOwn">
+        <source>Qalmor Library catalogue</source>
+        <translation>کەتەلۆگی کتێبخانەی قەڵەمۆر</translation>
+    </message>
+    <message id="catalogueAdd">
+        <source>Add catalogue</source>
+        <translation>زیادکردنی کەتەلۆگ</translation>
+    </message>
+    <message id="catalogueAddConfirm">
+        <source>Add</source>
+        <translation>زیادکردن</translation>
+    </message>
+    <message id="catalogueUrl">
+        <source>Catalogue address (OPDS)</source>
+        <translation>ناونیشانی کەتەلۆگ (OPDS)</translation>
+    </message>
+    <message id="catalogueName">
+        <source>Name (optional)</source>
+        <translation>ناو (ئارەزوومەندانە)</translation>
+    </message>
+    <message id="catalogueUserName">
+        <source>User name (optional)</source>
+        <translation>ناوی بەکارهێنەر (ئارەزوومەندانە)</translation>
+    </message>
+    <message id="cataloguePassword">
+        <source>Password (optional)</source>
+        <translation>وشەی نهێنی (ئارەزوومەندانە)</translation>
+    </message>
+    <message id="catalogueHasPassword">
+        <source>password saved</source>
+        <translation>وشەی نهێنی پاشەکەوت کراوە</translation>
+    </message>
+    <message id="catalogueRemove">
+        <source>Remove</source>
+        <translation>لابردن</translation>
+    </message>
+    <message id="catalogueUrlInvalid">
+        <source>Enter an address that starts with http:// or https://.</source>
+        <translation>ناونیشانێک بنووسە کە بە http:// یان https:// دەست پێ بکات.</translation>
+    </message>
+    <message id="cataloguePasswordNeedsHttps">
+        <source>A user name and password are sent only over https, or to this computer.</source>
+        <translation>ناوی بەکارهێنەر و وشەی نهێنی تەنها بە https یان بۆ ئەم کۆمپیوتەرە دەنێردرێن.</translation>
+    </message>
+    <message id="catalogueExists">
+        <source>This catalogue is already in the list.</source>
+        <translation>ئەم کەتەلۆگە پێشتر لە لیستەکەدایە.</translation>
+    </message>
+    <message id="catalogueSearchHint">
+        <source>Search this catalogue</source>
+        <translation>گەڕان لەم کەتەلۆگەدا</translation>
+    </message>
+    <message id="catalogueOpenFeed">
+        <source>Open</source>
+        <translation>کردنەوە</translation>
+    </message>
+    <message id="onlyPdfBooks">
+        <source>Only PDF books can be read here</source>
+        <translation>تەنها کتێبی PDF لێرە دەخوێنرێنەوە</translation>
+    </message>
 </context>
 </TS>

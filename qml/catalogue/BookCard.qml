@@ -71,6 +71,8 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     text: root.title
+                    // Titles come from catalogues: shown as they are, never read as markup.
+                    textFormat: Text.PlainText
                     font.weight: Font.Bold
                     font.pointSize: 11.5 * 0.75
                     lineHeight: 1.2
@@ -83,6 +85,7 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     text: root.subtitle
+                    textFormat: Text.PlainText
                     font.pointSize: 12.5 * 0.75
                     maximumLineCount: 1
                     elide: Text.ElideRight

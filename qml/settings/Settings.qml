@@ -36,6 +36,10 @@ Page {
                 LanguageTile { Layout.fillWidth: true }
             }
         }
+        CataloguesSection {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+        }
         Item { Layout.fillHeight: true }
     }
 }

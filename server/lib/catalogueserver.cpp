@@ -78,6 +78,7 @@ CatalogueServer::CatalogueServer(CatalogueStore &store, const QString &filesFold
     : QObject(parent)
     , m_files(filesFolder)
     , m_api(store, filesBase(publicUrl))
+    , m_opds(store, m_api, publicUrl)
     , m_workerCount(workerThreads > 0 ? workerThreads : qMax(2, QThread::idealThreadCount()))
     , m_limits(limits)
 {
@@ -103,7 +104,7 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
         }
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("catalogue-%1").arg(i));
-        auto *worker = new CatalogueWorker(m_api, m_files, workerLimits,
+        auto *worker = new CatalogueWorker(m_api, m_opds, m_files, workerLimits,
                                            m_openPerWorker.emplace_back(std::make_unique<std::atomic<int>>(0)).get());
         worker->moveToThread(thread);
         thread->start();

@@ -3,6 +3,7 @@
 #include "catalogueapi.h"
 #include "connectionlimits.h"
 #include "filestore.h"
+#include "opdsfeeds.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -15,8 +16,8 @@
 class QThread;
 class CatalogueWorker;
 
-// Publishes the catalogue over HTTP: the seven form-post paths under /api/ and the PDFs under
-// /files/. Several worker threads each run their own HTTP server on one shared listening port
+// Publishes the catalogue over HTTP: the seven form-post paths under /api/, the same catalogue
+// as OPDS feeds under /opds and the PDFs under /files/. Several worker threads each run their own HTTP server on one shared listening port
 // (the kernel spreads the connections), and each answers its requests in full, with its own
 // database connection; nothing of a request crosses threads.
 class CatalogueServer : public QObject {
@@ -40,6 +41,7 @@ private:
 
     FileStore m_files;
     CatalogueApi m_api;
+    OpdsFeeds m_opds;
     int m_workerCount;
     ConnectionLimits m_limits;
     // Open connections per worker; the cap is divided evenly between the workers, so that each

@@ -31,9 +31,10 @@ QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name
 
 } // namespace
 
-CatalogueWorker::CatalogueWorker(const CatalogueApi &api, const FileStore &files, const ConnectionLimits &limits,
+CatalogueWorker::CatalogueWorker(const CatalogueApi &api, const OpdsFeeds &opds, const FileStore &files, const ConnectionLimits &limits,
                                  std::atomic<int> *openConnections)
     : m_api(api)
+    , m_opds(opds)
     , m_files(files)
     , m_limits(limits)
     , m_openConnections(openConnections)
@@ -60,6 +61,14 @@ bool CatalogueWorker::start(qintptr socketDescriptor)
             return jsonResponse(m_api.handle(path, body));
         });
     }
+    const auto opds = [this](const QHttpServerRequest &request) {
+        const OpdsReply reply = m_opds.handle(request.url().path(), request.url().query(QUrl::FullyEncoded).toLatin1());
+        return QHttpServerResponse(reply.contentType, reply.body,
+                                   static_cast<QHttpServerResponse::StatusCode>(reply.httpStatus));
+    };
+    m_http->route(QStringLiteral("/opds"), QHttpServerRequest::Method::Get, opds);
+    m_http->route(QStringLiteral("/opds/<arg>"), QHttpServerRequest::Method::Get,
+                  [opds](const QUrl &, const QHttpServerRequest &request) { return opds(request); });
     m_http->route(QStringLiteral("/files/<arg>"),
                   QHttpServerRequest::Method::Get | QHttpServerRequest::Method::Head,
                   [this](const QUrl &, const QHttpServerRequest &request, QHttpServerResponder &&responder) {

@@ -3,6 +3,7 @@
 #include "catalogueapi.h"
 #include "connectionlimits.h"
 #include "filestore.h"
+#include "opdsfeeds.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -17,7 +18,7 @@ class GuardedTcpServer;
 class CatalogueWorker : public QObject {
     Q_OBJECT
 public:
-    CatalogueWorker(const CatalogueApi &api, const FileStore &files, const ConnectionLimits &limits,
+    CatalogueWorker(const CatalogueApi &api, const OpdsFeeds &opds, const FileStore &files, const ConnectionLimits &limits,
                     std::atomic<int> *openConnections);
 
     // In the worker's thread: takes over the listening socket descriptor.
@@ -27,6 +28,7 @@ private:
     void serveFile(const QHttpServerRequest &request, QHttpServerResponder &responder);
 
     const CatalogueApi &m_api;
+    const OpdsFeeds &m_opds;
     const FileStore &m_files;
     ConnectionLimits m_limits;
     std::atomic<int> *m_openConnections;

@@ -1,5 +1,7 @@
 #include "ui/router.h"
 
+#include "catalogue/opdscatalogues.h"
+
 #include <QJSEngine>
 
 namespace {
@@ -154,6 +156,14 @@ QVariantMap Router::tab(int index) const
 {
     if (index < 0 || index >= tabScreens().size())
         return {};
+    // The Books tab shows the catalogue chosen in Settings: the own one, or an OPDS catalogue.
+    const int catalogue = OpdsCatalogues::instance()->current();
+    if (index == 1 && catalogue > 0) {
+        const Screen opds{QStringLiteral("OpdsFeedPage"), QStringLiteral("qml/catalogue/OpdsFeedPage.qml"), false};
+        return {{QStringLiteral("url"), qmlUrl(opds.qml)},
+                {QStringLiteral("properties"),
+                 screenProperties(opds, QString(), {{QStringLiteral("catalogue"), catalogue}})}};
+    }
     const Screen &screen = tabScreens().at(index);
     return {{QStringLiteral("url"), qmlUrl(screen.qml)},
             {QStringLiteral("properties"), screenProperties(screen, QString(), {})}};
