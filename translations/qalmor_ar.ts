@@ -239,6 +239,10 @@
         <source>The book has been added to my library</source>
         <translation>تمت إضافة الكتاب إلى مكتبتي</translation>
     </message>
+    <message id="alreadyInLibrary">
+        <source>Already in your library</source>
+        <translation>موجود في مكتبتك بالفعل</translation>
+    </message>
     <message id="failedToAdd">
         <source>Failed to add</source>
         <translation>تعذّر الإضافة</translation>
@@ -374,6 +378,14 @@
     <message id="libraryRestoreFailedNotRepaired">
         <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
         <translation>أُعيدت السجلات، لكن تعذّر تحديث قوائم الأقسام؛ ستُصحَّح عند التشغيل القادم.</translation>
+    </message>
+    <message id="moreAnnouncementsOne">
+        <source>and one more announcement</source>
+        <translation>وإعلان آخر</translation>
+    </message>
+    <message id="moreAnnouncements">
+        <source>and %1 more announcements</source>
+        <translation>وإعلانات أخرى عددها %1</translation>
     </message>
 </context>
 </TS>

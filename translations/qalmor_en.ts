@@ -239,6 +239,10 @@
         <source>The book has been added to my library</source>
         <translation>The book has been added to my library</translation>
     </message>
+    <message id="alreadyInLibrary">
+        <source>Already in your library</source>
+        <translation>Already in your library</translation>
+    </message>
     <message id="failedToAdd">
         <source>Failed to add</source>
         <translation>Failed to add</translation>
@@ -374,6 +378,14 @@
     <message id="libraryRestoreFailedNotRepaired">
         <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
         <translation>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</translation>
+    </message>
+    <message id="moreAnnouncementsOne">
+        <source>and one more announcement</source>
+        <translation>and one more announcement</translation>
+    </message>
+    <message id="moreAnnouncements">
+        <source>and %1 more announcements</source>
+        <translation>and %1 more announcements</translation>
     </message>
 </context>
 </TS>

@@ -239,6 +239,10 @@
         <source>The book has been added to my library</source>
         <translation>کتاب زیادکرا بۆ کتێبخانەی من</translation>
     </message>
+    <message id="alreadyInLibrary">
+        <source>Already in your library</source>
+        <translation>پێشتر لە کتێبخانەکەتدایە</translation>
+    </message>
     <message id="failedToAdd">
         <source>Failed to add</source>
         <translation>نەتوانرا زیاد بکرێت</translation>
@@ -374,6 +378,14 @@
     <message id="libraryRestoreFailedNotRepaired">
         <source>The records came back, but the category lists could not be brought up to date; they are put right at the next start.</source>
         <translation>تۆمارەکان گەڕێنرانەوە، بەڵام لیستی بەشەکان نوێ نەکرانەوە؛ لە دەستپێکردنی داهاتوودا ڕاست دەکرێنەوە.</translation>
+    </message>
+    <message id="moreAnnouncementsOne">
+        <source>and one more announcement</source>
+        <translation>و ڕاگەیاندنێکی تر</translation>
+    </message>
+    <message id="moreAnnouncements">
+        <source>and %1 more announcements</source>
+        <translation>و %1 ڕاگەیاندنی تر</translation>
     </message>
 </context>
 </TS>

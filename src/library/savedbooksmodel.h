@@ -63,6 +63,7 @@ public:
         FavoriteRole,
         CardTitleRole,
         CardSubtitleRole,
+        ShownCardTitleRole,  // the card title with each piece in a Unicode isolate, as shown
     };
     Q_ENUM(Role)
 
