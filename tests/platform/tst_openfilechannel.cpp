@@ -99,9 +99,17 @@ private slots:
         QTRY_COMPARE(opened.count(), 1);
         QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("/books/a\nb.pdf"));
 
-        // A runtime folder others may enter is no place for it.
+        // A runtime folder others may enter is no place for it: the socket's folder is always
+        // this user's alone.
         QVERIFY(QFile::setPermissions(dir.filePath("run"), QFileDevice::Permissions(0x7755)));
-        QCOMPARE(OpenFileChannel::nameFor(dir.filePath("library")), QString());
+        const QString again = OpenFileChannel::nameFor(dir.filePath("library"));
+        if (!again.isEmpty()) {
+            const QFileInfo folder(QFileInfo(again).absolutePath());
+            QCOMPARE(folder.ownerId(), uint(::geteuid()));
+            QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                     QFileDevice::Permissions());
+        }
         QVERIFY(!OpenFileChannel::sendToRunning(QString(), "/x.pdf"));
         QVERIFY(QFile::setPermissions(dir.filePath("run"), QFileDevice::Permissions(0x7700)));
     }

@@ -272,8 +272,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(accounted(), total, kWaitMs);
         const qint64 elapsedMs = clock.elapsed();
         QVERIFY2(recorder.calls.size() <= 3 + elapsedMs / 4000 + 1, qPrintable(QString::number(recorder.calls.size())));
-        QCOMPARE(recorder.calls.constLast().summary, QStringLiteral("t599"));
-        QVERIFY(recorder.calls.constLast().body.startsWith(QStringLiteral("b599\n")));
+        // The last one is the newest announcement read (those the bounded queue dropped unread
+        // are only counted), with the count of the others.
+        const auto number = [](const QString &summary) { return summary.mid(1).toInt(); };
+        const NotificationRecorder::Call &last = recorder.calls.constLast();
+        for (const auto &call : std::as_const(recorder.calls))
+            QVERIFY(number(call.summary) <= number(last.summary));
+        QVERIFY(last.body.startsWith(QStringLiteral("b%1\n").arg(number(last.summary))));
+        QVERIFY(last.body.contains(QStringLiteral("more announcements")));
         QVERIFY(listener->subscriber().isSubscribed());
     }
 
