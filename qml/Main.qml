@@ -96,6 +96,7 @@ ApplicationWindow {
                 modal: true
                 title: qsTrId("libraryFileRecoveredTitle")
                 Label {
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
                     objectName: "libraryRecoveredText"

@@ -1,6 +1,6 @@
 // qalmor-server: the reference catalogue server.
 //   qalmor-server serve --listen HOST:PORT --database URL --files DIR --public-url URL [--threads N]
-//                       [--max-connections N] [--idle-timeout S] [--request-timeout S]
+//                       [--max-connections N] [--max-connections-per-address N] [--idle-timeout S] [--request-timeout S]
 //   qalmor-server demo --database URL --files DIR [--small] [--books N] [--large-files N] [--distinct-pdfs N]
 //   qalmor-server import SRC_DIR --database URL --files DIR
 
@@ -30,7 +30,8 @@ int usage()
 {
     std::fputs("usage:\n"
                "  qalmor-server serve --listen HOST:PORT --database URL --files DIR --public-url URL [--threads N]\n"
-               "                      [--max-connections N] [--idle-timeout S] [--request-timeout S]\n"
+               "                      [--max-connections N] [--max-connections-per-address N]\n"
+               "                      [--idle-timeout S] [--request-timeout S]\n"
                "  qalmor-server demo --database URL --files DIR [--small] [--books N] [--large-files N]"
                " [--distinct-pdfs N]\n"
                "  qalmor-server import SRC_DIR --database URL --files DIR\n"
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption publicOption(QStringLiteral("public-url"), QStringLiteral("URL clients reach"), QStringLiteral("url"));
     const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("request threads"), QStringLiteral("n"));
     const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), QStringLiteral("open connections at most"), QStringLiteral("n"));
+    const QCommandLineOption perAddressOption(QStringLiteral("max-connections-per-address"), QStringLiteral("open connections of one client address at most"), QStringLiteral("n"));
     const QCommandLineOption idleOption(QStringLiteral("idle-timeout"), QStringLiteral("seconds an idle connection stays open"), QStringLiteral("s"));
     const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), QStringLiteral("seconds a request may take to arrive"), QStringLiteral("s"));
     const QCommandLineOption smallOption(QStringLiteral("small"), QStringLiteral("small, quick demo"));
@@ -109,7 +111,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption largeOption(QStringLiteral("large-files"), QStringLiteral("number of large PDFs"), QStringLiteral("n"));
     const QCommandLineOption distinctOption(QStringLiteral("distinct-pdfs"), QStringLiteral("PDFs generated"), QStringLiteral("n"));
     parser.addOptions({listenOption, databaseOption, filesOption, publicOption, threadsOption, maxConnectionsOption,
-                       idleOption, requestTimeoutOption, smallOption,
+                       perAddressOption, idleOption, requestTimeoutOption, smallOption,
                        booksOption, largeOption, distinctOption});
     parser.addHelpOption();
     if (!parser.parse(QCoreApplication::arguments()))
@@ -192,10 +194,11 @@ int main(int argc, char *argv[])
     };
     bool limitsOk = true;
     limits.maxConnections = positive(maxConnectionsOption, limits.maxConnections, 1, &limitsOk);
+    limits.maxConnectionsPerAddress = positive(perAddressOption, limits.maxConnectionsPerAddress, 1, &limitsOk);
     limits.idleTimeoutMs = positive(idleOption, limits.idleTimeoutMs, 1000, &limitsOk);
     limits.requestTimeoutMs = positive(requestTimeoutOption, limits.requestTimeoutMs, 1000, &limitsOk);
     if (!limitsOk)
-        return fail(QStringLiteral("--max-connections, --idle-timeout and --request-timeout take a whole number above 0"));
+        return fail(QStringLiteral("--max-connections, --max-connections-per-address, --idle-timeout and --request-timeout take a whole number above 0"));
     limits.maxConnections = connectionCapWithinDescriptors(limits.maxConnections);
 
     CatalogueServer server(store, files, publicUrl, parser.value(threadsOption).toInt(), limits);

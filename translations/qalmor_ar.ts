@@ -439,5 +439,17 @@
         <source>Only PDF books can be read here</source>
         <translation>لا يمكن هنا قراءة إلا كتب PDF</translation>
     </message>
+    <message id="alreadyInLibrary">
+        <source>Already in your library</source>
+        <translation>موجود في مكتبتك بالفعل</translation>
+    </message>
+    <message id="moreAnnouncementsOne">
+        <source>and one more announcement</source>
+        <translation>وإعلان آخر</translation>
+    </message>
+    <message id="moreAnnouncements">
+        <source>and %1 more announcements</source>
+        <translation>وإعلانات أخرى عددها %1</translation>
+    </message>
 </context>
 </TS>

@@ -439,5 +439,17 @@
         <source>Only PDF books can be read here</source>
         <translation>Only PDF books can be read here</translation>
     </message>
+    <message id="alreadyInLibrary">
+        <source>Already in your library</source>
+        <translation>Already in your library</translation>
+    </message>
+    <message id="moreAnnouncementsOne">
+        <source>and one more announcement</source>
+        <translation>and one more announcement</translation>
+    </message>
+    <message id="moreAnnouncements">
+        <source>and %1 more announcements</source>
+        <translation>and %1 more announcements</translation>
+    </message>
 </context>
 </TS>

@@ -439,5 +439,17 @@
         <source>Only PDF books can be read here</source>
         <translation>تەنها کتێبی PDF لێرە دەخوێنرێنەوە</translation>
     </message>
+    <message id="alreadyInLibrary">
+        <source>Already in your library</source>
+        <translation>پێشتر لە کتێبخانەکەتدایە</translation>
+    </message>
+    <message id="moreAnnouncementsOne">
+        <source>and one more announcement</source>
+        <translation>و ڕاگەیاندنێکی تر</translation>
+    </message>
+    <message id="moreAnnouncements">
+        <source>and %1 more announcements</source>
+        <translation>و %1 ڕاگەیاندنی تر</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,9 @@ import Qalmor
 Item {
     id: root
     property string title
+    // What the title line shows: the title with outside texts in Unicode isolates, where the
+    // list gives it that way.
+    property string shownTitle: title
     property string subtitle
     property bool isFavorite: false
     property bool directAction: true
@@ -69,10 +72,9 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
-                    Layout.fillWidth: true
-                    text: root.title
-                    // Titles come from catalogues: shown as they are, never read as markup.
                     textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    text: root.shownTitle
                     font.weight: Font.Bold
                     font.pointSize: 11.5 * 0.75
                     lineHeight: 1.2
@@ -83,9 +85,9 @@ Item {
                     color: root.dark ? "white" : "#0F172A"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.subtitle
-                    textFormat: Text.PlainText
                     font.pointSize: 12.5 * 0.75
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -174,6 +176,7 @@ Item {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             title: qsTrId("deleteConfirmationTitle")
             Label {
+                textFormat: Text.PlainText
                 width: parent ? parent.width : 0
                 text: qsTrId("deleteBookQuestion")
                 wrapMode: Text.Wrap

@@ -56,6 +56,7 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.title
                 font.weight: Font.Bold
@@ -71,6 +72,7 @@ AbstractButton {
                 spacing: 6
                 AppIcon { name: "books"; size: 16; color: root.mutedColor }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.countText
                     font.pointSize: 11.5 * 0.75
                     color: root.mutedColor
@@ -82,6 +84,7 @@ AbstractButton {
                 spacing: 6
                 AppIcon { name: "book"; size: 16; color: root.mutedColor }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.secondText
                     font.pointSize: 11.5 * 0.75
                     color: root.mutedColor

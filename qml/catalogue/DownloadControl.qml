@@ -73,6 +73,7 @@ Item {
             }
             Item { Layout.preferredWidth: 6 }
             Label {
+                textFormat: Text.PlainText
                 objectName: "percentLabel"
                 Layout.preferredWidth: root.percentWidth
                 horizontalAlignment: Text.AlignHCenter

@@ -139,6 +139,7 @@ Item {
             }
             Item { width: 1; height: 8 }
             Label {
+                textFormat: Text.PlainText
                 objectName: "stateMessage"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: box.message
@@ -158,6 +159,7 @@ Item {
                     spacing: 8
                     RefreshIcon { anchors.verticalCenter: parent.verticalCenter; color: retryButton.palette.highlightedText }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTrId("tryAgain")
                         color: retryButton.palette.highlightedText

@@ -12,6 +12,7 @@ BookCard {
     required property string url
     required property bool hasTitle
     required property string titleLine
+    required property string shownTitleLine
     required property string subtitleLine
     required property bool openable
     required property bool hasId
@@ -28,6 +29,7 @@ BookCard {
 
     width: ListView.view ? ListView.view.width : implicitWidth
     title: (hasTitle ? "" : qsTrId("untitled")) + titleLine
+    shownTitle: (hasTitle ? "" : qsTrId("untitled")) + shownTitleLine
     subtitle: subtitleLine
     showFavorite: searchCard
     isFavorite: searchCard && starred

@@ -60,6 +60,7 @@ Item {
         spacing: 12
 
         Label {
+            textFormat: Text.PlainText
             id: message
             objectName: "pageFailedMessage"
             anchors.verticalCenter: parent.verticalCenter

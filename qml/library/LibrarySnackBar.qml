@@ -21,6 +21,7 @@ Popup {
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 10; color: Theme.dark ? "#E5E7EB" : "#1F2330" }
     contentItem: Label {
+        textFormat: Text.PlainText
         id: snackText
         objectName: "librarySnackText"
         color: Theme.dark ? "#111827" : "white"

@@ -20,6 +20,7 @@ Item {
 
     // Fixed in Arabic in every language.
     Label {
+        textFormat: Text.PlainText
         objectName: "noSavedCategories"
         anchors.centerIn: parent
         visible: categories.emptyState === LibraryListState.NothingSaved

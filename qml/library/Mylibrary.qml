@@ -83,6 +83,7 @@ Item {
                                 color: tabButton.tint
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: tabButton.label
                                 font.weight: Font.Bold

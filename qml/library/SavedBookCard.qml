@@ -16,6 +16,7 @@ BookCard {
     objectName: "savedBookCard_" + index
     width: ListView.view ? ListView.view.width : implicitWidth
     title: model.cardTitle
+    shownTitle: model.shownCardTitle
     subtitle: model.cardSubtitle
     showFavorite: true
     isFavorite: model.isFavorite

@@ -85,6 +85,7 @@ Drawer {
         }
         Item { Layout.preferredHeight: 6 }
         Label {
+            textFormat: Text.PlainText
             objectName: "sheetTitle"
             Layout.fillWidth: true
             Layout.leftMargin: 16
@@ -143,6 +144,7 @@ Drawer {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: entry.text
                         color: Theme.text
@@ -150,6 +152,7 @@ Drawer {
                         horizontalAlignment: Text.AlignLeft
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: entry.subtitle !== ""
                         text: entry.subtitle

@@ -16,6 +16,7 @@ Rectangle {
         anchors.rightMargin: 8
 
         Label {
+            textFormat: Text.PlainText
             objectName: "pageOfLabel"
             text: AppLocalizations.pageOf(bar.reader.currentPage + 1, bar.reader.pagesCount)
             color: "white"

@@ -34,6 +34,7 @@ ToolBar {
             onClicked: Router.pop()
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "readerTitle"
             Layout.fillWidth: true
             text: bar.title

@@ -59,6 +59,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "readerError"
             visible: screen.reader.error !== ""
             anchors.centerIn: parent
@@ -95,6 +96,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "fetchProgress"
                 visible: screen.reader.waitingView === "animation" && screen.reader.fetchProgress >= 0
                 anchors.horizontalCenter: parent.horizontalCenter

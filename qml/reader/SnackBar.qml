@@ -31,6 +31,7 @@ Rectangle {
         spacing: 8
         ReaderIcon { visible: snack.success; name: "check"; color: "#4CAF50"; size: 20 }
         Label {
+            textFormat: Text.PlainText
             objectName: "snackText"
             Layout.fillWidth: true
             text: snack.text

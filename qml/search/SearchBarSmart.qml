@@ -85,6 +85,7 @@ ColumnLayout {
                     }
                     FocusRing { shown: chipButton.visualFocus; radius: 12; gap: 1 }
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         id: chipLabel
                         text: chipButton.text
                         font.pixelSize: 13

@@ -117,6 +117,7 @@ Item {
         closePolicy: Popup.NoAutoClose
         background: Rectangle { radius: 8; color: Theme.dark ? "#E5E7EB" : "#1F2937" }
         contentItem: Label {
+            textFormat: Text.PlainText
             id: snackText
             objectName: "snackText"
             color: Theme.dark ? "#111827" : "white"

@@ -7,6 +7,7 @@ import Qalmor
 RowLayout {
     id: row
     Label {
+        textFormat: Text.PlainText
         id: label
         objectName: "languageLabel"
         Layout.fillWidth: true

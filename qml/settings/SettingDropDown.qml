@@ -37,6 +37,7 @@ ComboBox {
         FocusRing { shown: box.visualFocus; radius: 32 }
     }
     contentItem: Label {
+        textFormat: Text.PlainText
         leftPadding: 0
         rightPadding: box.indicator.width
         text: box.displayText
@@ -55,6 +56,7 @@ ComboBox {
         highlighted: box.highlightedIndex === index
         Accessible.name: modelData.text
         contentItem: Label {
+            textFormat: Text.PlainText
             text: modelData.text
             font: box.font
             color: Theme.text

@@ -24,6 +24,7 @@ ToolBar {
         anchors.rightMargin: 8
         spacing: 4
         Label {
+            textFormat: Text.PlainText
             objectName: "appBarTitle"
             Layout.fillWidth: true
             text: bar.title

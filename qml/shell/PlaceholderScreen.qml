@@ -23,6 +23,7 @@ Page {
         width: Math.min(parent.width - 32, 560)
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             objectName: "placeholderName"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -33,6 +34,7 @@ Page {
             color: Theme.text
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             visible: placeholder.routePath !== ""
@@ -41,6 +43,7 @@ Page {
             color: Theme.mutedText
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "placeholderArgs"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -38,6 +38,7 @@ AbstractButton {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "railLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, destination.width - 4)

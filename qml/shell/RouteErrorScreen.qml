@@ -25,6 +25,7 @@ Page {
             color: Theme.mutedText
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "routeErrorText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -35,6 +35,7 @@ ApplicationWindow {
         anchors.margins: 20
         spacing: 12
         Label {
+            textFormat: Text.PlainText
             objectName: "startupFailureHeading"
             Layout.fillWidth: true
             text: window.heading
@@ -45,6 +46,7 @@ ApplicationWindow {
             Accessible.role: Accessible.Heading
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "startupFailureMessage"
             Layout.fillWidth: true
             text: window.message
@@ -55,6 +57,7 @@ ApplicationWindow {
             Accessible.name: text
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: window.detail !== ""

@@ -28,6 +28,7 @@ Item {
         }
         Item { implicitHeight: 10 }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyStateTitle"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: root.width
@@ -41,6 +42,7 @@ Item {
         }
         Item { implicitHeight: 6 }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyStateSubtitle"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: root.width

@@ -34,6 +34,7 @@ ToolBar {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "fancyAppBarTitle"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 2 * (backButton.width + 8))

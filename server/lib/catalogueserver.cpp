@@ -96,6 +96,7 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
         return 0;
     ConnectionLimits workerLimits = m_limits;
     workerLimits.maxConnections = qMax(1, m_limits.maxConnections / m_workerCount);
+    workerLimits.maxConnectionsPerAddress = qMax(1, m_limits.maxConnectionsPerAddress / m_workerCount);
     for (int i = 0; i < m_workerCount; ++i) {
         const int fd = sharedListeningSocket(address, &port, false);
         if (fd < 0) {

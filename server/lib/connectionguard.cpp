@@ -177,9 +177,14 @@ bool ConnectionGuard::isIdle() const
         && m_socket->bytesToWrite() == 0;
 }
 
+bool ConnectionGuard::isArrivingRequest() const
+{
+    return (m_state == State::Header && m_requestStarted >= 0) || m_state == State::Body;
+}
+
 void ConnectionGuard::evict()
 {
-    qCDebug(lcServer) << "closing an idle connection to make room";
+    qCDebug(lcServer) << "closing a connection of" << m_clientAddress << "to make room";
     closeNow();
 }
 
@@ -403,6 +408,8 @@ void ConnectionGuard::releaseSlot()
     if (m_holdsSlot) {
         m_holdsSlot = false;
         m_openConnections->fetch_sub(1, std::memory_order_relaxed);
+        if (m_onRelease)
+            std::exchange(m_onRelease, nullptr)();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 
 class QTcpSocket;
 
@@ -48,8 +49,19 @@ public:
     // without losing anything.
     bool isIdle() const;
     qint64 idleSinceMs() const { return m_lastActivity; }
-    // Closes the connection now (an idle one, to make room under the connection cap).
+    // True while a request is arriving (its head or body not yet whole).
+    bool isArrivingRequest() const;
+    // When the request now arriving began (ms), or -1.
+    qint64 requestStartedMs() const { return m_requestStarted; }
+    // Closes the connection now (an idle one, or the slowest of a client holding many, to make
+    // room under the connection cap).
     void evict();
+
+    // The client's address, as the worker counts connections by it.
+    void setClientAddress(const QString &address) { m_clientAddress = address; }
+    QString clientAddress() const { return m_clientAddress; }
+    // Called once when the connection gives its slot back.
+    void setOnRelease(std::function<void()> onRelease) { m_onRelease = std::move(onRelease); }
 
     // Milliseconds on a monotonic clock shared by all connections.
     static qint64 now();
@@ -93,4 +105,6 @@ private:
     qint64 m_lingerUntil = -1;      // ms, while a refusal is read by the client
     int m_streams = 0;              // replies still streaming after their handler returned
     bool m_writeShutDown = false;
+    QString m_clientAddress;
+    std::function<void()> m_onRelease;
 };

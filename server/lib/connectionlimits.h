@@ -11,4 +11,8 @@ struct ConnectionLimits {
     int requestTimeoutMs = 30 * 1000;       // from a request's first byte to its last
     int lingerMs = 5 * 1000;                // after a refusal: time the client gets to read it
     int maxConnections = 1024;              // open connections over all worker threads
+    // Open connections of one client address over all worker threads. Whatever this says, one
+    // address never holds more than three quarters of a worker's connections: the rest stay for
+    // other clients.
+    int maxConnectionsPerAddress = 64;
 };

@@ -2,7 +2,9 @@
 
 #include "connectionguard.h"
 
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <algorithm>
 #include <QTimer>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,9 +21,39 @@ GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, std::atomic<i
     });
 }
 
+namespace {
+
+// The client's address of an accepted connection, IPv4 written as IPv4 also when mapped to IPv6.
+QString peerAddressOf(qintptr socketDescriptor)
+{
+    sockaddr_storage storage {};
+    socklen_t size = sizeof storage;
+    if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&storage), &size) != 0)
+        return QStringLiteral("unknown");
+    QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+int GuardedTcpServer::addressLimit() const
+{
+    const int reservedForOthers = m_limits.maxConnections / 4;
+    return std::max(1, std::min(m_limits.maxConnectionsPerAddress, m_limits.maxConnections - reservedForOthers));
+}
+
 void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_openConnections->load(std::memory_order_relaxed) >= m_limits.maxConnections && !evictIdleConnection()) {
+    const QString address = peerAddressOf(socketDescriptor);
+    // A client at its limit makes room among its own connections, or waits.
+    if (m_perAddress.value(address) >= addressLimit() && !evictIdleConnection(address)) {
+        refuseBusy(socketDescriptor, "too many connections from this address");
+        return;
+    }
+    if (m_openConnections->load(std::memory_order_relaxed) >= m_limits.maxConnections && !evictIdleConnection()
+        && !shedSlowestOfBusiestAddress(address)) {
         refuseBusy(socketDescriptor);
         return;
     }
@@ -35,6 +67,13 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
         return;
     }
     auto *guard = new ConnectionGuard(socket, m_limits, m_openConnections);   // holds the slot taken above
+    guard->setClientAddress(address);
+    ++m_perAddress[address];
+    QPointer<GuardedTcpServer> self(this);
+    guard->setOnRelease([self, address] {
+        if (self && --self->m_perAddress[address] <= 0)
+            self->m_perAddress.remove(address);
+    });
     if (m_guards.size() >= 2 * m_limits.maxConnections)
         m_guards.removeIf([](const QPointer<ConnectionGuard> &g) { return g.isNull(); });
     m_guards.append(guard);
@@ -52,11 +91,13 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
     }
 }
 
-bool GuardedTcpServer::evictIdleConnection()
+bool GuardedTcpServer::evictIdleConnection(const QString &ofAddress)
 {
     ConnectionGuard *oldest = nullptr;
     m_guards.removeIf([](const QPointer<ConnectionGuard> &g) { return g.isNull(); });
     for (const QPointer<ConnectionGuard> &guard : std::as_const(m_guards)) {
+        if (!ofAddress.isNull() && guard->clientAddress() != ofAddress)
+            continue;
         if (guard->isIdle() && (!oldest || guard->idleSinceMs() < oldest->idleSinceMs()))
             oldest = guard;
     }
@@ -66,7 +107,33 @@ bool GuardedTcpServer::evictIdleConnection()
     return true;
 }
 
-void GuardedTcpServer::refuseBusy(qintptr socketDescriptor)
+bool GuardedTcpServer::shedSlowestOfBusiestAddress(const QString &newcomer)
+{
+    QString busiest;
+    int most = 0;
+    for (auto it = m_perAddress.cbegin(); it != m_perAddress.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            busiest = it.key();
+        }
+    }
+    // Only a client holding more than one slot, and not the newcomer's own, gives one up.
+    if (busiest == newcomer || most <= 1 || most <= m_perAddress.value(newcomer) + 1)
+        return false;
+    ConnectionGuard *slowest = nullptr;
+    for (const QPointer<ConnectionGuard> &guard : std::as_const(m_guards)) {
+        if (!guard || guard->clientAddress() != busiest || !guard->isArrivingRequest())
+            continue;
+        if (!slowest || guard->requestStartedMs() < slowest->requestStartedMs())
+            slowest = guard;
+    }
+    if (!slowest)
+        return false;
+    slowest->evict();
+    return true;
+}
+
+void GuardedTcpServer::refuseBusy(qintptr socketDescriptor, const QByteArray &message)
 {
     const qint64 now = ConnectionGuard::now();
     if (m_lastBusyWarning < 0 || now - m_lastBusyWarning > 60 * 1000) {
@@ -74,7 +141,7 @@ void GuardedTcpServer::refuseBusy(qintptr socketDescriptor)
         qCWarning(lcServer) << "a worker's share of the connection cap (" << m_limits.maxConnections
                             << ") is reached; new connections get 503 (reported once a minute)";
     }
-    const QByteArray reply = ConnectionGuard::refusal(503, "too many connections");
+    const QByteArray reply = ConnectionGuard::refusal(503, message);
     const int fd = int(socketDescriptor);
     (void)::send(fd, reply.constData(), size_t(reply.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);

@@ -2,6 +2,7 @@
 
 #include "connectionlimits.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
@@ -10,9 +11,14 @@
 class ConnectionGuard;
 
 // The listening side of one worker: every accepted connection gets a ConnectionGuard before Qt
-// HttpServer sees it, and this worker's share of the connection cap is kept here. At the cap, the
-// connection idle longest in this worker makes room; when none is idle, the newcomer gets 503 and is closed
-// without costing more than its accept.
+// HttpServer sees it, and this worker's share of the connection caps is kept here.
+//   - One client address holds at most its share of the per-address cap, and never more than
+//     three quarters of the worker's slots; beyond that its own connection idle longest makes
+//     room, and when none is idle its newcomers get 503.
+//   - At the cap, the connection idle longest in this worker makes room; when none is idle and
+//     the newcomer comes from another address, the slowest arriving request of the address
+//     holding the most connections is shed (a slow sender cannot starve the others); otherwise
+//     the newcomer gets 503 and is closed without costing more than its accept.
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 public:
@@ -22,11 +28,15 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    bool evictIdleConnection();
-    void refuseBusy(qintptr socketDescriptor);
+    // The connection idle longest (of that address, when one is given) is closed.
+    bool evictIdleConnection(const QString &ofAddress = QString());
+    bool shedSlowestOfBusiestAddress(const QString &newcomer);
+    int addressLimit() const;
+    void refuseBusy(qintptr socketDescriptor, const QByteArray &message = "too many connections");
 
     ConnectionLimits m_limits;
     std::atomic<int> *m_openConnections;
     QList<QPointer<ConnectionGuard>> m_guards;   // this worker's connections, for eviction
+    QHash<QString, int> m_perAddress;            // this worker's open connections by client address
     qint64 m_lastBusyWarning = -1;
 };

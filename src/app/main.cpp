@@ -9,12 +9,15 @@
 #include "ui/localeprovider.h"
 #include "app/mqttpushmessaging.h"
 #include "app/startupsequence.h"
+#include "app/terminationsignals.h"
 #include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
 #include "catalogue/categorynamelookup.h"
 #include "app/categorynameresolver.h"
 #include "platform/openfilechannel.h"
+#include "reader/pdfviewerfromurlstate.h"
 #include "reader/pdfviewerlocalstate.h"
+#include "reader/temporarycopy.h"
 #include "reader/readerlog.h"
 #include "ui/router.h"
 #include "texts/applocalizations.h"
@@ -114,6 +117,14 @@ int main(int argc, char *argv[])
     const AppConfigParser::Result parsed = parseConfiguration();
     if (const int code = answerWithoutRunning(parsed); code >= 0)
         return code;
+    // A logout or a service manager's SIGTERM ends the program as a close does.
+    TerminationSignals terminationSignals;
+    if (!terminationSignals.install())
+        qCWarning(lcReader) << "termination signals cannot be caught: they end the program at once";
+    QObject::connect(&terminationSignals, &TerminationSignals::requested, &app, [](int signalNumber) {
+        qCInfo(lcReader) << "signal" << signalNumber << "received: closing";
+        QGuiApplication::quit();
+    });
     AppConfig::current() = parsed.config;
     CatalogueEndpoint::configured() = {AppConfig::current().apiBaseUrl, AppConfig::current().connectivityHost};
     WafeqFont::registerAlias();
@@ -146,6 +157,14 @@ int main(int argc, char *argv[])
     DownloadManager::instance()->setDocumentsFolder(documents);
     // Before any download starts: the category counts and partial files a crash left behind.
     LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder());
+    // Online books are read from copies in a folder of the program's own; what a run that ended
+    // without closing its readers left there goes now, while this program holds the library.
+    QString copiesError;
+    const QString copiesFolder = TemporaryCopy::privateFolder(documents, &copiesError);
+    if (copiesFolder.isEmpty())
+        qCWarning(lcReader) << "no private folder for the copies of online books:" << copiesError;
+    TemporaryCopy::removeLeftovers(copiesFolder);
+    PdfViewerFromUrlState::setTemporaryFolder(copiesFolder);
 
     // The holders read the settings box before the root is built: the language's
     // catalogue is in force for the first frame. The root window carries the title
@@ -196,5 +215,8 @@ int main(int argc, char *argv[])
     QObject::connect(&channel, &OpenFileChannel::openRequested, &app, openFile);
     if (!fileToOpen.isEmpty())
         openFile(fileToOpen);
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    // The readers close with the window; a copy something still held goes now.
+    TemporaryCopy::removeLeftovers(copiesFolder);
+    return code;
 }

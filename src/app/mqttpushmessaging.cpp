@@ -78,6 +78,7 @@ void MqttPushMessaging::initialise(const PushMessagingOptions &options)
     notifier.setApplicationName([] { return applicationName(AppLocalizations::currentLanguage()); });
     notifier.setIcon(notificationIcon());
     connect(&notifier, &DesktopNotifier::activated, this, &MqttPushMessaging::notificationClicked);
+    m_listener->throttle().setMoreText([](int count) { return AppLocalizations::moreAnnouncements(count); });
 }
 
 void MqttPushMessaging::requestPermission()

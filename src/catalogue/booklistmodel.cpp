@@ -56,6 +56,8 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const
         return BookTexts::isOpenableUrl(book->pdf_url.value_or(QString()));
     case TitleLineRole:
         return BookTexts::titleLine(*book, m_style);
+    case ShownTitleLineRole:
+        return BookTexts::titleLine(*book, m_style, BookTexts::Isolated::Pieces);
     case SubtitleLineRole:
         return BookTexts::subtitleLine(*book);
     case CategoryIdRole:
@@ -84,6 +86,7 @@ QHash<int, QByteArray> BookListModel::roleNames() const
         {SubtitleLineRole, "subtitleLine"},
         {CategoryIdRole, "categoryId"},
         {Category1IdRole, "category1Id"},
+        {ShownTitleLineRole, "shownTitleLine"},
     };
 }
 

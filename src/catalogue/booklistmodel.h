@@ -31,6 +31,7 @@ public:
         SubtitleLineRole,
         CategoryIdRole,  // category_id as text, "" when absent
         Category1IdRole, // category1_id as text, "" when absent
+        ShownTitleLineRole, // titleLine with each piece in a Unicode isolate, as the cards show it
     };
 
     explicit BookListModel(YearMarkStyle style, QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "catalogue/booktexts.h"
 
+#include "platform/outsidetext.h"
+
 #include <QUrl>
 #include <cmath>
 
@@ -11,14 +13,17 @@ const QString kYearMark = QStringLiteral("\u06BE");
 const QString kUnspecified = QStringLiteral("غير محدد");
 } // namespace
 
-QString titleLine(const ViewBooksModel &book, YearMarkStyle style)
+QString titleLine(const ViewBooksModel &book, YearMarkStyle style, Isolated isolated)
 {
-    QString line = book.title.value_or(QString());
+    const auto piece = [isolated](const QString &text) {
+        return isolated == Isolated::Pieces ? OutsideText::isolated(text) : text;
+    };
+    QString line = piece(book.title.value_or(QString()));
     if (book.author)
-        line += QLatin1Char(':') + *book.author;
+        line += QLatin1Char(':') + piece(*book.author);
     const QString death = book.death_date.value_or(QString());
     if (!death.isEmpty() && death != QLatin1String("0")) {
-        line += QLatin1Char('(') + death;
+        line += QLatin1Char('(') + piece(death);
         if (death != kContemporary)
             line += (style == YearMarkStyle::Spaced ? QStringLiteral(" ") : QString()) + kYearMark;
         line += QLatin1Char(')');

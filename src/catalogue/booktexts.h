@@ -16,7 +16,10 @@ namespace BookTexts {
 // "title:author(1420ھ)": the death part is left out for "0" or no date, and
 // "معاصر" stands without the year mark. An absent title or author leaves its
 // place empty (the view shows the "Untitled" text for a missing title).
-QString titleLine(const ViewBooksModel &book, YearMarkStyle style);
+// `Isolated::Pieces` puts the title, the author and the date each in a Unicode
+// isolate (OutsideText::isolated), as the cards show them.
+enum class Isolated { None, Pieces };
+QString titleLine(const ViewBooksModel &book, YearMarkStyle style, Isolated isolated = Isolated::None);
 // "PDF • " and the date part of created_at, or "غير محدد" without a date.
 QString subtitleLine(const ViewBooksModel &book);
 // True only for absolute http and https URLs with a host: nothing else is

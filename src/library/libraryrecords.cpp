@@ -10,6 +10,7 @@
 #include "platform/filecopy.h"
 #include "platform/filedownloader.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QMap>
@@ -27,6 +28,8 @@ namespace {
 const QString countField = QStringLiteral("count");
 const QString &categoryField = SavedBook::categoryField;
 const QString &category2Field = SavedBook::category2Field;
+// Set on a book record while its delete is under way (see deleteBook).
+const QString deletingField = QStringLiteral("deleting");
 
 qint64 systemMicroseconds()
 {
@@ -272,12 +275,42 @@ void LibraryRecords::step(int n) const
 bool LibraryRecords::Repair::changedSomething() const
 {
     return subcategoriesWritten || subcategoriesRemoved || categoriesWritten || categoriesRemoved
-        || partialFilesRemoved;
+        || partialFilesRemoved || deletesFinished;
+}
+
+int LibraryRecords::finishInterruptedDeletes(QStringList *errors)
+{
+    QString error;
+    Box *books = m_store.openBox(booksBox, &error);
+    if (!books) {
+        *errors << error;
+        return 0;
+    }
+    int finished = 0;
+    for (const QVariant &k : books->keys()) {
+        const BoxMap record = BoxMap::fromVariant(books->get(k));
+        if (record.value(deletingField).typeId() != QMetaType::Bool || !record.value(deletingField).toBool())
+            continue;
+        const QString key = k.toString();
+        const QString path = record.value(SavedBook::pathField).toString();
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !otherBookUsesPath(key, path) && !QFile::remove(path))
+            *errors << QStringLiteral("cannot remove %1").arg(path);
+        if (books->remove(k, &error))
+            ++finished;
+        else
+            *errors << error;
+    }
+    return finished;
 }
 
 LibraryRecords::Repair LibraryRecords::repairAtStartup(const QString &documentsFolder)
 {
+    // A delete cut short is finished first; the counts are then brought in line with what is left.
+    QStringList deleteErrors;
+    const int deletesFinished = finishInterruptedDeletes(&deleteErrors);
     Repair repair = repairCounts();
+    repair.deletesFinished = deletesFinished;
+    repair.errors << deleteErrors;
     if (!documentsFolder.isEmpty()) {
         const QDir folder(documentsFolder);
         const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -296,7 +329,8 @@ LibraryRecords::Repair LibraryRecords::repairAtStartup(const QString &documentsF
         qCInfo(lcLibrary) << "start-up repair: subcategory records written" << repair.subcategoriesWritten
                           << "removed" << repair.subcategoriesRemoved << "; category records written"
                           << repair.categoriesWritten << "removed" << repair.categoriesRemoved
-                          << "; partial downloads removed" << repair.partialFilesRemoved;
+                          << "; partial downloads removed" << repair.partialFilesRemoved
+                          << "; interrupted deletes finished" << repair.deletesFinished;
     return repair;
 }
 
@@ -408,8 +442,21 @@ bool LibraryRecords::deleteBook(const QString &key)
     const QString path = SavedBook::fromRecord(key, record).value_or(SavedBook()).path.value_or(QString());
     // Two records may point at one file (books saved before names were kept
     // apart); the file goes only with the last of them.
-    if (!path.isEmpty() && QFileInfo(path).isFile() && !otherBookUsesPath(key, path))
+    if (!path.isEmpty() && QFileInfo(path).isFile() && !otherBookUsesPath(key, path)) {
+        // The record is marked before its file goes: a delete cut short between the file and
+        // the record leaves the mark, and the next start finishes it.
+        if (BoxMap::isMap(record)) {
+            BoxMap marked = BoxMap::fromVariant(record);
+            marked.insert(deletingField, true);
+            QString error;
+            if (!books->put(key, QVariant::fromValue(marked), &error)) {
+                qCWarning(lcLibrary) << "book" << key << "not deleted, its record cannot be written:" << error;
+                return false;
+            }
+        }
         QFile::remove(path);
+        step(4);
+    }
     return removeRecordAndCounts(key, record);
 }
 
@@ -508,7 +555,16 @@ bool LibraryRecords::otherBookUsesPath(const QString &key, const QString &path) 
     return false;
 }
 
-LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString &key, const QString &title,
+QString LibraryRecords::readerBookKey(const QString &id, const QString &url)
+{
+    if (!id.isEmpty())
+        return id;
+    // One key per address, made only of letters and digits so that it also serves in a file name.
+    const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("url-") + QString::fromLatin1(digest.toHex().left(32));
+}
+
+LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString &id, const QString &title,
                                                                    const QString &url, const QString &sourceFile,
                                                                    const QString &documentsFolder)
 {
@@ -520,6 +576,37 @@ LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString
     Box *books = m_store.openBox(booksBox, &result.error);
     if (!books)
         return result;
+    const QString key = readerBookKey(id, url);
+    const QVariant previous = books->get(key);
+    if (BoxMap::isMap(previous)) {
+        // Already saved (by a download or an earlier add): the record stays as it is, with its
+        // category, author and favourite mark. Only a file that has gone is put back.
+        BoxMap record = BoxMap::fromVariant(previous);
+        const QString savedPath = record.value(SavedBook::pathField).toString();
+        result.alreadySaved = true;
+        result.key = key;
+        if (!savedPath.isEmpty() && QFileInfo(savedPath).isFile()) {
+            result.ok = true;
+            result.path = savedPath;
+            return result;
+        }
+        const QString path = pathForBook(documentsFolder, key, title);
+        if (path.isEmpty()) {
+            result.error = QStringLiteral("no free file name for this title");
+            return result;
+        }
+        if (!FileCopy::copyReplacing(sourceFile, path, &result.error))
+            return result;
+        record.insert(SavedBook::pathField, path);
+        if (!books->put(key, QVariant::fromValue(record), &result.error)) {
+            if (!otherBookUsesPath(key, path))
+                QFile::remove(path);
+            return result;
+        }
+        result.ok = true;
+        result.path = path;
+        return result;
+    }
     const QString path = pathForBook(documentsFolder, key, title);
     if (path.isEmpty()) {
         result.error = QStringLiteral("no free file name for this title");
@@ -527,7 +614,6 @@ LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString
     }
     if (!FileCopy::copyReplacing(sourceFile, path, &result.error))
         return result;
-    const QVariant previous = books->get(key);
     SavedBook added;
     added.key = key;
     added.title = title;
@@ -537,14 +623,8 @@ LibraryRecords::ReaderBookResult LibraryRecords::addBookFromReader(const QString
     const BoxMap record = added.toRecord();
     if (!books->put(key, QVariant::fromValue(record), &result.error))
         return result;
-    // The replaced record no longer files a book under its pair.
-    const BoxMap old = BoxMap::fromVariant(previous);
-    QString countsError;
-    if (old.contains(categoryField) && old.contains(category2Field)
-        && !lowerCounts(old.value(categoryField).toString(), old.value(category2Field).toString(), &countsError))
-        qCWarning(lcLibrary) << "could not lower the counts of" << old.value(categoryField).toString()
-                             << old.value(category2Field).toString() << "(the next start repairs them):" << countsError;
     result.ok = true;
+    result.key = key;
     result.path = path;
     return result;
 }

@@ -89,8 +89,8 @@ public:
     bool saveDownloadedBook(const BookDownload &book, const QString &path, QString *error = nullptr);
 
     // Tests: called after each record a save writes (1 book, 2 subcategory,
-    // 3 category) and after deleteBook removes a book record (0), so that a
-    // test can end the process between two writes.
+    // 3 category), after deleteBook removes a book's file (4) and its record
+    // (0), so that a test can end the process between two writes.
     using StepHook = std::function<void(int step)>;
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
 
@@ -101,10 +101,13 @@ public:
         int categoriesWritten = 0;     // missing, or a wrong number of subcategories
         int categoriesRemoved = 0;     // no subcategory record left
         int partialFilesRemoved = 0;
+        int deletesFinished = 0;       // book records a kill left marked for deletion
         QStringList errors;            // writes or removals that failed
         bool changedSomething() const;
     };
-    // Run once at start-up, before any download: brings `mycategory2` and
+    // Run once at start-up, before any download: finishes the deletes a kill cut
+    // short (records marked `deleting`: their file, when still there, and the
+    // record go), brings `mycategory2` and
     // `mycategory`, which are derived from `mybooks`, back in line with it (a
     // crash between the writes of a save or a delete leaves them behind), and
     // removes the partial files interrupted downloads left in
@@ -121,8 +124,8 @@ public:
     // the card showed. False when there is no such record.
     Q_INVOKABLE bool toggleFavorite(const QString &key, bool shownFavorite);
 
-    // Deletes the book's file (unless another book record still uses it; a
-    // failure to delete is ignored), then its record, then brings the counts of
+    // Marks the record `deleting`, deletes the book's file (unless another book
+    // record still uses it; a failure to delete is ignored), then its record, then brings the counts of
     // its subcategory and category records down with it. False when the
     // record could not be deleted.
     Q_INVOKABLE bool deleteBook(const QString &key);
@@ -134,6 +137,7 @@ public:
 
 private:
     bool removeRecordAndCounts(const QString &key, const QVariant &record);
+    int finishInterruptedDeletes(QStringList *errors);
     bool lowerCounts(const QString &category, const QString &category2, QString *error = nullptr);
     void undoPut(Box &box, const QString &key, const QVariant &previous, const QString &what);
     void removeUnlessNamed(const QString &path);
@@ -148,14 +152,20 @@ public:
     // "Add to my library" in the online reader.
     struct ReaderBookResult {
         bool ok = false;
+        bool alreadySaved = false;  // a record was there before and was kept
+        QString key;    // the record's key
         QString path;   // where the book's file now is
         QString error;  // why it failed
     };
-    // Copies `sourceFile` into `documentsFolder` under the name pathForBook gives (so it never
-    // overwrites another book's file), by streaming to a temporary name renamed into place, then
-    // puts the four-field record {title, url, path, savedAt} under `key`, replacing any record
-    // there. When the replaced record was filed under a category and subcategory, their counts
-    // are lowered as deleteBook lowers them.
-    ReaderBookResult addBookFromReader(const QString &key, const QString &title, const QString &url,
+    // The key of a book added from the reader: its id, or for a book that came without one a key
+    // made from its address ("url-" and 32 hex digits of the SHA-256 of the URL), so that two
+    // such books never share a record and the same one is found again.
+    static QString readerBookKey(const QString &id, const QString &url);
+    // A book not yet saved: copies `sourceFile` into `documentsFolder` under the name pathForBook
+    // gives (so it never overwrites another book's file), by streaming to a temporary name renamed
+    // into place, then puts the four-field record {title, url, path, savedAt} under its key.
+    // A book already saved keeps its record whole (category, author, favourite mark); only when
+    // the file it names has gone is the copy put back and its `path` refreshed.
+    ReaderBookResult addBookFromReader(const QString &id, const QString &title, const QString &url,
                                        const QString &sourceFile, const QString &documentsFolder);
 };

@@ -1,5 +1,7 @@
 #include "library/savedbook.h"
 
+#include "platform/outsidetext.h"
+
 #include <QDate>
 
 namespace {
@@ -118,15 +120,18 @@ std::optional<qint64> SavedBook::parseSavedAt(const QString &text)
     return days * 86'400'000 + msecOfDay;
 }
 
-QString SavedBook::cardTitle() const
+QString SavedBook::cardTitle(bool isolatePieces) const
 {
-    QString line = title.value_or(QString());
+    const auto piece = [isolatePieces](const QString &text) {
+        return isolatePieces ? OutsideText::isolated(text) : text;
+    };
+    QString line = piece(title.value_or(QString()));
     if (!author && !deathDate)
         return line;
-    line += QLatin1Char(':') + author.value_or(QString());
+    line += QLatin1Char(':') + piece(author.value_or(QString()));
     const QString death = deathDate.value_or(QString());
     if (death != QLatin1String("0"))
-        line += QLatin1Char('(') + death + QLatin1Char(')');
+        line += QLatin1Char('(') + piece(death) + QLatin1Char(')');
     return line;
 }
 

@@ -57,6 +57,8 @@ struct SavedBook {
     // parentheses when the death date is "0"; only the title for a record with
     // neither author nor death date) and `savedPrefix` followed by the date
     // part of savedAt, or "—" without one.
-    QString cardTitle() const;
+    // With `isolatePieces`, the title, author and date each sit in a Unicode isolate
+    // (OutsideText::isolated), as the cards show them.
+    QString cardTitle(bool isolatePieces = false) const;
     QString cardSubtitle(const QString &savedPrefix) const;
 };

@@ -49,6 +49,7 @@ QVariant SavedBooksModel::data(const QModelIndex &index, int role) const
     case SavedAtRole: return text(book->savedAtText);
     case FavoriteRole: return book->isFavorite();
     case CardTitleRole: return book->cardTitle();
+    case ShownCardTitleRole: return book->cardTitle(true);
     case CardSubtitleRole: return book->cardSubtitle(qtTrId("savedPrefix"));
     default: return {};
     }
@@ -61,7 +62,8 @@ QHash<int, QByteArray> SavedBooksModel::roleNames() const
             {Category2Role, "category2"}, {PathRole, "path"},
             {UrlRole, "url"},           {DeathDateRole, "deathDate"},
             {SavedAtRole, "savedAt"},   {FavoriteRole, "isFavorite"},
-            {CardTitleRole, "cardTitle"}, {CardSubtitleRole, "cardSubtitle"}};
+            {CardTitleRole, "cardTitle"}, {CardSubtitleRole, "cardSubtitle"},
+            {ShownCardTitleRole, "shownCardTitle"}};
 }
 
 bool SavedBooksModel::toggleFavorite(int row)

@@ -55,6 +55,7 @@ public:
         FavoriteRole,
         CardTitleRole,
         CardSubtitleRole,
+        ShownCardTitleRole,  // the card title with each piece in a Unicode isolate, as shown
     };
     Q_ENUM(Role)
 

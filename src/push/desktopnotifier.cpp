@@ -51,6 +51,10 @@ void DesktopNotifier::show(const QString &title, const QString &body)
         send(notification);
         return;
     }
+    if (m_waiting.size() >= maxWaiting) {
+        m_waiting.removeFirst();
+        qCWarning(lcPush) << "The notification service has not answered yet: the oldest waiting notification is dropped";
+    }
     m_waiting.append(notification);
     if (m_capabilities == Capabilities::Unknown)
         askCapabilities();
@@ -61,7 +65,7 @@ void DesktopNotifier::askCapabilities()
     m_capabilities = Capabilities::Asking;
     const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                              QStringLiteral("GetCapabilities"));
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
@@ -92,9 +96,11 @@ void DesktopNotifier::send(const Pending &notification)
          << QVariantMap() << kServerDecidesTimeout;
 
     // Not awaited: the next message does not wait for this one.
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    ++m_inFlight;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
+        --m_inFlight;
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
             reportFailure(QStringLiteral("show a notification"), reply.error().message());

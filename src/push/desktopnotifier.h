@@ -30,6 +30,14 @@ public:
 
     void show(const QString &title, const QString &body);
 
+    // Notifications asked for and not yet answered by the service (waiting for its
+    // capabilities, or sent and unanswered).
+    int unanswered() const { return int(m_waiting.size()) + m_inFlight; }
+    // How long a call to the service may stay unanswered before it counts as failed.
+    void setCallTimeoutMs(int ms) { m_callTimeoutMs = ms; }
+    // At most this many wait for the service's capabilities; the oldest go first.
+    static constexpr qsizetype maxWaiting = 16;
+
     // Escapes &, < and > for a service that reads markup.
     static QString escapeMarkup(const QString &text);
 
@@ -59,5 +67,7 @@ private:
     Capabilities m_capabilities = Capabilities::Unknown;
     bool m_readsMarkup = true;
     QList<Pending> m_waiting;
+    int m_inFlight = 0;
+    int m_callTimeoutMs = 10000;
     QSet<uint> m_shown;  // our notifications still on screen, to tell our clicks from others'
 };

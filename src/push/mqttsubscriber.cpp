@@ -150,9 +150,17 @@ void MqttSubscriber::onSubscribe(mosquitto *, void *self, int, int qosCount, con
 void MqttSubscriber::onMessage(mosquitto *, void *self, const mosquitto_message *message)
 {
     auto *subscriber = static_cast<MqttSubscriber *>(self);
+    // A flood must not pile up in the receiving thread's event queue.
+    if (subscriber->m_queued.fetch_add(1) >= maxQueuedMessages) {
+        subscriber->m_queued.fetch_sub(1);
+        subscriber->m_dropped.fetch_add(1);
+        return;
+    }
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-    QMetaObject::invokeMethod(subscriber, [subscriber, payload] { emit subscriber->messageReceived(payload); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(subscriber, [subscriber, payload] {
+        subscriber->m_queued.fetch_sub(1);
+        emit subscriber->messageReceived(payload);
+    }, Qt::QueuedConnection);
 }
 
 void MqttSubscriber::onDisconnect(mosquitto *, void *self, int result)

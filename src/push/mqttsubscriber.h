@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -44,6 +45,12 @@ public:
     bool isStarted() const { return m_client != nullptr; }
     bool isSubscribed() const { return m_subscribed; }
 
+    // At most this many messages wait to be handled on the subscriber's thread; a message that
+    // arrives while they all wait is dropped unread and counted.
+    static constexpr int maxQueuedMessages = 256;
+    // Messages dropped since the last call.
+    int takeDropped() { return m_dropped.exchange(0); }
+
 signals:
     void messageReceived(const QByteArray &payload);
     void subscribed();                        // after every (re)connection, once the broker has confirmed
@@ -51,6 +58,9 @@ signals:
     void connectionRefused(const QString &reason);  // e.g. a login the broker does not accept
 
 private:
+    std::atomic<int> m_queued{0};
+    std::atomic<int> m_dropped{0};
+
     static void onConnect(mosquitto *, void *self, int result);
     static void onSubscribe(mosquitto *, void *self, int messageId, int qosCount, const int *grantedQos);
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message);

@@ -23,5 +23,6 @@ void PushListener::handleMessage(const QByteArray &payload)
         qCWarning(lcPush).noquote() << "Push message dropped:" << whyNot;
         return;
     }
-    m_notifier.show(announcement->title, announcement->body);
+    // Messages a flood made the subscriber drop unread count among the coalesced ones.
+    m_throttle.offer(announcement->title, announcement->body, m_subscriber.takeDropped());
 }

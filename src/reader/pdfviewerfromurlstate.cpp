@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace {
@@ -86,8 +87,15 @@ void PdfViewerFromUrlState::openDocument()
 QCoro::Task<> PdfViewerFromUrlState::prepareFile()
 {
     QPointer<PdfViewerFromUrlState> self(this);
-    const QString folder = temporaryFolderSetting().isEmpty() ? QDir::tempPath() : temporaryFolderSetting();
     QString error;
+    const QString folder = temporaryFolderSetting().isEmpty()
+        ? TemporaryCopy::privateFolder(DownloadManager::instance()->documentsFolder(), &error)
+        : temporaryFolderSetting();
+    if (folder.isEmpty()) {
+        qCWarning(lcReader) << "no private folder for temporary copies:" << error;
+        setError(AppLocalizations::fileDownloadFailed(error));
+        co_return;
+    }
     std::shared_ptr<TemporaryCopy> copy =
         TemporaryCopy::reserve(folder, QDateTime::currentMSecsSinceEpoch(), &error);
     if (!copy) {
@@ -112,6 +120,9 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
         setError(AppLocalizations::fileDownloadFailed(why));
         co_return;
     }
+    // The finished file is moved into place with the mode of an ordinary document; a copy
+    // stays readable by its owner only.
+    QFile::setPermissions(copy->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_copy = copy;
     openPdf(copy->path());
     emit stateChanged();
@@ -148,5 +159,8 @@ void PdfViewerFromUrlState::addToLibrary()
         emitSnack(QStringLiteral("failedToAdd"));
         return;
     }
-    emitSnack(QStringLiteral("bookAddedToLibrary"), true);
+    if (result.alreadySaved)
+        emitSnack(QStringLiteral("alreadyInLibrary"));
+    else
+        emitSnack(QStringLiteral("bookAddedToLibrary"), true);
 }

@@ -35,7 +35,7 @@ public:
     void openInBrowser() override;
     void addToLibrary() override;
 
-    // Where the temporary copies go (tests); empty means the system's temporary folder.
+    // Where the temporary copies go; empty means TemporaryCopy::privateFolder of the library.
     static void setTemporaryFolder(const QString &folder);
     // The downloader all online readers share; it outlives every screen.
     static FileDownloader &downloader();

@@ -133,6 +133,13 @@ QString AppLocalizations::savedIn(const QString &path)
     return text(QStringLiteral("savedIn")).arg(path);
 }
 
+QString AppLocalizations::moreAnnouncements(int count)
+{
+    if (count == 1)
+        return text(QStringLiteral("moreAnnouncementsOne"));
+    return text(QStringLiteral("moreAnnouncements")).arg(count);
+}
+
 QString AppLocalizations::fileDownloadFailed(const QString &error)
 {
     return text(QStringLiteral("fileDownloadFailed")).arg(error);

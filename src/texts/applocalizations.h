@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE static QString pageRangeHint(int n);
     Q_INVOKABLE static QString savedIn(const QString &path);
     Q_INVOKABLE static QString fileDownloadFailed(const QString &error);
+    // The line under a notification that stands for `count` other announcements.
+    static QString moreAnnouncements(int count);
 
 private:
     AppLocalizations() = default;

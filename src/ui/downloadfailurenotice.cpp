@@ -1,5 +1,7 @@
 #include "ui/downloadfailurenotice.h"
 
+#include "platform/outsidetext.h"
+
 #include "catalogue/jsonfield.h"
 #include "texts/applocalizations.h"
 
@@ -23,6 +25,5 @@ QString DownloadFailureNotice::message(const QString &title, DownloadManager::Fa
         ? AppLocalizations::text(QStringLiteral("untitled"))
         : JsonField::cutToLength(title.trimmed(), maxTitleChars);
     // The title keeps its own direction inside a sentence of either direction.
-    const QString isolated = QChar(0x2068) + shown + QChar(0x2069);
-    return AppLocalizations::text(DownloadManager::failureTextKey(reason)).arg(isolated);
+    return AppLocalizations::text(DownloadManager::failureTextKey(reason)).arg(OutsideText::isolated(shown));
 }

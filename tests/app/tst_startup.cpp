@@ -3,6 +3,7 @@
 #include "app/pushmessaging.h"
 #include "app/startupsequence.h"
 #include "platform/openfilechannel.h"
+#include "reader/temporarycopy.h"
 #include "texts/applocalizations.h"
 
 #include <QDir>
@@ -229,6 +230,46 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished(10000);
+    }
+
+    // SIGTERM (a logout, a service manager) ends the program as a close does: exit status 0,
+    // the library's lock file gone, the copies of online books gone. Copies an earlier run left
+    // behind are removed at the start.
+    void sigtermClosesCleanly()
+    {
+        const QString library = dir->filePath(QStringLiteral("library"));
+        const QByteArray cache = dir->filePath(QStringLiteral("cache")).toUtf8();
+        const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+        const QString oldName = QCoreApplication::applicationName();
+        qputenv("XDG_CACHE_HOME", cache);
+        QCoreApplication::setApplicationName(QStringLiteral("qalmor"));
+        const QString copies = TemporaryCopy::privateFolder(library);
+        QCoreApplication::setApplicationName(oldName);
+        qputenv("XDG_CACHE_HOME", oldCache);
+        QVERIFY(copies.startsWith(dir->filePath(QStringLiteral("cache"))));
+        const auto makeFile = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(makeFile(copies + QStringLiteral("/1700000000000.pdf")));  // a reserved copy, 0 bytes
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromUtf8(cache));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QALMOR_BINARY), {QStringLiteral("--documents-dir"), library});
+        QVERIFY(program.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(OpenFileChannel::sendToRunning(OpenFileChannel::nameFor(library), QString(), 500), 60000);
+        QVERIFY(!QFile::exists(copies + QStringLiteral("/1700000000000.pdf")));
+        QVERIFY(QFile::exists(library + QStringLiteral("/mybooks.lock")));
+
+        QVERIFY(makeFile(copies + QStringLiteral("/1800000000000.pdf")));  // a copy open at the signal
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFile::exists(copies + QStringLiteral("/1800000000000.pdf")));
+        QVERIFY(!QFile::exists(library + QStringLiteral("/mybooks.lock")));
     }
 
     void damagedBoxStopsStartupAndChangesNothing()

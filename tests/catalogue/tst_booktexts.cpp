@@ -1,5 +1,7 @@
 // How the online lists write a book's lines, read ids and judge PDF URLs.
 #include "catalogue/booktexts.h"
+#include "catalogue/booklistmodel.h"
+#include "platform/outsidetext.h"
 
 #include <QtTest>
 
@@ -45,6 +47,51 @@ private slots:
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached), QString("(1300ھ)"));
         book.title = "Only";
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached), QString("Only(1300ھ)"));
+    }
+
+    // Outside text keeps its direction marks to itself (F = U+2068 first-strong isolate,
+    // I = U+2069 pop isolate, R = U+202E right-to-left override, P = U+202C pop formatting).
+    void isolatedOutsideText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Kitab" << "FKitabI";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("override left open") << "Rabc" << "FRabcPI";
+        QTest::newRow("override closed") << "RabcPd" << "FRabcPdI";
+        QTest::newRow("stray pops") << "aIPb" << "FabI";
+        QTest::newRow("own isolate") << "aFbIc" << "FaFbIcI";
+        QTest::newRow("isolate left open with override inside") << "FaRb" << "FFaRbPII";
+        QTest::newRow("pop isolate closes the override inside it") << "FRaIb" << "FFRaIbI";
+    }
+
+    void isolatedOutsideText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const auto marks = [](QString s) {
+            return s.replace('F', QChar(0x2068)).replace('I', QChar(0x2069)).replace('R', QChar(0x202E))
+                .replace('P', QChar(0x202C));
+        };
+        QCOMPARE(OutsideText::isolated(marks(text)), marks(shown));
+    }
+
+    void cardLinesIsolateEachPiece()
+    {
+        // A title that overrides to right-to-left cannot turn the author and year around.
+        const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), rlo(QChar(0x202E)), pdf(QChar(0x202C));
+        ViewBooksModel book;
+        book.id = 4;
+        book.title = "evil" + rlo;
+        book.author = "Author";
+        book.death_date = "1420";
+        const QString expected = fsi + "evil" + rlo + pdf + pdi + ":" + fsi + "Author" + pdi + "(" + fsi + "1420" + pdi
+            + QChar(0x06BE) + ")";
+        QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached, BookTexts::Isolated::Pieces), expected);
+        // The list's role is what the cards show.
+        BookListModel model(YearMarkStyle::Attached);
+        model.append({book});
+        QCOMPARE(model.data(model.index(0), model.roleNames().key("shownTitleLine")).toString(), expected);
     }
 
     void subtitleLine_data()

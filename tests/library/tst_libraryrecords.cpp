@@ -36,6 +36,7 @@ private slots:
     void deleteKeepsCountsTrue();
     void deleteKeepsAFileAnotherBookUses();
     void deleteBookAddedFromTheReader();
+    void addFromTheReaderKeepsASavedBook();
     void openSavedBookChecksTheFile();
     void pathForBookKeepsBooksApart();
     void recordKeyShortForm_data();
@@ -232,6 +233,54 @@ void TestLibraryRecords::deleteBookAddedFromTheReader()
     QCOMPARE(keys("mybooks"), QStringList{"1"});
     QCOMPARE(record("mycategory2", "C|||S"), "category=\"C\" category2=\"S\" count=1");
     QCOMPARE(record("mycategory", "C"), "category=\"C\" count=1");
+}
+
+void TestLibraryRecords::addFromTheReaderKeepsASavedBook()
+{
+    const QString documents = m_dir->filePath("docs");
+    QVERIFY(QDir().mkpath(documents));
+    const QString fetched = writePdf("fetched.tmp", "%PDF-fetched");
+    save("5", "Kitab", "Fiqh", "Hanafi");
+    QVERIFY(m_records->toggleFavorite("5", false));
+    const QString before5 = record("mybooks", "5");
+    const QString counts = record("mycategory2", "Fiqh|||Hanafi") + record("mycategory", "Fiqh");
+
+    // Saved by a download: the whole record stays, favourite mark and counts included.
+    LibraryRecords::ReaderBookResult result = m_records->addBookFromReader("5", "Kitab", "http://h/5", fetched, documents);
+    QVERIFY(result.ok);
+    QVERIFY(result.alreadySaved);
+    QCOMPARE(record("mybooks", "5"), before5);
+    QCOMPARE(record("mycategory2", "Fiqh|||Hanafi") + record("mycategory", "Fiqh"), counts);
+    QCOMPARE(QDir(documents).entryList(QDir::Files), QStringList());
+
+    // Its file gone: the copy is put back and only the path changes.
+    QVERIFY(QFile::remove(m_dir->filePath("5.pdf")));
+    result = m_records->addBookFromReader("5", "Kitab", "http://h/5", fetched, documents);
+    QVERIFY(result.ok);
+    QVERIFY(result.alreadySaved);
+    QCOMPARE(result.path, documents + "/Kitab.pdf");
+    QCOMPARE(record("mybooks", "5"), QString(before5).replace(m_dir->filePath("5.pdf"), documents + "/Kitab.pdf"));
+    QVERIFY(record("mybooks", "5").contains("favorite=true"));
+    QFile copy(result.path);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("%PDF-fetched"));
+
+    // Books with no id: one record each, found again by their address.
+    result = m_records->addBookFromReader("", "First", "http://h/a.pdf", fetched, documents);
+    QVERIFY(result.ok && !result.alreadySaved);
+    const QString firstKey = result.key;
+    QVERIFY(firstKey.startsWith("url-"));
+    result = m_records->addBookFromReader("", "Second", "http://h/b.pdf", fetched, documents);
+    QVERIFY(result.ok && !result.alreadySaved);
+    QVERIFY(result.key != firstKey);
+    QVERIFY(record("mybooks", firstKey).contains("title=\"First\""));
+    QVERIFY(record("mybooks", result.key).contains("title=\"Second\""));
+    QVERIFY(!BoxStore::instance().box("mybooks")->containsKey(""));
+    result = m_records->addBookFromReader("", "First again", "http://h/a.pdf", fetched, documents);
+    QVERIFY(result.alreadySaved);
+    QCOMPARE(result.key, firstKey);
+    QVERIFY(record("mybooks", firstKey).contains("title=\"First\""));
+    QCOMPARE(keys("mybooks").size(), 3);
 }
 
 void TestLibraryRecords::openSavedBookChecksTheFile()

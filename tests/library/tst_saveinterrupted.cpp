@@ -173,14 +173,17 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart_data()
     QTest::addColumn<int>("killAfter");
     QTest::addColumn<bool>("deleting");
     QTest::addColumn<QString>("leftBehind");  // the category records the kill leaves
+    QTest::addColumn<bool>("bookLeft");       // book 2's record is still there after the kill
     const QString s1 = "C|||S1: category=\"C\" category2=\"S1\" count=1\n";
     const QString s2 = "C|||S2: category=\"C\" category2=\"S2\" count=1\n";
     // After the book record of a save: book 2 has no subcategory record yet.
-    QTest::newRow("save, after the book record") << 1 << false << s1 + "C: category=\"C\" count=1";
+    QTest::newRow("save, after the book record") << 1 << false << s1 + "C: category=\"C\" count=1" << true;
     // After the subcategory record: the category still counts one subcategory.
-    QTest::newRow("save, after the subcategory record") << 2 << false << s1 + s2 + "C: category=\"C\" count=1";
+    QTest::newRow("save, after the subcategory record") << 2 << false << s1 + s2 + "C: category=\"C\" count=1" << true;
     // After a delete removed the book record: its pair still has a record.
-    QTest::newRow("delete, after the book record") << 0 << true << s1 + s2 + "C: category=\"C\" count=2";
+    QTest::newRow("delete, after the book record") << 0 << true << s1 + s2 + "C: category=\"C\" count=2" << false;
+    // After a delete removed the file, before its record: the record, marked, has lost its file.
+    QTest::newRow("delete, after the file") << 4 << true << s1 + s2 + "C: category=\"C\" count=2" << true;
 }
 
 void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
@@ -188,6 +191,7 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
     QFETCH(int, killAfter);
     QFETCH(bool, deleting);
     QFETCH(QString, leftBehind);
+    QFETCH(bool, bookLeft);
     QVERIFY(m_records->saveDownloadedBook(book("1", "S1"), writePdf("1.pdf")));
     if (deleting)
         QVERIFY(m_records->saveDownloadedBook(book("2", "S2"), writePdf("2.pdf")));
@@ -210,12 +214,15 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
     openStore();
     // The kill left the derived records out of line with the books.
     QCOMPARE(dump("mycategory2") + '\n' + dump("mycategory"), leftBehind);
-    QCOMPARE(BoxStore::instance().box("mybooks")->containsKey("2"), !deleting);
+    QCOMPARE(BoxStore::instance().box("mybooks")->containsKey("2"), bookLeft);
 
     const LibraryRecords::Repair repair = m_records->repairAtStartup(m_dir->path());
     QVERIFY(repair.errors.isEmpty());
     QVERIFY(repair.changedSomething());
     if (deleting) {
+        // The delete is finished: no record without its file is left.
+        QVERIFY(!BoxStore::instance().box("mybooks")->containsKey("2"));
+        QVERIFY(!QFile::exists(m_dir->filePath("2.pdf")));
         QCOMPARE(dump("mycategory2"), "C|||S1: category=\"C\" category2=\"S1\" count=1");
         QCOMPARE(dump("mycategory"), "C: category=\"C\" count=1");
     } else {

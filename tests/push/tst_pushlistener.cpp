@@ -11,7 +11,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +94,7 @@ private slots:
     {
         recorder.calls.clear();
         recorder.failCalls = false;
+        recorder.neverAnswer = false;
         recorder.capabilities = {QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions")};
         if (!broker.isRunning())
             QVERIFY(broker.start());
@@ -241,6 +245,73 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 1, kWaitMs);
         QCOMPARE(recorder.calls.constFirst().summary, summary);
         QCOMPARE(recorder.calls.constFirst().body, body);
+    }
+
+    // A flood: a few notifications, the last one the newest announcement, and every message
+    // accounted for (shown on its own or counted as "and N more announcements").
+    void floodGivesAFewNotificationsThatCountTheRest()
+    {
+        auto listener = subscribedListener();
+        QVERIFY(listener);
+        constexpr int total = 600;
+        QList<QByteArray> lines;
+        for (int i = 0; i < total; ++i)
+            lines << announcement(QStringLiteral("t%1").arg(i), QStringLiteral("b%1").arg(i));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(broker.publishLines(topic(), lines));
+        const auto accounted = [this] {
+            int count = 0;
+            static const QRegularExpression more(QStringLiteral("\\nand (\\d+) more announcements$"));
+            for (const auto &call : std::as_const(recorder.calls)) {
+                const QRegularExpressionMatch m = more.match(call.body);
+                count += 1 + (m.hasMatch() ? m.captured(1).toInt() : 0);
+            }
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(accounted(), total, kWaitMs);
+        const qint64 elapsedMs = clock.elapsed();
+        QVERIFY2(recorder.calls.size() <= 3 + elapsedMs / 4000 + 1, qPrintable(QString::number(recorder.calls.size())));
+        // The last one is the newest announcement read (those the bounded queue dropped unread
+        // are only counted), with the count of the others.
+        const auto number = [](const QString &summary) { return summary.mid(1).toInt(); };
+        const NotificationRecorder::Call &last = recorder.calls.constLast();
+        for (const auto &call : std::as_const(recorder.calls))
+            QVERIFY(number(call.summary) <= number(last.summary));
+        QVERIFY(last.body.startsWith(QStringLiteral("b%1\n").arg(number(last.summary))));
+        QVERIFY(last.body.contains(QStringLiteral("more announcements")));
+        QVERIFY(listener->subscriber().isSubscribed());
+    }
+
+    // A notification service that takes calls and never answers: what waits for it stays within
+    // the throttle's bound however many messages arrive, and the listener goes on once it answers.
+    void hungNotificationServiceKeepsTheWaitBounded()
+    {
+        auto listener = subscribedListener();
+        QVERIFY(listener);
+        listener->notifier().setCallTimeoutMs(2000);
+        listener->throttle().setSettings({3, 100, 4});
+        recorder.neverAnswer = true;
+        recorder.unansweredCalls = 0;
+        int mostWaiting = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this,
+                [&] { mostWaiting = std::max(mostWaiting, listener->notifier().unanswered()); });
+        sampler.start(5);
+        QList<QByteArray> lines;
+        for (int i = 0; i < 500; ++i)
+            lines << announcement(QStringLiteral("h%1").arg(i), QStringLiteral("b"));
+        QVERIFY(broker.publishLines(topic(), lines));
+        QTest::qWait(1000);
+        QVERIFY2(mostWaiting <= 4, qPrintable(QString::number(mostWaiting)));
+        QVERIFY(recorder.unansweredCalls >= 1);  // the service did take calls
+        QVERIFY2(recorder.unansweredCalls <= 5, qPrintable(QString::number(recorder.unansweredCalls)));
+
+        recorder.neverAnswer = false;
+        QVERIFY(publish(announcement(QStringLiteral("after"), QStringLiteral("the service is back"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.calls.isEmpty() && recorder.calls.constLast().summary == QStringLiteral("after"),
+                                 kWaitMs);
+        QCOMPARE(listener->throttle().held(), 0);
     }
 
     void clickingOurNotificationAsksToRaiseTheWindow()

@@ -605,6 +605,10 @@ private slots:
             QVERIFY(copyPath.startsWith(dir.filePath("tmp") + "/"));
             QVERIFY(QFile::exists(copyPath));
             QCOMPARE(QFileInfo(copyPath).size(), pdf.size());
+            // The copy of a book being read is its owner's alone.
+            QCOMPARE(QFileInfo(copyPath).permissions()
+                         & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                     QFileDevice::Permissions());
             QCOMPARE(reader.error(), QString());
         }
         // The temporary copy goes with its screen.
@@ -737,19 +741,34 @@ private slots:
         QTRY_COMPARE(reader.pagesCount(), 10);
         reader.activate("addToMyLibrary");
         QCOMPARE(snacks.count(), 1);
-        QCOMPARE(snacks.at(0), (QList<QVariant>{"The book has been added to my library", true}));
+        // Book 5 is saved already: its record stays whole and the counts stay.
+        QCOMPARE(snacks.at(0), (QList<QVariant>{"Already in your library", false}));
         const BoxMap record = BoxMap::fromVariant(books->get("5"));
-        QCOMPARE(record.size(), 4);
-        QCOMPARE(record.value("title").toString(), QStringLiteral("Book"));
-        QCOMPARE(record.value("url").toString(), url);
+        QCOMPARE(record.value("category").toString(), QStringLiteral("Fiqh"));
+        QCOMPARE(record.value("category2").toString(), QStringLiteral("Hanafi"));
         QCOMPARE(record.value("path").toString(), documents + "/Book.pdf");
-        QVERIFY(record.contains("savedAt"));
         QFile saved(documents + "/Book.pdf");
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.size(), pdf.size());
-        // The replaced record no longer counts under its pair; the other book still does.
-        QCOMPARE(BoxMap::fromVariant(box("mycategory2")->get("Fiqh|||Hanafi")).value("count").toLongLong(), 1);
+        QCOMPARE(saved.readAll(), QByteArray("%PDF-old"));
+        QCOMPARE(BoxMap::fromVariant(box("mycategory2")->get("Fiqh|||Hanafi")).value("count").toLongLong(), 2);
         QCOMPARE(BoxMap::fromVariant(box("mycategory")->get("Fiqh")).value("count").toLongLong(), 1);
+
+        // A book not saved yet gets the four-field record.
+        PdfViewerFromUrlState fresh;
+        QSignalSpy freshSnacks(&fresh, &ReaderCore::snack);
+        fresh.setRouteArgs({{"url", url}, {"title", "Fresh"}, {"id", "8"}});
+        fresh.start();
+        QTRY_COMPARE(fresh.pagesCount(), 10);
+        fresh.activate("addToMyLibrary");
+        QCOMPARE(freshSnacks.count(), 1);
+        QCOMPARE(freshSnacks.at(0), (QList<QVariant>{"The book has been added to my library", true}));
+        const BoxMap added = BoxMap::fromVariant(books->get("8"));
+        QCOMPARE(added.size(), 4);
+        QCOMPARE(added.value("title").toString(), QStringLiteral("Fresh"));
+        QCOMPARE(added.value("url").toString(), url);
+        QCOMPARE(added.value("path").toString(), documents + "/Fresh.pdf");
+        QVERIFY(added.contains("savedAt"));
+        QCOMPARE(QFileInfo(documents + "/Fresh.pdf").size(), pdf.size());
 
         // Another book whose title gives a name that belongs to book 9: a name of its own.
         PdfViewerFromUrlState second;
@@ -762,13 +781,12 @@ private slots:
         QVERIFY(QFile::exists(path12));
         QVERIFY(!QFile::exists(documents + "/Same.pdf")); // book 9's name untouched
 
-        // A documents folder that cannot be written: "Failed to add".
-        const QString saved6 = BoxMap::fromVariant(books->get("6")).value("path").toString();
+        // A documents folder that cannot be written: "Failed to add", no record.
         const LibraryRecords::ReaderBookResult failed = LibraryRecords::instance()->addBookFromReader(
-            "6", "Other", url, reader.localPath(), dir.filePath("no/such/folder"));
+            "7", "Other", url, reader.localPath(), dir.filePath("no/such/folder"));
         QVERIFY(!failed.ok);
         QVERIFY(!failed.error.isEmpty());
-        QCOMPARE(BoxMap::fromVariant(books->get("6")).value("path").toString(), saved6);
+        QVERIFY(!books->containsKey("7"));
     }
 };
 

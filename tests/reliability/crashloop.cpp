@@ -10,10 +10,12 @@
 //   - every box opens;
 //   - the keys and values of "crashloop" are exactly the acknowledged ones (the one
 //     operation in flight at the kill may have happened or not, nothing else);
-//   - `mybooks` holds exactly the acknowledged books, each with its PDF;
+//   - `mybooks` holds exactly the acknowledged books, each with its PDF (a delete in flight may
+//     have left its record without the file);
 //   - after the start-up repair, every pair of category and subcategory with books has its
 //     record counting at least its books, no record is left without books, and each
-//     category record counts its subcategory records; a second repair changes nothing.
+//     category record counts its subcategory records, every book record has its file (a delete
+//     cut short is finished), and a second repair changes nothing.
 // Prints one JSON line with the figures; exit status 0 only when every check held.
 #include "library/libraryrecords.h"
 #include "platform/box.h"
@@ -135,6 +137,7 @@ struct Figures {
     QMap<QString, int> acknowledged;  // by operation
     int recoveredBoxes = 0;           // opens that cut a damaged tail
     int repairsThatChangedSomething = 0;
+    int deletesFinished = 0;          // deletes cut short that the start-up repair finished
     QStringList failures;
 };
 
@@ -232,7 +235,7 @@ private:
                 return fail(iteration, QStringLiteral("the box %1 does not open: %2").arg(name, error));
         }
         m_figures.recoveredBoxes += int(store.recoveries().size());
-        const bool ok = checkRaw(iteration, *raw, inFlight) && checkBooks(iteration, inFlight) && checkRepair(iteration);
+        const bool ok = checkRaw(iteration, *raw, inFlight) && checkBooks(iteration, inFlight) && checkRepair(iteration, inFlight);
         store.closeAll();
         return ok;
     }
@@ -286,23 +289,39 @@ private:
                                        .arg(actual.size()).arg(m_books.size()));
         for (const QString &key : actual) {
             // A delete removes the file before the record: one cut short between the two
-            // leaves a record whose file is gone, which opening the book cleans up.
+            // leaves a record, marked, whose file is gone; the start-up repair finishes it.
             const QString path = BoxMap::fromVariant(books->get(key)).value(QStringLiteral("path")).toString();
-            if (inFlight.value(0) == QLatin1String("unsave") && inFlight.value(1) == key && !QFileInfo(path).isFile())
-                m_fileless.insert(key);
-            if (!QFileInfo(path).isFile() && !m_fileless.contains(key))
+            const bool deleteInFlight = inFlight.value(0) == QLatin1String("unsave") && inFlight.value(1) == key;
+            if (!QFileInfo(path).isFile() && !deleteInFlight)
                 return fail(iteration, QStringLiteral("book %1 has lost its file").arg(key));
         }
         return true;
     }
 
-    bool checkRepair(int iteration)
+    bool checkRepair(int iteration, const QStringList &inFlight)
     {
         LibraryRecords records(BoxStore::instance());
         const LibraryRecords::Repair repair = records.repairAtStartup(m_folder);
         if (!repair.errors.isEmpty())
             return fail(iteration, repair.errors.join(QLatin1String("; ")));
         m_figures.repairsThatChangedSomething += repair.changedSomething() ? 1 : 0;
+        m_figures.deletesFinished += repair.deletesFinished;
+
+        // Only the delete in flight may have been finished by the repair, and no book is left
+        // without its file.
+        Box *repairedBooks = BoxStore::instance().box(LibraryRecords::booksBox);
+        for (const QString &key : QSet<QString>(m_books)) {
+            if (repairedBooks->containsKey(key))
+                continue;
+            if (inFlight.value(0) != QLatin1String("unsave") || inFlight.value(1) != key)
+                return fail(iteration, QStringLiteral("the repair removed book %1").arg(key));
+            m_books.remove(key);
+        }
+        for (const QVariant &key : repairedBooks->keys()) {
+            const QString path = BoxMap::fromVariant(repairedBooks->get(key)).value(QStringLiteral("path")).toString();
+            if (!QFileInfo(path).isFile())
+                return fail(iteration, QStringLiteral("book %1 has no file after the repair").arg(key.toString()));
+        }
 
         QMap<QString, qint64> booksOfPair;
         Box *books = BoxStore::instance().box(LibraryRecords::booksBox);
@@ -340,7 +359,6 @@ private:
     Figures m_figures;
     QMap<QString, QString> m_raw;  // the acknowledged state of "crashloop"
     QSet<QString> m_books;         // the acknowledged books
-    QSet<QString> m_fileless;      // books whose delete was cut short after the file went
 };
 
 } // namespace
@@ -386,6 +404,7 @@ int main(int argc, char **argv)
         {"acknowledgedTotal", total},
         {"recoveredBoxOpens", f.recoveredBoxes},
         {"repairsThatChangedSomething", f.repairsThatChangedSomething},
+        {"deletesFinished", f.deletesFinished},
         {"seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()},
         {"failures", QJsonArray::fromStringList(f.failures)},
     };

@@ -38,9 +38,16 @@ qint64 residentKiB()
 // One client connection on loopback.
 class Client {
 public:
-    explicit Client(quint16 port)
+    // From `source`, another loopback address when a test needs a second client address.
+    explicit Client(quint16 port, const char *source = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (source) {
+            sockaddr_in from {};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        }
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -199,6 +206,7 @@ private slots:
     void closeIsHonouredAfterTheReply_data();
     void closeIsHonouredAfterTheReply();
     void connectionCapHoldsUnderAFlood();
+    void slowClientsOfOneAddressLeaveRoomForOthers();
     void behindNginx();
 
 private:
@@ -470,6 +478,48 @@ void ServerConnectionsTest::connectionCapHoldsUnderAFlood()
     QVERIFY(closedByServer >= 9 * cap);
     flood.clear();
     QVERIFY(waitFor([&] { return m_long->openConnections() == 0; }, 5000));
+}
+
+// Slow-loris from one address: many connections that each send part of a request head and then
+// wait. They never take more than their share, and other clients are still answered, also when
+// a second address holds the slots kept for others.
+void ServerConnectionsTest::slowClientsOfOneAddressLeaveRoomForOthers()
+{
+    ConnectionLimits limits = m_longLimits;   // long time-outs: nothing here ends by a time-out
+    limits.maxConnections = 16;               // 8 in each of the two workers
+    quint16 port = 0;
+    const auto server = start(limits, &port);
+    QVERIFY(server);
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int i = 0; i < 120; ++i) {
+        slow.push_back(std::make_unique<Client>(port, "127.0.0.2"));
+        QVERIFY(slow.back()->isConnected());
+        slow.back()->send("POST /api/categories HTTP/1.1\r\nHost: a\r\n");
+    }
+    QVERIFY(waitFor([&] { return server->openConnections() >= 8; }, 5000));
+    QTest::qWait(200);
+    // At most three quarters of each worker's slots.
+    QVERIFY2(server->openConnections() <= 12, qPrintable(QString::number(server->openConnections())));
+    for (int i = 0; i < 5; ++i)
+        assertStillServing(port);
+
+    // A second address takes what is left with requests of its own that do not end.
+    std::vector<std::unique_ptr<Client>> second;
+    for (int i = 0; i < 8; ++i) {
+        second.push_back(std::make_unique<Client>(port, "127.0.0.3"));
+        second.back()->send("POST /api/categories HTTP/1.1\r\nHost: b\r\n");
+    }
+    QTest::qWait(200);
+    // The slowest requests of the address holding the most give way to a newcomer.
+    for (int i = 0; i < 5; ++i)
+        assertStillServing(port);
+    QVERIFY(server->openConnections() <= limits.maxConnections);
+    int slowClosed = 0;
+    for (auto &client : slow) {
+        client->receive(5);
+        slowClosed += client->closed() ? 1 : 0;
+    }
+    QVERIFY(slowClosed >= 120 - 12);
 }
 
 // The reverse-proxy configuration shipped in docs/server.md, run by Debian's nginx on loopback

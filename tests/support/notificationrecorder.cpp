@@ -52,6 +52,11 @@ uint NotificationRecorder::Notify(const QString &appName, uint replacesId, const
                                   const QString &summary, const QString &body, const QStringList &actions,
                                   const QVariantMap &hints, int timeout)
 {
+    if (neverAnswer) {
+        setDelayedReply(true);
+        ++unansweredCalls;
+        return 0;
+    }
     if (failCalls) {
         sendErrorReply(QDBusError::Failed, QStringLiteral("the recorder refuses notifications"));
         return 0;
@@ -65,6 +70,11 @@ uint NotificationRecorder::Notify(const QString &appName, uint replacesId, const
 QStringList NotificationRecorder::GetCapabilities()
 {
     ++capabilityQueries;
+    if (neverAnswer) {
+        setDelayedReply(true);
+        ++unansweredCalls;
+        return {};
+    }
     if (failCalls) {
         sendErrorReply(QDBusError::Failed, QStringLiteral("the recorder refuses capabilities"));
         return {};

@@ -35,6 +35,8 @@ public:
     int capabilityQueries = 0;
     QStringList capabilities{QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions")};
     bool failCalls = false;  // answer every call with an error
+    bool neverAnswer = false;  // take every call and never answer it (a hung service)
+    int unansweredCalls = 0;   // calls taken that way
 
     uint lastId() const { return m_nextId - 1; }  // the id of the last notification shown
     // What the service sends when the user clicks notification `id`.
