@@ -121,6 +121,9 @@ private:
         QImage image;
         if (clip.isValid()) {
             // Only the part of the page that is seen, out of the page at its full scaled size.
+            clip = clip.intersected(QRect(0, 0, width, height));
+            if (clip.isEmpty())
+                return failed(QStringLiteral("the part asked for lies outside the page"));
             QPdfDocumentRenderOptions options;
             options.setScaledSize(QSize(width, height));
             options.setScaledClipRect(clip);

@@ -206,7 +206,10 @@ qint64 PageRenderService::enginePid() const
 
 QString PageRenderService::keyOf(const Page &page)
 {
-    return QStringLiteral("%1/%2/%3").arg(page.index).arg(page.pixelWidth).arg(page.dark ? 1 : 0);
+    QString key = QStringLiteral("%1/%2/%3").arg(page.index).arg(page.pixelWidth).arg(page.dark ? 1 : 0);
+    if (!page.clip.isEmpty())
+        key += QStringLiteral("/%1,%2,%3,%4").arg(page.clip.x()).arg(page.clip.y()).arg(page.clip.width()).arg(page.clip.height());
+    return key;
 }
 
 QCache<QString, QImage> &PageRenderService::cacheFor(const Page &page)
@@ -226,6 +229,10 @@ PageRenderService::Ticket PageRenderService::request(const Page &page, Done done
     // The neighbours are rendered ahead whether or not this page is ready already, so that
     // paging on always finds the next page waiting.
     auto queueNeighbours = [&] {
+        // A zoomed part of a page is for this page only: whole neighbours at its width would
+        // cost what the clip saves.
+        if (!page.clip.isEmpty())
+            return;
         for (int neighbour : {page.index + 1, page.index - 1}) {
             if (neighbour >= 0 && neighbour < m_pageCount) {
                 const Page ahead{neighbour, page.pixelWidth, page.dark};
@@ -533,6 +540,7 @@ void PageRenderService::openDocument(const QString &path)
         std::lock_guard lock(m_mutex);
         m_pageCount = 0;
         m_pointSizes.clear();
+        ++m_generation;
         m_sizesPending = false;
         m_firstPageShown = false;
         m_cache.clear();
@@ -672,16 +680,34 @@ void PageRenderService::readSomeSizes()
     m_sizesRead.append(step.mid(0, count - from));
     if (m_sizesRead.size() < count)
         return;
-    bool differ = false;
     {
         std::lock_guard lock(m_mutex);
         m_sizesPending = false;
-        differ = m_sizesRead != m_pointSizes;
-        if (differ)
-            m_pointSizes = m_sizesRead;
     }
-    if (differ)
-        emit pageSizesChanged();
+    publishSizes([sizes = m_sizesRead](QList<QSizeF> &shown) {
+        if (sizes.size() != shown.size() || sizes == shown)
+            return false;
+        shown = sizes;
+        return true;
+    });
+}
+
+void PageRenderService::publishSizes(std::function<bool(QList<QSizeF> &)> change)
+{
+    // Changed on the service's own thread together with the signal, so that whoever reads the
+    // sizes there never sees new sizes before being told of them.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = m_generation, change = std::move(change)] {
+            bool changed = false;
+            {
+                std::lock_guard lock(m_mutex);
+                changed = generation == m_generation && change(m_pointSizes);
+            }
+            if (changed)
+                emit pageSizesChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void PageRenderService::renderJob(Job &job)
@@ -693,23 +719,26 @@ void PageRenderService::renderJob(Job &job)
         if (const QImage *hit = cacheFor(page).object(keyOf(page)))
             image = *hit;
         // The same page in the other colours only needs inverting.
-        else if (const QImage *other = cacheFor(page).object(keyOf(Page{page.index, page.pixelWidth, !page.dark}))) {
+        else if (const QImage *other = cacheFor(page).object(keyOf(Page{page.index, page.pixelWidth, !page.dark, page.clip}))) {
             image = *other;
             image.invertPixels(QImage::InvertRgb);
         }
     }
-    bool sizeDiffers = false;
     if (image.isNull() && page.index >= 0 && page.pixelWidth > 0) {
-        const int width = std::min(page.pixelWidth, maxPixelWidth);
+        const bool clipped = !page.clip.isEmpty();
+        const int width = std::min(page.pixelWidth, clipped ? maxZoomedPixelWidth : maxPixelWidth);
+        const int maxHeight = clipped ? 4 * maxZoomedPixelWidth : 4 * maxPixelWidth;
+        const QRect clip = clipped ? QRect(page.clip.topLeft(), page.clip.size().boundedTo(QSize(maxPixelWidth, 4 * maxPixelWidth)))
+                                   : QRect();
         const std::optional<QByteArray> payload = okPayload(
-            ask((Writer(Command::Render) << qint32(page.index) << qint32(width) << qint32(4 * maxPixelWidth) << QRect())
-                    .bytes()));
+            ask((Writer(Command::Render) << qint32(page.index) << qint32(width) << qint32(maxHeight) << clip).bytes()));
         if (payload) {
             QDataStream in(*payload);
             qint32 w = 0, h = 0, bytesPerLine = 0, format = 0;
             QSizeF points;
             prepared(in) >> w >> h >> bytesPerLine >> format >> points;
-            const bool plausible = in.status() == QDataStream::Ok && w == width && h > 0 && h <= 4 * maxPixelWidth;
+            const bool plausible = in.status() == QDataStream::Ok && h > 0 && h <= 4 * maxPixelWidth
+                && (clipped ? w > 0 && w <= clip.width() && h <= clip.height() : w == width);
             const QImage rendered = plausible ? m_engine.takeImage(w, h, bytesPerLine, format) : QImage();
             if (rendered.isNull()) {
                 qCWarning(lcReader) << "the PDF engine handed over a broken page" << page.index + 1;
@@ -717,11 +746,14 @@ void PageRenderService::renderJob(Job &job)
                 countEngineFailure();
             } else {
                 image = flattenOnWhite(rendered, page.dark);
-                std::lock_guard lock(m_mutex);
                 // A page drawn shows its real size before the page-size pass gets to it.
-                if (page.index < m_pointSizes.size() && points.isValid() && m_pointSizes.at(page.index) != points) {
-                    m_pointSizes[page.index] = points;
-                    sizeDiffers = true;
+                if (points.isValid()) {
+                    publishSizes([index = page.index, points](QList<QSizeF> &shown) {
+                        if (index >= shown.size() || shown.at(index) == points)
+                            return false;
+                        shown[index] = points;
+                        return true;
+                    });
                 }
             }
         }
@@ -735,8 +767,6 @@ void PageRenderService::renderJob(Job &job)
         if (job.shown)
             m_firstPageShown = true;
     }
-    if (sizeDiffers)
-        emit pageSizesChanged();
     for (auto &waiter : job.waiters)
         waiter.second(image);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -32,7 +33,7 @@
 // flattened on white, and for dark pages their red, green and blue inverted (alpha kept).
 // Finished pages stay in a cache bounded in bytes (thumbnails, at most 256 pixels wide, in a
 // small one of their own); a page asked for to be shown also has its two neighbours rendered
-// ahead, so that a page turn finds them ready. At most maxLiveEngines engines run at once: the
+// ahead, so that a page turn finds them ready (not for a clip). At most maxLiveEngines engines run at once: the
 // service used least recently gives its engine (and its cached pages) back, and starts it again
 // when asked for something.
 class PageRenderService : public QObject, public std::enable_shared_from_this<PageRenderService> {
@@ -40,8 +41,11 @@ class PageRenderService : public QObject, public std::enable_shared_from_this<Pa
 public:
     struct Page {
         int index = 0;       // 0-based
-        int pixelWidth = 0;
+        int pixelWidth = 0;  // of the whole page
         bool dark = false;
+        // Only this part of the page at pixelWidth, for a zoomed page of which little is seen
+        // (at most maxPixelWidth × 4 maxPixelWidth); empty: the whole page.
+        QRect clip;
         bool operator==(const Page &) const = default;
     };
     using Ticket = quint64;
@@ -72,6 +76,8 @@ public:
     static constexpr qint64 thumbnailCacheBytes = qint64(16) * 1024 * 1024;
     static constexpr int thumbnailMaxWidth = 256;
     static constexpr int maxPixelWidth = 6000;
+    // The width of a page of which only a part is rendered (a clip) may go up to this.
+    static constexpr int maxZoomedPixelWidth = 60000;
     static constexpr int maxLiveEngines = 8;
 
     explicit PageRenderService(qint64 cacheBytes = defaultCacheBytes);
@@ -137,6 +143,8 @@ private:
     void openDocument(const QString &path);
     void renderJob(Job &job);
     void readSomeSizes();
+    // Applies `change` to the page sizes on the service's thread; pageSizesChanged when it did.
+    void publishSizes(std::function<bool(QList<QSizeF> &)> change);
     void releaseEngine();
     bool ensureDocument();
     std::optional<QByteArray> ask(const QByteArray &request);
@@ -165,6 +173,7 @@ private:
     QString m_pathToOpen;
     int m_pageCount = 0;
     QList<QSizeF> m_pointSizes;
+    quint64 m_generation = 0; // one per opened file: sizes of an earlier file are not applied
     QCache<QString, QImage> m_cache;      // cost in KiB
     QCache<QString, QImage> m_thumbnails; // cost in KiB
     QCache<int, QString> m_texts;          // cost in KiB

@@ -260,6 +260,33 @@ private slots:
             QCOMPARE(service->cached({i, 120, false}).width(), 120);
     }
 
+    // A zoomed page of which little is seen: only that part is rendered, the same pixels as
+    // the whole page has there, at a width whose whole page would never fit in memory.
+    void aClipRendersOnlyThePartSeen()
+    {
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        Answer<QImage> whole, part, zoomed;
+        const QRect clip(60, 100, 200, 120);
+        service->request({2, 600, false}, whole.callback());
+        service->request({2, 600, false, clip}, part.callback());
+        service->request({2, 50000, true, QRect(25000, 35000, 400, 300)}, zoomed.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(whole.arrived() && part.arrived() && zoomed.arrived(), 60000);
+        QCOMPARE(part.get().size(), clip.size());
+        int differing = 0;
+        for (int y = 0; y < clip.height(); y += 7)
+            for (int x = 0; x < clip.width(); x += 7)
+                differing += TestPdf::near(part.get().pixelColor(x, y), whole.get().pixelColor(clip.topLeft() + QPoint(x, y)), 24) ? 0 : 1;
+        QCOMPARE(differing, 0);
+        // The middle of page 3, 50,000 px wide, dark: its own colour inverted.
+        QCOMPARE(zoomed.get().size(), QSize(400, 300));
+        QVERIFY(TestPdf::near(zoomed.get().pixelColor(200, 150), TestPdf::inverted(TestPdf::pageColour(2))));
+        // Not cached as the whole page, and no neighbours rendered ahead for a part.
+        service->waitUntilIdle();
+        QVERIFY(service->cached({2, 50000, true}).isNull());
+        QVERIFY(service->cached({3, 50000, true}).isNull());
+    }
+
     void textAndSelectionOfAPage()
     {
         auto service = openedService(tenPages);
