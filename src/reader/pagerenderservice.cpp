@@ -757,7 +757,8 @@ void PageRenderService::renderJob(Job &job)
                 }
             }
         }
-        if (image.isNull())
+        std::lock_guard lock(m_mutex);
+        if (image.isNull() && !m_stop)
             qCWarning(lcReader) << "page" << page.index + 1 << "could not be rendered";
     }
     {

@@ -185,8 +185,14 @@ std::optional<QByteArray> PdfEngineProcess::call(const QByteArray &request)
     if (answer && !answer->isEmpty())
         return answer;
     m_failure = deadline.hasExpired() ? Failure::Stalled : Failure::Died;
-    qCWarning(lcReader) << "the PDF engine" << (m_failure == Failure::Stalled ? "stalled" : "stopped")
-                        << "and is ended";
+    bool closing = false;
+    {
+        std::lock_guard lock(m_mutex);
+        closing = m_abandoned;
+    }
+    if (!closing)
+        qCWarning(lcReader) << "the PDF engine" << (m_failure == Failure::Stalled ? "stalled" : "stopped")
+                            << "and is ended";
     stop();
     return std::nullopt;
 }
