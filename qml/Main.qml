@@ -76,6 +76,7 @@ ApplicationWindow {
         target: Router
         function onPushed(url, properties) { stack.push(url, properties) }
         function onPopped() { stack.pop() }
+        function onPoppedTo(depth) { stack.pop(stack.get(depth - 1)) }
         function onReturnedHome() { stack.pop(null, StackView.Immediate) }
     }
 

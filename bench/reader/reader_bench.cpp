@@ -1,14 +1,15 @@
-// The reader's page rendering against pdftoppm (poppler) and mutool draw
-// (MuPDF) on the same pages of a 1,000-page text PDF at the same resolution:
-//   1. time to the first page: open + render page 1 (median of several runs);
-//   2. time per page while paging through the book: each page rendered once,
-//      in order, as the reader does (the service renders the next page ahead);
+// The reader's page rendering against mutool draw (MuPDF, RGB) or, when it is not installed,
+// pdftoppm (poppler), at the same pixel width:
+//   1. time to the first page of each book: open + render page 1 (median of several runs),
+//      as a table with one row per book; by default a generated 1,500-page text book;
+//   2. time per page while paging through the first book: each page rendered once, in order,
+//      as the reader does (the service renders the next page ahead);
 //   3. a page turn to a page rendered ahead: time from asking to having the image;
-//   4. peak memory of this process while paging through all pages, with the
-//      resident size after 50, 250, 500 and 1,000 pages to show it stays flat.
-// The tools are timed as whole processes writing PPM (no compression), which
-// includes their start-up; our figures are in-process. Usage:
-//   qalmor-reader-bench [--pages N] [--dpi D] [--runs R] [--pdf FILE] [--skip-tools]
+//   4. peak memory of this process and of the PDF engine process while paging through all
+//      pages, with the resident size after 50, 250, 500 and all pages to show it stays flat.
+// The tools are timed as whole processes writing PPM (no compression), which includes their
+// start-up; so are our figures, which include starting the engine process. Usage:
+//   qalmor-reader-bench [--pages N] [--dpi D] [--runs R] [--pdf FILE]... [--skip-tools] [--first-page-only]
 #include "reader/pagerenderservice.h"
 
 #include <QCommandLineParser>
@@ -28,6 +29,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -142,6 +144,53 @@ double runToolMs(const QString &program, const QStringList &args)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The reference renderer: mutool draw in RGB when installed, else pdftoppm; both scaled to
+// the same pixel width as ours.
+struct Tool {
+    QString name;
+    QString program;
+    QStringList firstPage(const QString &pdf, int width) const
+    {
+        if (program == QLatin1String("mutool"))
+            return {"draw", "-q", "-c", "rgb", "-w", QString::number(width), "-F", "pnm", "-o", "/dev/null", pdf, "1"};
+        return {"-scale-to-x", QString::number(width), "-scale-to-y", "-1", "-f", "1", "-l", "1", pdf};
+    }
+    QStringList allPages(const QString &pdf, int width, int count) const
+    {
+        if (program == QLatin1String("mutool"))
+            return {"draw", "-q", "-c", "rgb", "-w", QString::number(width), "-F", "pnm", "-o", "/dev/null", pdf,
+                    QStringLiteral("1-%1").arg(count)};
+        return {"-scale-to-x", QString::number(width), "-scale-to-y", "-1", "-f", "1", "-l", QString::number(count), pdf};
+    }
+};
+
+std::optional<Tool> findTool()
+{
+    if (!QStandardPaths::findExecutable("mutool").isEmpty())
+        return Tool{"mutool draw -c rgb", "mutool"};
+    if (!QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        return Tool{"pdftoppm", "pdftoppm"};
+    return std::nullopt;
+}
+
+int pageCountOf(const QString &pdf)
+{
+    auto service = PageRenderService::create();
+    QEventLoop loop;
+    QObject::connect(service.get(), &PageRenderService::opened, &loop, &QEventLoop::quit);
+    QObject::connect(service.get(), &PageRenderService::openFailed, &loop, &QEventLoop::quit);
+    service->open(pdf);
+    loop.exec();
+    return service->pageCount();
+}
+
+qint64 childPeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -149,56 +198,62 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption pagesOption("pages", "Pages in the generated book.", "N", "1000");
-    const QCommandLineOption dpiOption("dpi", "Resolution of every render.", "D", "150");
+    const QCommandLineOption pagesOption("pages", "Pages in the generated book.", "N", "1500");
+    const QCommandLineOption dpiOption("dpi", "Resolution of every render (on an A4 width).", "D", "150");
     const QCommandLineOption runsOption("runs", "Runs of the first-page measurements.", "R", "5");
-    const QCommandLineOption pdfOption("pdf", "Use this PDF instead of generating one.", "FILE");
+    const QCommandLineOption pdfOption("pdf", "Use this PDF instead of generating one (may be repeated).", "FILE");
     const QCommandLineOption skipToolsOption("skip-tools", "Measure only this program.");
-    parser.addOptions({pagesOption, dpiOption, runsOption, pdfOption, skipToolsOption});
+    const QCommandLineOption firstPageOnlyOption("first-page-only", "Only the first-page table.");
+    parser.addOptions({pagesOption, dpiOption, runsOption, pdfOption, skipToolsOption, firstPageOnlyOption});
     parser.process(app);
     const int pages = parser.value(pagesOption).toInt();
     const int dpi = parser.value(dpiOption).toInt();
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
-    QString pdf = parser.value(pdfOption);
-    if (pdf.isEmpty()) {
-        pdf = QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+    QStringList pdfs = parser.values(pdfOption);
+    if (pdfs.isEmpty()) {
+        const QString pdf = QStandardPaths::writableLocation(QStandardPaths::TempLocation)
             + QStringLiteral("/qalmor-bench-book-%1.pdf").arg(pages);
         if (!QFileInfo::exists(pdf)) {
             std::printf("writing a %d-page text PDF to %s ...\n", pages, qPrintable(pdf));
             if (!writeTextBook(pdf, pages))
                 return 1;
         }
+        pdfs << pdf;
     }
     // A4 at the given resolution: the width in pixels every renderer produces.
     const int pixelWidth = qRound(210.0 / 25.4 * dpi);
-    std::printf("book: %s (%.1f MB), %d dpi = %d px wide\n", qPrintable(pdf), QFileInfo(pdf).size() / 1e6, dpi,
-                pixelWidth);
+    const std::optional<Tool> tool = parser.isSet(skipToolsOption) ? std::nullopt : findTool();
+    std::printf("%d px wide (%d dpi on A4); reference: %s\n", pixelWidth, dpi,
+                tool ? qPrintable(tool->name) : "none");
 
     const qint64 baseline = residentKiB();
 
-    // 1. First page.
-    std::vector<double> ours;
-    for (int i = 0; i < runs; ++i)
-        ours.push_back(firstPageMs(pdf, pixelWidth));
-    std::printf("first page (open + render), median of %d: qalmor %.1f ms\n", runs, median(ours));
-    const bool tools = !parser.isSet(skipToolsOption);
-    double popplerFirst = -1, mupdfFirst = -1;
-    if (tools) {
-        std::vector<double> poppler, mupdf;
-        for (int i = 0; i < runs; ++i) {
-            poppler.push_back(runToolMs("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", pdf}));
-            mupdf.push_back(runToolMs("mutool", {"draw", "-q", "-r", QString::number(dpi), "-F", "pnm", "-o", "/dev/null", pdf, "1"}));
-        }
-        popplerFirst = median(poppler);
-        mupdfFirst = median(mupdf);
-        std::printf("first page, median of %d: pdftoppm %.1f ms, mutool draw %.1f ms\n", runs, popplerFirst, mupdfFirst);
-        const double faster = std::min(popplerFirst, mupdfFirst);
-        std::printf("  qalmor / faster tool = %.2f (goal: at most 1.2)\n", median(ours) / faster);
+    // 1. First page of each book.
+    std::printf("\n| Book | Pages | MB | qalmor first page (ms) | %s (ms) | ratio |\n|---|---|---|---|---|---|\n",
+                tool ? qPrintable(tool->name) : "tool");
+    std::vector<double> ratios;
+    for (const QString &pdf : pdfs) {
+        std::vector<double> ours, theirs;
+        for (int i = 0; i < runs; ++i)
+            ours.push_back(firstPageMs(pdf, pixelWidth));
+        for (int i = 0; tool && i < runs; ++i)
+            theirs.push_back(runToolMs(tool->program, tool->firstPage(pdf, pixelWidth)));
+        const double ratio = tool ? median(ours) / median(theirs) : 0;
+        if (tool)
+            ratios.push_back(ratio);
+        std::printf("| %s | %d | %.1f | %.1f | %.1f | %.2f |\n", qPrintable(QFileInfo(pdf).fileName()), pageCountOf(pdf),
+                    QFileInfo(pdf).size() / 1e6, median(ours), tool ? median(theirs) : 0.0, ratio);
     }
+    if (!ratios.empty())
+        std::printf("first page, qalmor / %s: median %.2f, max %.2f (goal: median at most 1.2, every book at most 1.5)\n",
+                    qPrintable(tool->name), median(ratios), *std::max_element(ratios.begin(), ratios.end()));
+    if (parser.isSet(firstPageOnlyOption))
+        return 0;
 
-    // 2.-4. Paging through the whole book as the reader does: the shown page is asked for,
-    // the service renders the next one ahead while the page is "read".
+    // 2.-4. Paging through the whole first book as the reader does: the shown page is asked
+    // for, the service renders the next one ahead while the page is "read".
+    const QString pdf = pdfs.constFirst();
     auto service = PageRenderService::create();
     {
         QEventLoop loop;
@@ -230,7 +285,7 @@ int main(int argc, char *argv[])
         if (i + 1 == 50 || i + 1 == 250 || i + 1 == 500 || i + 1 == count)
             resident.push_back({i + 1, residentKiB()});
     }
-    std::printf("paging through %d pages: qalmor %.1f ms per page (%.1f s in all)\n", count, renderMs / count,
+    std::printf("\npaging through %d pages: qalmor %.1f ms per page (%.1f s in all)\n", count, renderMs / count,
                 total.nsecsElapsed() / 1e9);
     std::printf("page turn to a page rendered ahead (%zu turns): median %.3f ms, max %.3f ms (goal: one frame, 16 ms)\n",
                 turnMs.size(), median(turnMs), turnMs.empty() ? 0 : *std::max_element(turnMs.begin(), turnMs.end()));
@@ -239,13 +294,12 @@ int main(int argc, char *argv[])
         std::printf(" %d: %.0f MB;", page, kib / 1024.0);
     std::printf(" peak %.0f MB (goal: under 300 MB)\n", peakKiB() / 1024.0);
     std::printf("render cache held at the end: %.0f MB\n", service->cachedBytes() / 1048576.0);
+    service.reset(); // the engine is reaped: its peak is now counted
+    std::printf("PDF engine process: peak %.0f MB\n", childPeakKiB() / 1024.0);
 
-    if (tools) {
-        const double poppler = runToolMs("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", QString::number(count), pdf});
-        const double mupdf = runToolMs("mutool", {"draw", "-q", "-r", QString::number(dpi), "-F", "pnm", "-o", "/dev/null", pdf,
-                                                  QStringLiteral("1-%1").arg(count)});
-        std::printf("paging through %d pages: pdftoppm %.1f ms per page, mutool draw %.1f ms per page\n", count,
-                    poppler / count, mupdf / count);
+    if (tool) {
+        const double theirs = runToolMs(tool->program, tool->allPages(pdf, pixelWidth, count));
+        std::printf("paging through %d pages: %s %.1f ms per page\n", count, qPrintable(tool->name), theirs / count);
     }
     return 0;
 }

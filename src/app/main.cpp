@@ -206,7 +206,8 @@ int main(int argc, char *argv[])
         if (path.isEmpty())
             return;
         qCInfo(lcReader) << "opening" << path;
-        Router::instance()->push(QStringLiteral("/pdf_local"), PdfViewerLocalState::argsForFile(path));
+        // A file already open brings its reader forward rather than opening a second one.
+        Router::instance()->showReader(QStringLiteral("/pdf_local"), PdfViewerLocalState::argsForFile(path));
     };
     OpenFileChannel channel;
     QString channelError;

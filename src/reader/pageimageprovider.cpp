@@ -88,11 +88,17 @@ QQuickImageResponse *PageImageProvider::requestImageResponse(const QString &id, 
     const QStringList parts = id.split(QLatin1Char('/'));
     PageRenderService::Page page;
     std::shared_ptr<PageRenderService> service;
-    if (parts.size() == 4) {
+    if (parts.size() == 4 || parts.size() == 5) {
         service = PageRenderService::find(parts.at(0));
         page.index = parts.at(1).toInt();
-        page.pixelWidth = std::clamp(parts.at(2).toInt(), 1, PageRenderService::maxPixelWidth);
         page.dark = parts.at(3) == QLatin1String("1");
+        if (parts.size() == 5) {
+            const QStringList clip = parts.at(4).split(QLatin1Char(','));
+            if (clip.size() == 4)
+                page.clip = QRect(clip.at(0).toInt(), clip.at(1).toInt(), clip.at(2).toInt(), clip.at(3).toInt());
+        }
+        const int widest = page.clip.isEmpty() ? PageRenderService::maxPixelWidth : PageRenderService::maxZoomedPixelWidth;
+        page.pixelWidth = std::clamp(parts.at(2).toInt(), 1, widest);
     }
     return new PageResponse(std::move(service), page);
 }
@@ -103,11 +109,14 @@ void PageImageProvider::installOn(QQmlEngine *engine)
         engine->addImageProvider(providerId, new PageImageProvider);
 }
 
-QString PageImageProvider::sourceFor(const QString &serviceId, int index, int pixelWidth, bool dark)
+QString PageImageProvider::sourceFor(const QString &serviceId, int index, int pixelWidth, bool dark, const QRect &clip)
 {
-    return QStringLiteral("image://%1/%2/%3/%4/%5")
-        .arg(providerId, serviceId)
-        .arg(index)
-        .arg(pixelWidth)
-        .arg(dark ? 1 : 0);
+    QString source = QStringLiteral("image://%1/%2/%3/%4/%5")
+                         .arg(providerId, serviceId)
+                         .arg(index)
+                         .arg(pixelWidth)
+                         .arg(dark ? 1 : 0);
+    if (!clip.isEmpty())
+        source += QStringLiteral("/%1,%2,%3,%4").arg(clip.x()).arg(clip.y()).arg(clip.width()).arg(clip.height());
+    return source;
 }

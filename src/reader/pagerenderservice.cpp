@@ -1,13 +1,19 @@
 #include "reader/pagerenderservice.h"
 
+#include "pdfengine/pdfengineprotocol.h"
 #include "reader/readerlog.h"
 
+#include <QDataStream>
 #include <QHash>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QUuid>
 
 #include <algorithm>
+#include <list>
+
+using PdfEngineProtocol::Command;
+using PdfEngineProtocol::Status;
+using PdfEngineProtocol::Writer;
 
 namespace {
 
@@ -18,47 +24,136 @@ QHash<QString, std::weak_ptr<PageRenderService>> &registry()
     return services;
 }
 
-QString describe(QPdfDocument::Error error)
-{
-    switch (error) {
-    case QPdfDocument::Error::None: return {};
-    case QPdfDocument::Error::FileNotFound: return QStringLiteral("file not found");
-    case QPdfDocument::Error::InvalidFileFormat: return QStringLiteral("not a valid PDF file");
-    case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("the file is protected by a password");
-    case QPdfDocument::Error::UnsupportedSecurityScheme: return QStringLiteral("unsupported security scheme");
-    case QPdfDocument::Error::DataNotYetAvailable: return QStringLiteral("data not yet available");
-    case QPdfDocument::Error::Unknown: break;
-    }
-    return QStringLiteral("unknown error");
-}
-
 int costOf(const QImage &image)
 {
     return int(std::max<qint64>(1, image.sizeInBytes() / 1024));
 }
 
+int kibOf(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes / 1024, 1, INT_MAX));
+}
+
+// Engine failures on one file after which its requests fail at once.
+constexpr int engineFailuresAllowed = 3;
+// Page sizes are read in steps of this many pages, so that a page asked for meanwhile waits for
+// one step at most.
+constexpr int sizesPerStep = 64;
+// After the document opens, the page-size pass waits this long for the first page to be asked
+// for and rendered.
+constexpr int sizesDelayMs = 300;
+
+// An answer's payload, past its status; nullopt when there is none or it says Failed.
+std::optional<QByteArray> okPayload(const std::optional<QByteArray> &answer)
+{
+    if (!answer || answer->isEmpty() || quint8(answer->at(0)) != quint8(Status::Ok))
+        return std::nullopt;
+    return answer->mid(1);
+}
+
+QString failureText(const std::optional<QByteArray> &answer)
+{
+    if (!answer || answer->size() < 2)
+        return {};
+    QDataStream in(answer->mid(1));
+    PdfEngineProtocol::prepareReader(in);
+    QString text;
+    in >> text;
+    return text;
+}
+
+QDataStream &prepared(QDataStream &in)
+{
+    PdfEngineProtocol::prepareReader(in);
+    return in;
+}
+
 } // namespace
+
+// The services whose engine runs, the one used last first. Above maxLiveEngines, the service
+// used least recently gives its engine back.
+class PageRenderService::EnginePool {
+public:
+    static EnginePool &instance()
+    {
+        static EnginePool pool;
+        return pool;
+    }
+    void touch(PageRenderService *service)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find(m_order.begin(), m_order.end(), service);
+        if (it != m_order.end())
+            m_order.splice(m_order.begin(), m_order, it);
+        else
+            m_order.push_front(service);
+    }
+    void remove(PageRenderService *service)
+    {
+        std::lock_guard lock(m_mutex);
+        m_order.remove(service);
+        m_live.removeAll(service);
+    }
+    void engineStarted(PageRenderService *service)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_live.contains(service))
+            m_live.append(service);
+        if (m_live.size() <= maxLiveEngines)
+            return;
+        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+            PageRenderService *oldest = *it;
+            if (oldest != service && m_live.contains(oldest)) {
+                m_live.removeAll(oldest);
+                {
+                    std::lock_guard serviceLock(oldest->m_mutex);
+                    oldest->m_releaseEngine = true;
+                }
+                oldest->m_wake.notify_all();
+                return;
+            }
+        }
+    }
+    void engineStopped(PageRenderService *service)
+    {
+        std::lock_guard lock(m_mutex);
+        m_live.removeAll(service);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::list<PageRenderService *> m_order;
+    QList<PageRenderService *> m_live;
+};
 
 PageRenderService::PageRenderService(qint64 cacheBytes)
     : m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    m_cache.setMaxCost(int(std::clamp<qint64>(cacheBytes / 1024, 1, INT_MAX)));
+    m_cache.setMaxCost(kibOf(cacheBytes));
+    m_thumbnails.setMaxCost(kibOf(thumbnailCacheBytes));
+    m_texts.setMaxCost(kibOf(qint64(8) * 1024 * 1024));
+    touch();
     m_thread = std::thread([this] { run(); });
 }
 
 PageRenderService::~PageRenderService()
 {
+    EnginePool::instance().remove(this);
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
+    // The engine may be stuck inside a file: killed, it ends whatever the thread waits for.
+    m_engine.abandon();
     m_wake.notify_all();
     m_thread.join();
-    // Waiters still queued are answered with nothing, so no image response hangs.
+    // Whatever is still queued is answered with nothing, so no image response hangs.
     for (Job &job : m_jobs) {
         for (auto &waiter : job.waiters)
             waiter.second(QImage());
     }
+    for (Query &query : m_queries)
+        query.answer(std::nullopt);
     std::lock_guard lock(registryMutex);
     registry().remove(m_id);
 }
@@ -77,8 +172,14 @@ std::shared_ptr<PageRenderService> PageRenderService::find(const QString &id)
     return registry().value(id).lock();
 }
 
+void PageRenderService::touch()
+{
+    EnginePool::instance().touch(this);
+}
+
 void PageRenderService::open(const QString &path)
 {
+    touch();
     {
         std::lock_guard lock(m_mutex);
         m_pathToOpen = path;
@@ -98,26 +199,49 @@ QList<QSizeF> PageRenderService::pagePointSizes() const
     return m_pointSizes;
 }
 
+qint64 PageRenderService::enginePid() const
+{
+    return m_engine.pid();
+}
+
 QString PageRenderService::keyOf(const Page &page)
 {
-    return QStringLiteral("%1/%2/%3").arg(page.index).arg(page.pixelWidth).arg(page.dark ? 1 : 0);
+    QString key = QStringLiteral("%1/%2/%3").arg(page.index).arg(page.pixelWidth).arg(page.dark ? 1 : 0);
+    if (!page.clip.isEmpty())
+        key += QStringLiteral("/%1,%2,%3,%4").arg(page.clip.x()).arg(page.clip.y()).arg(page.clip.width()).arg(page.clip.height());
+    return key;
+}
+
+QCache<QString, QImage> &PageRenderService::cacheFor(const Page &page)
+{
+    return page.pixelWidth <= thumbnailMaxWidth ? m_thumbnails : m_cache;
+}
+
+const QCache<QString, QImage> &PageRenderService::cacheFor(const Page &page) const
+{
+    return page.pixelWidth <= thumbnailMaxWidth ? m_thumbnails : m_cache;
 }
 
 PageRenderService::Ticket PageRenderService::request(const Page &page, Done done)
 {
+    touch();
     std::unique_lock lock(m_mutex);
     // The neighbours are rendered ahead whether or not this page is ready already, so that
     // paging on always finds the next page waiting.
     auto queueNeighbours = [&] {
+        // A zoomed part of a page is for this page only: whole neighbours at its width would
+        // cost what the clip saves.
+        if (!page.clip.isEmpty())
+            return;
         for (int neighbour : {page.index + 1, page.index - 1}) {
             if (neighbour >= 0 && neighbour < m_pageCount) {
                 const Page ahead{neighbour, page.pixelWidth, page.dark};
-                if (!m_cache.contains(keyOf(ahead)))
+                if (!cacheFor(ahead).contains(keyOf(ahead)))
                     enqueueLocked(ahead, false, 0, {});
             }
         }
     };
-    if (const QImage *image = m_cache.object(keyOf(page))) {
+    if (const QImage *image = cacheFor(page).object(keyOf(page))) {
         const QImage copy = *image;
         queueNeighbours();
         lock.unlock();
@@ -137,7 +261,7 @@ void PageRenderService::prefetch(const Page &page)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_cache.contains(keyOf(page)))
+        if (cacheFor(page).contains(keyOf(page)))
             return;
         enqueueLocked(page, false, 0, {});
     }
@@ -187,22 +311,142 @@ void PageRenderService::cancel(Ticket ticket)
 QImage PageRenderService::cached(const Page &page) const
 {
     std::lock_guard lock(m_mutex);
-    const QImage *image = m_cache.object(keyOf(page));
+    const QImage *image = cacheFor(page).object(keyOf(page));
     return image ? *image : QImage();
 }
 
 qint64 PageRenderService::cachedBytes() const
 {
     std::lock_guard lock(m_mutex);
-    return qint64(m_cache.totalCost()) * 1024;
+    return (qint64(m_cache.totalCost()) + m_thumbnails.totalCost()) * 1024;
 }
 
 void PageRenderService::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] {
-        return m_stop || (m_jobs.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy);
+        return m_stop
+            || (m_jobs.empty() && m_queries.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy);
     });
+}
+
+void PageRenderService::enqueueQuery(Query query)
+{
+    touch();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stop) {
+            m_queries.push_back(std::move(query));
+            query.answer = nullptr;
+        }
+    }
+    if (query.answer) // the service is closing
+        query.answer(std::nullopt);
+    m_wake.notify_all();
+}
+
+void PageRenderService::requestText(int pageIndex, TextDone done)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (const QString *text = m_texts.object(pageIndex)) {
+            const QString copy = *text;
+            lock.unlock();
+            done(copy);
+            return;
+        }
+    }
+    enqueueQuery({(Writer(Command::Text) << qint32(pageIndex)).bytes(),
+                  [this, pageIndex, done = std::move(done)](std::optional<QByteArray> answer) {
+                      const std::optional<QByteArray> payload = okPayload(answer);
+                      if (!payload)
+                          return done(std::nullopt);
+                      QDataStream in(*payload);
+                      QString text;
+                      prepared(in) >> text;
+                      if (in.status() != QDataStream::Ok)
+                          return done(std::nullopt);
+                      {
+                          std::lock_guard lock(m_mutex);
+                          m_texts.insert(pageIndex, new QString(text), kibOf(text.size() * 2));
+                      }
+                      done(text);
+                  }});
+}
+
+void PageRenderService::requestSelection(int pageIndex, int start, int length, RectsDone done)
+{
+    enqueueQuery({(Writer(Command::Selection) << qint32(pageIndex) << qint32(start) << qint32(length)).bytes(),
+                  [done = std::move(done)](std::optional<QByteArray> answer) {
+                      QList<QRectF> rects;
+                      if (const std::optional<QByteArray> payload = okPayload(answer)) {
+                          QDataStream in(*payload);
+                          prepared(in) >> rects;
+                          if (in.status() != QDataStream::Ok)
+                              rects.clear();
+                      }
+                      done(rects);
+                  }});
+}
+
+void PageRenderService::requestOutline(OutlineDone done)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_outline) {
+            const QList<OutlineEntry> copy = *m_outline;
+            lock.unlock();
+            done(copy);
+            return;
+        }
+    }
+    enqueueQuery({Writer(Command::Outline).bytes(), [this, done = std::move(done)](std::optional<QByteArray> answer) {
+                      const std::optional<QByteArray> payload = okPayload(answer);
+                      if (!payload)
+                          return done({});
+                      QDataStream in(*payload);
+                      qint32 count = 0;
+                      prepared(in) >> count;
+                      QList<OutlineEntry> entries;
+                      for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+                          OutlineEntry entry;
+                          qint32 level = 0, page = -1;
+                          in >> entry.title >> level >> page >> entry.location;
+                          entry.level = level;
+                          entry.page = page;
+                          entries.append(entry);
+                      }
+                      if (in.status() != QDataStream::Ok)
+                          return done({});
+                      {
+                          std::lock_guard lock(m_mutex);
+                          m_outline = entries;
+                      }
+                      done(entries);
+                  }});
+}
+
+void PageRenderService::requestLinks(int pageIndex, LinksDone done)
+{
+    enqueueQuery({(Writer(Command::Links) << qint32(pageIndex)).bytes(),
+                  [done = std::move(done)](std::optional<QByteArray> answer) {
+                      QList<PageLink> links;
+                      if (const std::optional<QByteArray> payload = okPayload(answer)) {
+                          QDataStream in(*payload);
+                          qint32 count = 0;
+                          prepared(in) >> count;
+                          for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+                              PageLink link;
+                              qint32 page = -1;
+                              in >> link.rect >> page >> link.targetLocation >> link.url;
+                              link.targetPage = page;
+                              links.append(link);
+                          }
+                          if (in.status() != QDataStream::Ok)
+                              links.clear();
+                      }
+                      done(links);
+                  }});
 }
 
 QImage PageRenderService::flattenOnWhite(const QImage &rendered, bool dark)
@@ -221,100 +465,308 @@ QImage PageRenderService::flattenOnWhite(const QImage &rendered, bool dark)
 
 void PageRenderService::run()
 {
-    std::unique_ptr<QPdfDocument> document;
+    // Started before the file is known, so that the engine's start overlaps the caller's work.
+    if (m_engine.start(nullptr))
+        EnginePool::instance().engineStarted(this);
     for (;;) {
         std::unique_lock lock(m_mutex);
         m_busy = false;
         m_idle.notify_all();
-        m_wake.wait(lock, [this] { return m_stop || !m_pathToOpen.isEmpty() || !m_jobs.empty() || m_sizesPending; });
+        auto sizesDue = [this] { return m_sizesPending && (m_firstPageShown || m_sizesNotBefore.hasExpired()); };
+        auto hasWork = [&] {
+            return m_stop || m_releaseEngine || !m_pathToOpen.isEmpty() || !m_jobs.empty() || !m_queries.empty()
+                || sizesDue();
+        };
+        if (m_sizesPending && !m_firstPageShown)
+            m_wake.wait_until(lock, m_sizesNotBefore.deadline<std::chrono::steady_clock>(), hasWork);
+        else
+            m_wake.wait(lock, hasWork);
         if (m_stop)
             break;
+        if (!hasWork())
+            continue;
         m_busy = true;
+        if (m_releaseEngine) {
+            m_releaseEngine = false;
+            // Pages of a reader nobody looks at are not worth their memory either.
+            m_cache.clear();
+            m_thumbnails.clear();
+            lock.unlock();
+            releaseEngine();
+            continue;
+        }
         if (!m_pathToOpen.isEmpty()) {
             const QString path = std::exchange(m_pathToOpen, QString());
             lock.unlock();
-            document = std::make_unique<QPdfDocument>();
-            const QPdfDocument::Error error = document->load(path);
-            if (error != QPdfDocument::Error::None || document->pageCount() <= 0) {
-                const QString text = error == QPdfDocument::Error::None ? QStringLiteral("the document has no pages")
-                                                                        : describe(error);
-                qCWarning(lcReader) << "cannot open" << path << ":" << text;
-                document.reset();
-                emit openFailed(text);
-                continue;
-            }
-            // Page 1's size stands for every page until all sizes are read: reading 1,000 of
-            // them would delay the first page. They are read once the first renders are done.
-            const QList<QSizeF> assumed(document->pageCount(), document->pagePointSize(0));
-            lock.lock();
-            m_pageCount = document->pageCount();
-            m_pointSizes = assumed;
-            m_sizesPending = true;
-            m_cache.clear();
-            lock.unlock();
-            emit opened(int(assumed.size()));
+            openDocument(path);
             continue;
         }
-        if (m_jobs.empty()) {
-            // Only the page sizes are left to read.
-            m_sizesPending = false;
+        // A page to be shown, then questions, then pages rendered ahead, then page sizes.
+        if (!m_jobs.empty() && (m_jobs.front().shown || m_queries.empty())) {
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
             lock.unlock();
-            QList<QSizeF> sizes;
-            if (document) {
-                sizes.reserve(document->pageCount());
-                for (int i = 0; i < document->pageCount(); ++i)
-                    sizes.append(document->pagePointSize(i));
-            }
-            lock.lock();
-            const bool differ = !sizes.isEmpty() && sizes != m_pointSizes;
-            if (differ)
-                m_pointSizes = sizes;
-            lock.unlock();
-            if (differ)
-                emit pageSizesChanged();
+            renderJob(job);
             continue;
         }
-        Job job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        if (!m_queries.empty()) {
+            Query query = std::move(m_queries.front());
+            m_queries.pop_front();
+            lock.unlock();
+            query.answer(ask(query.request));
+            continue;
+        }
         lock.unlock();
-        if (document) {
-            renderJob(job, *document);
-        } else {
-            for (auto &waiter : job.waiters)
-                waiter.second(QImage());
+        readSomeSizes();
+    }
+    m_engine.stop();
+    EnginePool::instance().engineStopped(this);
+}
+
+void PageRenderService::releaseEngine()
+{
+    m_engine.stop();
+    m_documentOpen = false;
+    EnginePool::instance().engineStopped(this);
+}
+
+void PageRenderService::openDocument(const QString &path)
+{
+    m_path.clear();
+    m_documentOpen = false;
+    m_broken = false;
+    m_engineFailures = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pageCount = 0;
+        m_pointSizes.clear();
+        ++m_generation;
+        m_sizesPending = false;
+        m_firstPageShown = false;
+        m_cache.clear();
+        m_thumbnails.clear();
+        m_texts.clear();
+        m_outline.reset();
+    }
+    auto fail = [&](const QString &why) {
+        qCWarning(lcReader) << "cannot open" << path << ":" << why;
+        emit openFailed(why);
+    };
+    // An engine that died since the last file (killed, or out of CPU time) is replaced once;
+    // one that dies or stalls on this file is not.
+    std::optional<QByteArray> answer;
+    for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
+        const bool fresh = !m_engine.isRunning();
+        if (fresh) {
+            QString error;
+            if (!m_engine.start(&error))
+                return fail(error);
+            EnginePool::instance().engineStarted(this);
         }
+        answer = m_engine.call((Writer(Command::Open) << path).bytes());
+        if (answer)
+            break;
+        EnginePool::instance().engineStopped(this);
+        if (fresh || m_engine.failure() == PdfEngineProcess::Failure::Stalled)
+            return fail(m_engine.failure() == PdfEngineProcess::Failure::Stalled
+                            ? QStringLiteral("the PDF engine took too long to open the file")
+                            : QStringLiteral("the PDF engine stopped while opening the file"));
+    }
+    const std::optional<QByteArray> payload = okPayload(answer);
+    if (!payload)
+        return fail(failureText(answer));
+    QDataStream in(*payload);
+    qint32 count = 0;
+    QSizeF firstSize;
+    prepared(in) >> count >> firstSize;
+    if (in.status() != QDataStream::Ok || count <= 0)
+        return fail(QStringLiteral("the document has no pages"));
+    m_path = path;
+    m_documentOpen = true;
+    m_sizesRead.clear();
+    // Page 1's size stands for every page until all sizes are read: reading 1,000 of them
+    // would delay the first page. They are read once page 1 is shown, a step at a time.
+    const QList<QSizeF> assumed(count, firstSize);
+    {
+        std::lock_guard lock(m_mutex);
+        m_pageCount = count;
+        m_pointSizes = assumed;
+        m_sizesPending = true;
+        m_sizesNotBefore.setRemainingTime(sizesDelayMs);
+    }
+    emit opened(count);
+}
+
+void PageRenderService::countEngineFailure()
+{
+    m_documentOpen = false;
+    EnginePool::instance().engineStopped(this);
+    if (++m_engineFailures >= engineFailuresAllowed && !m_broken) {
+        m_broken = true;
+        qCWarning(lcReader) << "the PDF engine failed" << m_engineFailures << "times on" << m_path
+                            << ": no more requests go to it";
     }
 }
 
-void PageRenderService::renderJob(Job &job, QPdfDocument &document)
+bool PageRenderService::ensureDocument()
+{
+    if (m_broken || m_path.isEmpty())
+        return false;
+    if (m_documentOpen && m_engine.isRunning())
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return false;
+    }
+    if (!m_engine.isRunning()) {
+        if (!m_engine.start(nullptr))
+            return false;
+        EnginePool::instance().engineStarted(this);
+    }
+    if (!okPayload(m_engine.call((Writer(Command::Open) << m_path).bytes()))) {
+        countEngineFailure();
+        return false;
+    }
+    m_documentOpen = true;
+    return true;
+}
+
+std::optional<QByteArray> PageRenderService::ask(const QByteArray &request)
+{
+    // A request that the engine dies on is tried once more with a new engine; a stall is not.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!ensureDocument())
+            return std::nullopt;
+        std::optional<QByteArray> answer = m_engine.call(request);
+        if (answer)
+            return answer;
+        countEngineFailure();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return std::nullopt;
+        }
+        if (m_engine.failure() == PdfEngineProcess::Failure::Stalled)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void PageRenderService::readSomeSizes()
+{
+    int count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        count = m_pageCount;
+        if (!m_sizesPending)
+            return;
+    }
+    const int from = int(m_sizesRead.size());
+    QList<QSizeF> step;
+    if (const std::optional<QByteArray> payload =
+            okPayload(ask((Writer(Command::PageSizes) << qint32(from) << qint32(sizesPerStep)).bytes()))) {
+        QDataStream in(*payload);
+        prepared(in) >> step;
+        if (in.status() != QDataStream::Ok)
+            step.clear();
+    }
+    if (step.isEmpty()) {
+        // The engine cannot tell: page 1's size stays for the rest.
+        std::lock_guard lock(m_mutex);
+        m_sizesPending = false;
+        return;
+    }
+    m_sizesRead.append(step.mid(0, count - from));
+    if (m_sizesRead.size() < count)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_sizesPending = false;
+    }
+    publishSizes([sizes = m_sizesRead](QList<QSizeF> &shown) {
+        if (sizes.size() != shown.size() || sizes == shown)
+            return false;
+        shown = sizes;
+        return true;
+    });
+}
+
+void PageRenderService::publishSizes(std::function<bool(QList<QSizeF> &)> change)
+{
+    // Changed on the service's own thread together with the signal, so that whoever reads the
+    // sizes there never sees new sizes before being told of them.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = m_generation, change = std::move(change)] {
+            bool changed = false;
+            {
+                std::lock_guard lock(m_mutex);
+                changed = generation == m_generation && change(m_pointSizes);
+            }
+            if (changed)
+                emit pageSizesChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void PageRenderService::renderJob(Job &job)
 {
     const Page page = job.page;
     QImage image;
     {
         std::lock_guard lock(m_mutex);
-        if (const QImage *hit = m_cache.object(keyOf(page)))
+        if (const QImage *hit = cacheFor(page).object(keyOf(page)))
             image = *hit;
         // The same page in the other colours only needs inverting.
-        else if (const QImage *other = m_cache.object(keyOf(Page{page.index, page.pixelWidth, !page.dark}))) {
+        else if (const QImage *other = cacheFor(page).object(keyOf(Page{page.index, page.pixelWidth, !page.dark, page.clip}))) {
             image = *other;
             image.invertPixels(QImage::InvertRgb);
         }
     }
-    if (image.isNull() && page.index >= 0 && page.index < document.pageCount() && page.pixelWidth > 0) {
-        const QSizeF points = document.pagePointSize(page.index);
-        const int width = std::min(page.pixelWidth, maxPixelWidth);
-        const int height = points.width() > 0
-            ? std::clamp(qRound(width * points.height() / points.width()), 1, 4 * maxPixelWidth)
-            : width;
-        const QImage rendered = document.render(page.index, QSize(width, height));
-        if (rendered.isNull())
-            qCWarning(lcReader) << "page" << page.index + 1 << "could not be rendered";
-        else
-            image = flattenOnWhite(rendered, page.dark);
-    }
-    if (!image.isNull()) {
+    if (image.isNull() && page.index >= 0 && page.pixelWidth > 0) {
+        const bool clipped = !page.clip.isEmpty();
+        const int width = std::min(page.pixelWidth, clipped ? maxZoomedPixelWidth : maxPixelWidth);
+        const int maxHeight = clipped ? 4 * maxZoomedPixelWidth : 4 * maxPixelWidth;
+        const QRect clip = clipped ? QRect(page.clip.topLeft(), page.clip.size().boundedTo(QSize(maxPixelWidth, 4 * maxPixelWidth)))
+                                   : QRect();
+        const std::optional<QByteArray> payload = okPayload(
+            ask((Writer(Command::Render) << qint32(page.index) << qint32(width) << qint32(maxHeight) << clip).bytes()));
+        if (payload) {
+            QDataStream in(*payload);
+            qint32 w = 0, h = 0, bytesPerLine = 0, format = 0;
+            QSizeF points;
+            prepared(in) >> w >> h >> bytesPerLine >> format >> points;
+            const bool plausible = in.status() == QDataStream::Ok && h > 0 && h <= 4 * maxPixelWidth
+                && (clipped ? w > 0 && w <= clip.width() && h <= clip.height() : w == width);
+            const QImage rendered = plausible ? m_engine.takeImage(w, h, bytesPerLine, format) : QImage();
+            if (rendered.isNull()) {
+                qCWarning(lcReader) << "the PDF engine handed over a broken page" << page.index + 1;
+                m_engine.stop();
+                countEngineFailure();
+            } else {
+                image = flattenOnWhite(rendered, page.dark);
+                // A page drawn shows its real size before the page-size pass gets to it.
+                if (points.isValid()) {
+                    publishSizes([index = page.index, points](QList<QSizeF> &shown) {
+                        if (index >= shown.size() || shown.at(index) == points)
+                            return false;
+                        shown[index] = points;
+                        return true;
+                    });
+                }
+            }
+        }
         std::lock_guard lock(m_mutex);
-        m_cache.insert(keyOf(page), new QImage(image), costOf(image));
+        if (image.isNull() && !m_stop)
+            qCWarning(lcReader) << "page" << page.index + 1 << "could not be rendered";
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (!image.isNull())
+            cacheFor(page).insert(keyOf(page), new QImage(image), costOf(image));
+        if (job.shown)
+            m_firstPageShown = true;
     }
     for (auto &waiter : job.waiters)
         waiter.second(image);

@@ -1,32 +1,51 @@
 #pragma once
 
+#include "reader/pdfengineprocess.h"
+
 #include <QCache>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-// Renders the pages of one PDF file on a thread of its own, so that the window
-// never waits for the PDF engine. Pages are drawn at the pixel width asked for
-// (the shown width times the device pixel ratio), flattened on white, and for
-// dark pages their red, green and blue inverted (alpha kept). Finished pages
-// stay in a cache bounded in bytes; a page asked for to be shown also has its
-// two neighbours rendered ahead, so that a page turn finds them ready.
+// Renders the pages of one PDF file and answers questions about it (text, selection, outline,
+// links) without the window ever waiting for the PDF engine. The engine is a child process
+// (PdfEngineProcess) driven from a thread of this service: a file that makes it hang, grow or
+// crash costs failed requests, never the program; a dead engine is started again for the next
+// request, and after three deaths or stalls on one file its requests fail at once.
+//
+// Pages are drawn at the pixel width asked for (the shown width times the device pixel ratio),
+// flattened on white, and for dark pages their red, green and blue inverted (alpha kept).
+// Finished pages stay in a cache bounded in bytes (thumbnails, at most 256 pixels wide, in a
+// small one of their own); a page asked for to be shown also has its two neighbours rendered
+// ahead, so that a page turn finds them ready (not for a clip). At most maxLiveEngines engines run at once: the
+// service used least recently gives its engine (and its cached pages) back, and starts it again
+// when asked for something.
 class PageRenderService : public QObject, public std::enable_shared_from_this<PageRenderService> {
     Q_OBJECT
 public:
     struct Page {
         int index = 0;       // 0-based
-        int pixelWidth = 0;
+        int pixelWidth = 0;  // of the whole page
         bool dark = false;
+        // Only this part of the page at pixelWidth, for a zoomed page of which little is seen
+        // (at most maxPixelWidth × 4 maxPixelWidth); empty: the whole page.
+        QRect clip;
         bool operator==(const Page &) const = default;
     };
     using Ticket = quint64;
@@ -34,10 +53,35 @@ public:
     // A null image means the page could not be rendered.
     using Done = std::function<void(const QImage &)>;
 
+    // All callbacks below are called on the service's render thread (like Done), or at once on
+    // the caller's thread when answered from a cache.
+    struct OutlineEntry {
+        QString title;
+        int level = 0;
+        int page = -1;
+        QPointF location;
+    };
+    struct PageLink {
+        QRectF rect;
+        int targetPage = -1;
+        QPointF targetLocation;
+        QUrl url;
+    }; // rect in page points
+    using TextDone = std::function<void(std::optional<QString>)>; // nullopt: the page's text could not be read
+    using RectsDone = std::function<void(QList<QRectF>)>;        // in page points
+    using OutlineDone = std::function<void(QList<OutlineEntry>)>;
+    using LinksDone = std::function<void(QList<PageLink>)>;
+
     static constexpr qint64 defaultCacheBytes = qint64(160) * 1024 * 1024;
+    static constexpr qint64 thumbnailCacheBytes = qint64(16) * 1024 * 1024;
+    static constexpr int thumbnailMaxWidth = 256;
     static constexpr int maxPixelWidth = 6000;
+    // The width of a page of which only a part is rendered (a clip) may go up to this.
+    static constexpr int maxZoomedPixelWidth = 60000;
+    static constexpr int maxLiveEngines = 8;
 
     explicit PageRenderService(qint64 cacheBytes = defaultCacheBytes);
+    // Never waits for the engine: it is killed.
     ~PageRenderService() override;
 
     // Creates a service and enters it in the registry that the page image provider reads.
@@ -45,22 +89,33 @@ public:
     static std::shared_ptr<PageRenderService> find(const QString &id);
     QString id() const { return m_id; }
 
-    // Opens the file on the render thread; then `opened` or `openFailed` (queued to the
-    // service's thread).
+    // Opens the file in the engine; then `opened` or `openFailed` (queued to the service's thread).
     void open(const QString &path);
     int pageCount() const;
+    // Until every page's size has been read (after the first page is shown), pages not yet read
+    // have page 1's size.
     QList<QSizeF> pagePointSizes() const;
 
     // Thread-safe. A page to be shown: answered at once from the cache, else rendered before
-    // any page rendered ahead. Its neighbours are rendered ahead afterwards.
+    // anything else. Its neighbours are rendered ahead afterwards.
     Ticket request(const Page &page, Done done);
     void cancel(Ticket ticket);
     // Renders a page into the cache unless it is there already.
     void prefetch(const Page &page);
     QImage cached(const Page &page) const;
     qint64 cachedBytes() const;
-    // Blocks until every queued render is done (benchmarks and tests).
+    // Blocks until every queued render and question is answered (benchmarks and tests).
     void waitUntilIdle();
+
+    // Questions about the document, answered after the pages to be shown and before pages
+    // rendered ahead.
+    void requestText(int pageIndex, TextDone done); // the page's whole text
+    void requestSelection(int pageIndex, int start, int length, RectsDone done); // bounding rects of the characters' lines
+    void requestOutline(OutlineDone done); // the outline in document order, flattened, with levels
+    void requestLinks(int pageIndex, LinksDone done); // always empty: this Qt has no public link API
+
+    // The engine's process id, 0 while none runs (tests and diagnostics).
+    qint64 enginePid() const;
 
     // A rendered page on white, for dark pages inverted. Exposed for tests.
     static QImage flattenOnWhite(const QImage &rendered, bool dark);
@@ -77,23 +132,58 @@ private:
         bool shown = false;
         QList<std::pair<Ticket, Done>> waiters;
     };
+    // A question for the engine: the request, and what to do with its answer (nullopt: none came).
+    struct Query {
+        QByteArray request;
+        std::function<void(std::optional<QByteArray>)> answer;
+    };
+    class EnginePool;
+
     void run();
-    void renderJob(Job &job, class QPdfDocument &document);
+    void openDocument(const QString &path);
+    void renderJob(Job &job);
+    void readSomeSizes();
+    // Applies `change` to the page sizes on the service's thread; pageSizesChanged when it did.
+    void publishSizes(std::function<bool(QList<QSizeF> &)> change);
+    void releaseEngine();
+    bool ensureDocument();
+    std::optional<QByteArray> ask(const QByteArray &request);
+    void countEngineFailure();
     void enqueueLocked(const Page &page, bool shown, Ticket ticket, Done done);
+    void enqueueQuery(Query query);
+    void touch();
+    QCache<QString, QImage> &cacheFor(const Page &page);
+    const QCache<QString, QImage> &cacheFor(const Page &page) const;
     static QString keyOf(const Page &page);
 
     const QString m_id;
+    PdfEngineProcess m_engine;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Job> m_jobs;
+    std::deque<Query> m_queries;
     bool m_stop = false;
     bool m_busy = false;
+    bool m_releaseEngine = false;
     bool m_sizesPending = false;
+    bool m_firstPageShown = false;
+    QDeadlineTimer m_sizesNotBefore;
     QString m_pathToOpen;
     int m_pageCount = 0;
     QList<QSizeF> m_pointSizes;
-    QCache<QString, QImage> m_cache; // cost in KiB
+    quint64 m_generation = 0; // one per opened file: sizes of an earlier file are not applied
+    QCache<QString, QImage> m_cache;      // cost in KiB
+    QCache<QString, QImage> m_thumbnails; // cost in KiB
+    QCache<int, QString> m_texts;          // cost in KiB
+    std::optional<QList<OutlineEntry>> m_outline;
     Ticket m_nextTicket = 1;
+
+    // Render thread only.
+    QString m_path;
+    bool m_documentOpen = false;
+    bool m_broken = false;
+    int m_engineFailures = 0;
+    QList<QSizeF> m_sizesRead;
 };

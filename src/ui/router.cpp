@@ -169,10 +169,39 @@ QVariantMap Router::tab(int index) const
             {QStringLiteral("properties"), screenProperties(screen, QString(), {})}};
 }
 
+QString Router::readerKey(const QString &path, const QVariantMap &args) const
+{
+    QVariantMap normalised;
+    if (!normaliseArgs(path, args, &normalised, nullptr))
+        return {};
+    if (path == QLatin1String("/pdf_local"))
+        return path + QLatin1Char(' ') + normalised.value(QStringLiteral("path")).toString();
+    if (path == QLatin1String("/pdf"))
+        return path + QLatin1Char(' ') + normalised.value(QStringLiteral("url")).toString();
+    return {};
+}
+
+void Router::showReader(const QString &path, const QVariantMap &args)
+{
+    const QString key = readerKey(path, args);
+    const qsizetype at = key.isEmpty() ? -1 : m_readerKeys.lastIndexOf(key);
+    if (at < 1) {
+        push(path, args);
+        return;
+    }
+    if (at == m_stack.size() - 1)
+        return;
+    m_stack.resize(at + 1);
+    m_readerKeys.resize(at + 1);
+    emit poppedTo(int(at + 1));
+    emit depthChanged();
+}
+
 void Router::push(const QString &path, const QVariantMap &args)
 {
     const QVariantMap target = resolve(path, args);
     m_stack.append(path);
+    m_readerKeys.append(readerKey(path, args));
     emit pushed(target.value(QStringLiteral("url")).toUrl(),
                 target.value(QStringLiteral("properties")).toMap());
     emit depthChanged();
@@ -183,6 +212,7 @@ void Router::pop()
     if (m_stack.size() <= 1)
         return;
     m_stack.removeLast();
+    m_readerKeys.removeLast();
     emit popped();
     emit depthChanged();
 }
@@ -200,6 +230,7 @@ void Router::returnHome()
     if (m_stack.size() <= 1)
         return;
     m_stack = QStringList{QStringLiteral("/")};
+    m_readerKeys = QStringList{QString()};
     emit returnedHome();
     emit depthChanged();
 }
@@ -209,5 +240,6 @@ void Router::resetToHome()
     if (m_stack.size() == 1)
         return;
     m_stack = QStringList{QStringLiteral("/")};
+    m_readerKeys = QStringList{QString()};
     emit depthChanged();
 }

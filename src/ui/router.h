@@ -55,6 +55,10 @@ public:
     QString currentPath() const { return m_stack.isEmpty() ? QString() : m_stack.last(); }
 
     Q_INVOKABLE void push(const QString &path, const QVariantMap &args = {});
+    // A reader: one per file. When a reader of the same file (the same "path" for "/pdf_local",
+    // the same "url" for "/pdf") is on the stack, the screens above it are popped so that it is
+    // shown again; otherwise the reader is pushed.
+    Q_INVOKABLE void showReader(const QString &path, const QVariantMap &args);
     Q_INVOKABLE void pop();
     // The desktop's Back (Escape, Alt+Left, the mouse's back button): pops a pushed screen.
     // Returns false, and does nothing, on the shell itself.
@@ -74,9 +78,14 @@ public:
 signals:
     void pushed(const QUrl &url, const QVariantMap &properties);
     void popped();
+    // Every screen above the given depth (the shell is depth 1) was popped at once.
+    void poppedTo(int depth);
     void returnedHome();
     void depthChanged();
 
 private:
+    QString readerKey(const QString &path, const QVariantMap &args) const;
+
     QStringList m_stack{QStringLiteral("/")};
+    QStringList m_readerKeys{QString()}; // per stack entry: which file a reader shows, else empty
 };

@@ -152,6 +152,37 @@ private slots:
         QVERIFY(!router.back());
     }
 
+    // One reader per file: showing a file that a reader on the stack shows pops the screens
+    // above that reader instead of opening a second one.
+    void oneReaderPerFile()
+    {
+        Router router(nullptr);
+        QSignalSpy pushed(&router, &Router::pushed);
+        QSignalSpy poppedTo(&router, &Router::poppedTo);
+        const QVariantMap a{{"path", "/books/a.pdf"}, {"url", ""}, {"title", "a"}};
+        const QVariantMap b{{"path", "/books/b.pdf"}, {"url", ""}, {"title", "b"}};
+        router.showReader("/pdf_local", a);
+        router.showReader("/pdf_local", a); // already in front
+        QCOMPARE(router.depth(), 2);
+        QCOMPARE(pushed.size(), 1);
+        router.showReader("/pdf_local", b);
+        router.push("/pdf", {{"url", "http://127.0.0.1/a.pdf"}});
+        QCOMPARE(router.depth(), 4);
+        router.showReader("/pdf_local", a);
+        QCOMPARE(router.depth(), 2);
+        QCOMPARE(poppedTo.size(), 1);
+        QCOMPARE(poppedTo.at(0).at(0).toInt(), 2);
+        QCOMPARE(pushed.size(), 3);
+        // A closed reader is opened again; another file, or a route without a file, is pushed.
+        router.pop();
+        router.showReader("/pdf_local", a);
+        router.showReader("/pdf", {{"url", "http://127.0.0.1/a.pdf"}});
+        router.showReader("/pdf", {{"url", "http://127.0.0.1/a.pdf"}});
+        QCOMPARE(router.depth(), 3);
+        QCOMPARE(pushed.size(), 5);
+        QCOMPARE(poppedTo.size(), 1);
+    }
+
     void tabsInOrder()
     {
         QStringList names;

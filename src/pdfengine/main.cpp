@@ -1,0 +1,252 @@
+// qalmor-pdf-engine: opens one PDF at a time for the reader and answers its requests
+// (render a page, page sizes, text, selection, outline). It runs as a child process of the
+// reader under memory and CPU limits, so that a hostile or broken file can at worst take this
+// process down, never the program. Started with the socket on descriptor 3 and the memory file
+// for pages on descriptor 4 (see pdfengineprotocol.h):
+//   qalmor-pdf-engine --memory-bytes N --cpu-seconds S
+#include "pdfengine/pdfengineprotocol.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPdfBookmarkModel>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPdfSelection>
+#include <QPointF>
+#include <QRect>
+#include <QUrl>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <cstring>
+
+namespace {
+
+using namespace PdfEngineProtocol;
+
+void limit(int resource, rlim_t value)
+{
+    if (value == 0)
+        return;
+    rlimit current{};
+    getrlimit(resource, &current);
+    // Soft limit first; the hard one above it only for CPU time, so SIGXCPU comes before SIGKILL.
+    rlimit wanted{value, resource == RLIMIT_CPU ? value + 5 : value};
+    if (current.rlim_max != RLIM_INFINITY) {
+        wanted.rlim_cur = std::min(wanted.rlim_cur, current.rlim_max);
+        wanted.rlim_max = std::min(wanted.rlim_max, current.rlim_max);
+    }
+    setrlimit(resource, &wanted);
+}
+
+QString describe(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::None: return {};
+    case QPdfDocument::Error::FileNotFound: return QStringLiteral("file not found");
+    case QPdfDocument::Error::InvalidFileFormat: return QStringLiteral("not a valid PDF file");
+    case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("the file is protected by a password");
+    case QPdfDocument::Error::UnsupportedSecurityScheme: return QStringLiteral("unsupported security scheme");
+    case QPdfDocument::Error::DataNotYetAvailable: return QStringLiteral("data not yet available");
+    case QPdfDocument::Error::Unknown: break;
+    }
+    return QStringLiteral("unknown error");
+}
+
+class Engine {
+public:
+    QByteArray answer(const QByteArray &request)
+    {
+        QDataStream in(request);
+        prepareReader(in);
+        quint8 command = 0;
+        in >> command;
+        switch (Command(command)) {
+        case Command::Open: return open(in);
+        case Command::PageSizes: return pageSizes(in);
+        case Command::Render: return render(in);
+        case Command::Text: return text(in);
+        case Command::Selection: return selection(in);
+        case Command::Outline: return outline();
+        case Command::Links: return links(in);
+        }
+        return failed(QStringLiteral("unknown request"));
+    }
+
+private:
+    static QByteArray failed(const QString &why) { return (Writer(Status::Failed) << why).bytes(); }
+    bool hasPage(qint32 page) const { return m_open && page >= 0 && page < m_document.pageCount(); }
+
+    QByteArray open(QDataStream &in)
+    {
+        QString path;
+        in >> path;
+        m_outline.reset();
+        m_open = false;
+        m_document.close();
+        const QPdfDocument::Error error = m_document.load(path);
+        if (error != QPdfDocument::Error::None)
+            return failed(describe(error));
+        if (m_document.pageCount() <= 0)
+            return failed(QStringLiteral("the document has no pages"));
+        m_open = true;
+        return (Writer(Status::Ok) << qint32(m_document.pageCount()) << m_document.pagePointSize(0)).bytes();
+    }
+
+    QByteArray pageSizes(QDataStream &in)
+    {
+        qint32 from = 0, count = 0;
+        in >> from >> count;
+        QList<QSizeF> sizes;
+        for (qint32 i = from; count > 0 && i < from + count && hasPage(i); ++i)
+            sizes.append(m_document.pagePointSize(i));
+        return (Writer(Status::Ok) << sizes).bytes();
+    }
+
+    QByteArray render(QDataStream &in)
+    {
+        qint32 page = 0, width = 0, maxHeight = 0;
+        QRect clip;
+        in >> page >> width >> maxHeight >> clip;
+        if (!hasPage(page) || width <= 0 || maxHeight <= 0)
+            return failed(QStringLiteral("no such page"));
+        const QSizeF points = m_document.pagePointSize(page);
+        const int height = points.width() > 0
+            ? std::clamp(qRound(width * points.height() / points.width()), 1, maxHeight)
+            : width;
+        QImage image;
+        if (clip.isValid()) {
+            // Only the part of the page that is seen, out of the page at its full scaled size.
+            clip = clip.intersected(QRect(0, 0, width, height));
+            if (clip.isEmpty())
+                return failed(QStringLiteral("the part asked for lies outside the page"));
+            QPdfDocumentRenderOptions options;
+            options.setScaledSize(QSize(width, height));
+            options.setScaledClipRect(clip);
+            image = m_document.render(page, clip.size(), options);
+        } else {
+            image = m_document.render(page, QSize(width, height));
+        }
+        if (image.isNull())
+            return failed(QStringLiteral("the page could not be rendered"));
+        // Written, not mapped: the pixels never count twice against the memory limit.
+        const qint64 bytes = image.sizeInBytes();
+        const char *data = reinterpret_cast<const char *>(image.constBits());
+        qint64 done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::pwrite(imageFd, data + done, size_t(bytes - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return failed(QStringLiteral("the page could not be handed over"));
+            done += n;
+        }
+        return (Writer(Status::Ok) << qint32(image.width()) << qint32(image.height()) << qint32(image.bytesPerLine())
+                << qint32(image.format()) << points)
+            .bytes();
+    }
+
+    QByteArray text(QDataStream &in)
+    {
+        qint32 page = 0;
+        in >> page;
+        if (!hasPage(page))
+            return failed(QStringLiteral("no such page"));
+        const QString text = m_document.getAllText(page).text();
+        if (qint64(text.size()) * 2 + 64 > qint64(maxMessageBytes))
+            return failed(QStringLiteral("the page's text is too long"));
+        return (Writer(Status::Ok) << text).bytes();
+    }
+
+    QByteArray selection(QDataStream &in)
+    {
+        qint32 page = 0, start = 0, length = 0;
+        in >> page >> start >> length;
+        if (!hasPage(page))
+            return failed(QStringLiteral("no such page"));
+        QList<QRectF> rects;
+        for (const QPolygonF &polygon : m_document.getSelectionAtIndex(page, start, length).bounds())
+            rects.append(polygon.boundingRect());
+        return (Writer(Status::Ok) << rects).bytes();
+    }
+
+    QByteArray outline()
+    {
+        if (!m_open)
+            return failed(QStringLiteral("no document"));
+        if (!m_outline) {
+            Writer out(Status::Ok);
+            QPdfBookmarkModel model;
+            model.setDocument(&m_document);
+            QList<QModelIndex> entries;
+            // Depth first, in the order of the document.
+            std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+                for (int row = 0; row < model.rowCount(parent); ++row) {
+                    const QModelIndex index = model.index(row, 0, parent);
+                    entries.append(index);
+                    walk(index);
+                }
+            };
+            walk({});
+            out << qint32(entries.size());
+            for (const QModelIndex &index : entries) {
+                out << index.data(int(QPdfBookmarkModel::Role::Title)).toString()
+                    << qint32(index.data(int(QPdfBookmarkModel::Role::Level)).toInt())
+                    << qint32(index.data(int(QPdfBookmarkModel::Role::Page)).toInt())
+                    << index.data(int(QPdfBookmarkModel::Role::Location)).toPointF();
+            }
+            if (out.bytes().size() + 64 > qsizetype(maxMessageBytes))
+                return failed(QStringLiteral("the outline is too long"));
+            m_outline = out.bytes();
+        }
+        return *m_outline;
+    }
+
+    QByteArray links(QDataStream &in)
+    {
+        qint32 page = 0;
+        in >> page;
+        if (!hasPage(page))
+            return failed(QStringLiteral("no such page"));
+        // This Qt has no public way to read a page's links: none are reported.
+        return (Writer(Status::Ok) << qint32(0)).bytes();
+    }
+
+    QPdfDocument m_document;
+    bool m_open = false;
+    std::optional<QByteArray> m_outline;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Gone with the reader: the engine never outlives the thread that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return 1;
+    qint64 memoryBytes = 0, cpuSeconds = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--memory-bytes") == 0)
+            memoryBytes = QByteArray(argv[i + 1]).toLongLong();
+        else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
+            cpuSeconds = QByteArray(argv[i + 1]).toLongLong();
+    }
+    limit(RLIMIT_AS, rlim_t(std::max<qint64>(memoryBytes, 0)));
+    limit(RLIMIT_CPU, rlim_t(std::max<qint64>(cpuSeconds, 0)));
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore); // a crash on a hostile file leaves no core file behind
+    QCoreApplication app(argc, argv);
+    Engine engine;
+    for (;;) {
+        const std::optional<QByteArray> request = receiveMessage(socketFd);
+        if (!request)
+            return 0; // the reader closed the connection
+        if (!sendMessage(socketFd, engine.answer(*request)))
+            return 0;
+    }
+}

@@ -1,0 +1,354 @@
+// The page render service against its PDF engine process: hostile files end in a failure or a
+// page, never a hang or a grown program; a stuck engine never holds up closing the reader; a
+// dead or stalled engine is replaced; the engines are bounded; the document's text, selection
+// and outline come back from the engine.
+#include "handmadepdf.h"
+#include "testpdf.h"
+
+#include "reader/pagerenderservice.h"
+#include "reader/pdfengineprocess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+
+namespace {
+
+// Holds what a callback on the render thread delivers, for the test's thread to look at.
+template<typename T>
+struct Answer {
+    std::mutex mutex;
+    std::optional<T> value;
+    bool arrived()
+    {
+        std::lock_guard lock(mutex);
+        return value.has_value();
+    }
+    T get()
+    {
+        std::lock_guard lock(mutex);
+        return *value;
+    }
+    std::function<void(T)> callback()
+    {
+        return [this](T v) {
+            std::lock_guard lock(mutex);
+            value = std::move(v);
+        };
+    }
+};
+
+bool processExists(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+qint64 peakResidentMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+class TestPdfEngine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString tenPages;
+    PdfEngineProcess::Limits defaults;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+    std::shared_ptr<PageRenderService> openedService(const QString &path)
+    {
+        auto service = PageRenderService::create();
+        QSignalSpy spy(service.get(), &PageRenderService::opened);
+        service->open(path);
+        if (!spy.wait(60000) && spy.isEmpty())
+            return {};
+        return service;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY2(!PdfEngineProcess::executablePath().isEmpty(), "qalmor-pdf-engine not found");
+        tenPages = dir.filePath("ten.pdf");
+        QVERIFY(TestPdf::writeMarkedPdf(tenPages, 10));
+        defaults = PdfEngineProcess::defaultLimits();
+    }
+
+    void cleanup() { PdfEngineProcess::setDefaultLimits(defaults); }
+
+    void hostileFilesEndInAFailureOrAPage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("page tree listing itself, a million pages") << HandmadePdf::selfListingPageTree();
+        QTest::newRow("content stream inflating to 1 GiB") << HandmadePdf::hugeContentStream(qint64(1) << 30);
+    }
+
+    void hostileFilesEndInAFailureOrAPage()
+    {
+        QFETCH(QByteArray, bytes);
+        PdfEngineProcess::setDefaultLimits({qint64(512) * 1024 * 1024, 60, 5000});
+        const QString path = write("hostile.pdf", bytes);
+        QVERIFY(!path.isEmpty());
+        auto service = PageRenderService::create();
+        QSignalSpy opened(service.get(), &PageRenderService::opened);
+        QSignalSpy failed(service.get(), &PageRenderService::openFailed);
+        service->open(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !failed.isEmpty(), 60000);
+        if (!opened.isEmpty()) {
+            // Whatever the file claims, every page asked for is answered: an image or nothing.
+            Answer<QImage> first, last;
+            service->request({0, 400, false}, first.callback());
+            service->request({service->pageCount() - 1, 400, false}, last.callback());
+            QTRY_VERIFY_WITH_TIMEOUT(first.arrived() && last.arrived(), 120000);
+            Answer<std::optional<QString>> text;
+            service->requestText(0, text.callback());
+            QTRY_VERIFY_WITH_TIMEOUT(text.arrived(), 60000);
+        }
+        // The inflated stream and the endless tree stayed in the engine.
+        QVERIFY2(peakResidentMiB() < 400, qPrintable(QString::number(peakResidentMiB())));
+        // The program goes on: closing is at once and the next file opens and renders.
+        service.reset();
+        PdfEngineProcess::setDefaultLimits(defaults);
+        auto next = openedService(tenPages);
+        QVERIFY(next);
+        Answer<QImage> page;
+        next->request({2, 300, false}, page.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(page.arrived(), 60000);
+        QVERIFY(TestPdf::near(page.get().pixelColor(150, 212), TestPdf::pageColour(2)));
+    }
+
+    void closingWhileTheEngineIsStuckDoesNotWait()
+    {
+        // The time-out is far away: only killing the engine can end the wait.
+        PdfEngineProcess::setDefaultLimits({defaults.memoryBytes, defaults.cpuSeconds, 600000});
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        const qint64 pid = service->enginePid();
+        QVERIFY(processExists(pid));
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        Answer<QImage> page;
+        service->request({4, 300, false}, page.callback());
+        QTest::qWait(200); // the render thread is now waiting for the stopped engine
+        QElapsedTimer closing;
+        closing.start();
+        service.reset();
+        // Far below the time-out: the engine was killed, not waited for.
+        QVERIFY2(closing.elapsed() < 60000, qPrintable(QString::number(closing.elapsed())));
+        QVERIFY(page.arrived());
+        QVERIFY(page.get().isNull());
+        QVERIFY(!processExists(pid)); // killed and reaped
+    }
+
+    void aStalledOrDeadEngineIsReplaced()
+    {
+        PdfEngineProcess::setDefaultLimits({defaults.memoryBytes, defaults.cpuSeconds, 2000});
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        // Stalled: the request ends at the time-out with nothing.
+        const qint64 stalled = service->enginePid();
+        QCOMPARE(::kill(pid_t(stalled), SIGSTOP), 0);
+        Answer<QImage> lost;
+        service->request({1, 300, false}, lost.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(lost.arrived(), 60000);
+        QVERIFY(lost.get().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(stalled), 10000);
+        // Killed: the next request starts a new engine, which opens the file again.
+        Answer<QImage> again;
+        service->request({1, 300, false}, again.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(again.arrived(), 60000);
+        QVERIFY(TestPdf::near(again.get().pixelColor(150, 212), TestPdf::pageColour(1)));
+        const qint64 second = service->enginePid();
+        QVERIFY(second != stalled && processExists(second));
+        QCOMPARE(::kill(pid_t(second), SIGKILL), 0);
+        Answer<QImage> afterKill;
+        service->request({5, 300, false}, afterKill.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(afterKill.arrived(), 60000);
+        QVERIFY(TestPdf::near(afterKill.get().pixelColor(150, 212), TestPdf::pageColour(5)));
+        // And the next file opens in the same service.
+        QSignalSpy reopened(service.get(), &PageRenderService::opened);
+        QCOMPARE(::kill(pid_t(service->enginePid()), SIGKILL), 0);
+        service->open(tenPages);
+        QTRY_VERIFY_WITH_TIMEOUT(!reopened.isEmpty(), 60000);
+        QCOMPARE(reopened.at(0).at(0).toInt(), 10);
+    }
+
+    void aFileThatKeepsKillingTheEngineIsGivenUp()
+    {
+        PdfEngineProcess::setDefaultLimits({defaults.memoryBytes, defaults.cpuSeconds, 2000});
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        // Three engines lost in a row: from then on, requests fail at once and start no engine.
+        for (int i = 0; i < 3; ++i) {
+            service->waitUntilIdle(); // no page rendered ahead takes the stall instead
+            QTRY_VERIFY_WITH_TIMEOUT(processExists(service->enginePid()), 60000);
+            QCOMPARE(::kill(pid_t(service->enginePid()), SIGSTOP), 0);
+            Answer<QImage> page;
+            service->request({i, 301 + i, false}, page.callback());
+            QTRY_VERIFY_WITH_TIMEOUT(page.arrived(), 60000);
+            QVERIFY(page.get().isNull());
+            if (i < 2) {
+                Answer<QImage> next; // starts the next engine
+                service->request({i + 5, 311 + i, false}, next.callback());
+                QTRY_VERIFY_WITH_TIMEOUT(next.arrived(), 60000);
+            }
+        }
+        Answer<QImage> refused;
+        service->request({9, 300, false}, refused.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(refused.arrived(), 60000);
+        QVERIFY(refused.get().isNull());
+        QCOMPARE(service->enginePid(), 0);
+    }
+
+    void enginesAreBounded()
+    {
+        std::vector<std::shared_ptr<PageRenderService>> services;
+        for (int i = 0; i <= PageRenderService::maxLiveEngines; ++i) {
+            services.push_back(openedService(tenPages));
+            QVERIFY(services.back());
+            Answer<QImage> page;
+            services.back()->request({0, 200, false}, page.callback());
+            QTRY_VERIFY_WITH_TIMEOUT(page.arrived(), 60000);
+        }
+        // The reader used least recently gave its engine and its pages back ...
+        QTRY_COMPARE_WITH_TIMEOUT(services.front()->enginePid(), 0, 30000);
+        QVERIFY(services.front()->cached({0, 200, false}).isNull());
+        int running = 0;
+        for (const auto &service : services)
+            running += service->enginePid() > 0 ? 1 : 0;
+        QCOMPARE(running, PageRenderService::maxLiveEngines);
+        // ... and takes them again when it is read.
+        Answer<QImage> back;
+        services.front()->request({3, 300, false}, back.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(back.arrived(), 60000);
+        QVERIFY(TestPdf::near(back.get().pixelColor(150, 212), TestPdf::pageColour(3)));
+        QTRY_VERIFY_WITH_TIMEOUT(services.at(1)->enginePid() == 0, 30000);
+    }
+
+    void thumbnailsKeepTheirOwnCache()
+    {
+        auto service = PageRenderService::create(2 * 1024 * 1024);
+        QSignalSpy spy(service.get(), &PageRenderService::opened);
+        service->open(tenPages);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 60000);
+        service->prefetch({4, 500, false});
+        for (int i = 0; i < 10; ++i)
+            service->prefetch({i, 120, false});
+        service->waitUntilIdle();
+        QVERIFY(!service->cached({4, 500, false}).isNull());
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(service->cached({i, 120, false}).width(), 120);
+    }
+
+    // A zoomed page of which little is seen: only that part is rendered, the same pixels as
+    // the whole page has there, at a width whose whole page would never fit in memory.
+    void aClipRendersOnlyThePartSeen()
+    {
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        Answer<QImage> whole, part, zoomed;
+        const QRect clip(60, 100, 200, 120);
+        service->request({2, 600, false}, whole.callback());
+        service->request({2, 600, false, clip}, part.callback());
+        service->request({2, 50000, true, QRect(25000, 35000, 400, 300)}, zoomed.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(whole.arrived() && part.arrived() && zoomed.arrived(), 60000);
+        QCOMPARE(part.get().size(), clip.size());
+        int differing = 0;
+        for (int y = 0; y < clip.height(); y += 7)
+            for (int x = 0; x < clip.width(); x += 7)
+                differing += TestPdf::near(part.get().pixelColor(x, y), whole.get().pixelColor(clip.topLeft() + QPoint(x, y)), 24) ? 0 : 1;
+        QCOMPARE(differing, 0);
+        // The middle of page 3, 50,000 px wide, dark: its own colour inverted.
+        QCOMPARE(zoomed.get().size(), QSize(400, 300));
+        QVERIFY(TestPdf::near(zoomed.get().pixelColor(200, 150), TestPdf::inverted(TestPdf::pageColour(2))));
+        // Not cached as the whole page, and no neighbours rendered ahead for a part.
+        service->waitUntilIdle();
+        QVERIFY(service->cached({2, 50000, true}).isNull());
+        QVERIFY(service->cached({3, 50000, true}).isNull());
+    }
+
+    void textAndSelectionOfAPage()
+    {
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        Answer<std::optional<QString>> text, missing;
+        service->requestText(6, text.callback());
+        service->requestText(40, missing.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(text.arrived() && missing.arrived(), 60000);
+        QVERIFY(text.get().has_value());
+        QVERIFY2(text.get()->contains(QStringLiteral("Page 7")), qPrintable(*text.get()));
+        QVERIFY(!missing.get().has_value());
+        // Asked again, the text comes from the cache at once, on this thread.
+        std::optional<QString> again;
+        service->requestText(6, [&](std::optional<QString> t) { again = t; });
+        QCOMPARE(again, text.get());
+
+        // "Page" of "Page 7": in the band at the top of the A5 page (420 × 595 points).
+        Answer<QList<QRectF>> rects;
+        const int start = int(text.get()->indexOf(QStringLiteral("Page 7")));
+        service->requestSelection(6, start, 4, rects.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(rects.arrived(), 60000);
+        QVERIFY(!rects.get().isEmpty());
+        QRectF word;
+        for (const QRectF &rect : rects.get())
+            word |= rect;
+        QVERIFY2(word.width() > 5 && word.height() > 5 && word.top() >= 0 && word.bottom() < 70
+                     && word.left() > 100 && word.right() < 320,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(word.x()).arg(word.y()).arg(word.width()).arg(word.height())));
+        Answer<QList<PageRenderService::PageLink>> links;
+        service->requestLinks(6, links.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(links.arrived(), 60000);
+        QVERIFY(links.get().isEmpty());
+    }
+
+    void outlineInDocumentOrder()
+    {
+        const QString path = write("outline.pdf", HandmadePdf::withOutline());
+        auto service = openedService(path);
+        QVERIFY(service);
+        Answer<QList<PageRenderService::OutlineEntry>> outline;
+        service->requestOutline(outline.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(outline.arrived(), 60000);
+        const QList<PageRenderService::OutlineEntry> entries = outline.get();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).title, QStringLiteral("Opening"));
+        QCOMPARE(entries.at(1).title, QStringLiteral("Second part"));
+        QCOMPARE(entries.at(2).title, QStringLiteral("A section"));
+        QCOMPARE(entries.at(0).level, 0);
+        QCOMPARE(entries.at(1).level, 0);
+        QCOMPARE(entries.at(2).level, 1);
+        QCOMPARE(entries.at(0).page, 0);
+        QCOMPARE(entries.at(1).page, 1);
+        QCOMPARE(entries.at(2).page, 1);
+        // A file without an outline has an empty one.
+        auto plain = openedService(tenPages);
+        QVERIFY(plain);
+        Answer<QList<PageRenderService::OutlineEntry>> none;
+        plain->requestOutline(none.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(none.arrived(), 60000);
+        QVERIFY(none.get().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPdfEngine)
+#include "tst_pdfengine.moc"
