@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QUuid>
 
 #include <algorithm>
@@ -54,6 +56,8 @@ PageRenderService::~PageRenderService()
     }
     m_wake.notify_all();
     m_thread.join();
+    for (Task &task : m_tasks)
+        task(nullptr);
     // Waiters still queued are answered with nothing, so no image response hangs.
     for (Job &job : m_jobs) {
         for (auto &waiter : job.waiters)
@@ -201,7 +205,7 @@ void PageRenderService::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] {
-        return m_stop || (m_jobs.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy);
+        return m_stop || (m_jobs.empty() && m_tasks.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy);
     });
 }
 
@@ -226,7 +230,9 @@ void PageRenderService::run()
         std::unique_lock lock(m_mutex);
         m_busy = false;
         m_idle.notify_all();
-        m_wake.wait(lock, [this] { return m_stop || !m_pathToOpen.isEmpty() || !m_jobs.empty() || m_sizesPending; });
+        m_wake.wait(lock, [this] {
+            return m_stop || !m_pathToOpen.isEmpty() || !m_jobs.empty() || !m_tasks.empty() || m_sizesPending;
+        });
         if (m_stop)
             break;
         m_busy = true;
@@ -253,6 +259,14 @@ void PageRenderService::run()
             m_cache.clear();
             lock.unlock();
             emit opened(int(assumed.size()));
+            continue;
+        }
+        // Text, outline and selection work waits behind the pages asked for to be shown only.
+        if (!m_tasks.empty() && (m_jobs.empty() || !m_jobs.front().shown)) {
+            Task task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task(document.get());
             continue;
         }
         if (m_jobs.empty()) {
@@ -318,4 +332,66 @@ void PageRenderService::renderJob(Job &job, QPdfDocument &document)
     }
     for (auto &waiter : job.waiters)
         waiter.second(image);
+}
+
+void PageRenderService::enqueueTask(Task task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_all();
+}
+
+void PageRenderService::requestText(int pageIndex, TextDone done)
+{
+    enqueueTask([pageIndex, done = std::move(done)](QPdfDocument *document) {
+        if (!document || pageIndex < 0 || pageIndex >= document->pageCount()) {
+            done(std::nullopt);
+            return;
+        }
+        done(document->getAllText(pageIndex).text());
+    });
+}
+
+void PageRenderService::requestSelection(int pageIndex, int start, int length, RectsDone done)
+{
+    enqueueTask([=, done = std::move(done)](QPdfDocument *document) {
+        QList<QRectF> rects;
+        if (document && pageIndex >= 0 && pageIndex < document->pageCount() && length > 0) {
+            for (const QPolygonF &polygon : document->getSelectionAtIndex(pageIndex, start, length).bounds())
+                rects.append(polygon.boundingRect());
+        }
+        done(rects);
+    });
+}
+
+void PageRenderService::requestOutline(OutlineDone done)
+{
+    enqueueTask([done = std::move(done)](QPdfDocument *document) {
+        QList<OutlineEntry> entries;
+        if (document) {
+            QPdfBookmarkModel model;
+            model.setDocument(document);
+            std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+                for (int row = 0; row < model.rowCount(parent); ++row) {
+                    const QModelIndex index = model.index(row, 0, parent);
+                    entries.append({index.data(int(QPdfBookmarkModel::Role::Title)).toString(),
+                                    index.data(int(QPdfBookmarkModel::Role::Level)).toInt(),
+                                    index.data(int(QPdfBookmarkModel::Role::Page)).toInt(),
+                                    index.data(int(QPdfBookmarkModel::Role::Location)).toPointF()});
+                    walk(index);
+                }
+            };
+            walk(QModelIndex());
+        }
+        done(entries);
+    });
+}
+
+void PageRenderService::requestLinks(int pageIndex, LinksDone done)
+{
+    Q_UNUSED(pageIndex);
+    // The PDF module of this Qt version gives no access to a page's links.
+    enqueueTask([done = std::move(done)](QPdfDocument *) { done({}); });
 }

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QUrl>
 #include <QSizeF>
 #include <QString>
 
@@ -12,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // Renders the pages of one PDF file on a thread of its own, so that the window
@@ -62,6 +66,18 @@ public:
     // Blocks until every queued render is done (benchmarks and tests).
     void waitUntilIdle();
 
+    // All callbacks are called on the service's render thread (like Done), or at once on the caller's thread when answered from a cache.
+    struct OutlineEntry { QString title; int level = 0; int page = -1; QPointF location; };
+    struct PageLink { QRectF rect; int targetPage = -1; QPointF targetLocation; QUrl url; }; // rect in page points
+    using TextDone = std::function<void(std::optional<QString>)>;      // nullopt: the page's text could not be read
+    using RectsDone = std::function<void(QList<QRectF>)>;                // in page points
+    using OutlineDone = std::function<void(QList<OutlineEntry>)>;
+    using LinksDone = std::function<void(QList<PageLink>)>;
+    void requestText(int pageIndex, TextDone done);
+    void requestSelection(int pageIndex, int start, int length, RectsDone done);
+    void requestOutline(OutlineDone done);
+    void requestLinks(int pageIndex, LinksDone done);   // Qt 6.4 has no public link API: may return empty
+
     // A rendered page on white, for dark pages inverted. Exposed for tests.
     static QImage flattenOnWhite(const QImage &rendered, bool dark);
 
@@ -80,6 +96,9 @@ private:
     void run();
     void renderJob(Job &job, class QPdfDocument &document);
     void enqueueLocked(const Page &page, bool shown, Ticket ticket, Done done);
+    // Work on the open document (nullptr when none), after the pages asked to be shown.
+    using Task = std::function<void(class QPdfDocument *)>;
+    void enqueueTask(Task task);
     static QString keyOf(const Page &page);
 
     const QString m_id;
@@ -88,6 +107,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Job> m_jobs;
+    std::deque<Task> m_tasks;
     bool m_stop = false;
     bool m_busy = false;
     bool m_sizesPending = false;
