@@ -60,7 +60,11 @@ Item {
         target: null
         acceptedDevices: PointerDevice.Mouse
         acceptedButtons: Qt.LeftButton
-        grabPermissions: PointerHandler.CanTakeOverFromAnything
+        // Takes the drag from the page list (which would scroll), never from another handler
+        // (the actions sheet's handle lies over the pages).
+        grabPermissions: PointerHandler.CanTakeOverFromItems | PointerHandler.CanTakeOverFromHandlersOfDifferentType
+                         | PointerHandler.ApprovesTakeOverByHandlersOfSameType
+                         | PointerHandler.ApprovesTakeOverByHandlersOfDifferentType
         onActiveChanged: {
             if (active && marks.width > 0)
                 marks.reader.selection.press(marks.pageIndex, centroid.pressPosition.x / marks.width,

@@ -197,7 +197,9 @@ void BookFinder::onPageText(quint64 generation, int page, std::optional<QString>
     if (m_pendingMove != 0)
         move(std::exchange(m_pendingMove, 0));
     emit resultsChanged();
-    readNext();
+    // Reading pauses while the bar is closed and goes on where it stopped when it opens again.
+    if (m_open)
+        readNext();
 }
 
 void BookFinder::searchPage(int page)

@@ -14,6 +14,7 @@ void ReaderNavigation::setPagesCount(int count)
 {
     m_pagesCount = std::max(count, 0);
     emit pagesCountChanged();
+    emit boundsChanged();
     setCurrentPage(m_currentPage);
 }
 
@@ -24,6 +25,7 @@ void ReaderNavigation::setCurrentPage(int index)
         return;
     m_currentPage = index;
     emit currentPageChanged();
+    emit boundsChanged();
 }
 
 void ReaderNavigation::pageShown(int pageNumber)

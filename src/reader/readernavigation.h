@@ -14,8 +14,8 @@ class ReaderNavigation : public QObject {
     QML_UNCREATABLE("each reader owns its navigation")
     Q_PROPERTY(int pagesCount READ pagesCount NOTIFY pagesCountChanged)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
-    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY currentPageChanged)
-    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY currentPageChanged)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY boundsChanged)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY boundsChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY historyChanged)
 public:
@@ -60,6 +60,8 @@ public:
 signals:
     void pagesCountChanged();
     void currentPageChanged();
+    // The page shown or the page count changed.
+    void boundsChanged();
     void zoomChanged();
     void historyChanged();
     // Move the page view to this 0-based page over this many milliseconds (0: at once).

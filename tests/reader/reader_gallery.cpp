@@ -26,7 +26,6 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest/QTest>
 
 #include <cstdio>
 
@@ -232,8 +231,14 @@ int main(int argc, char *argv[])
         } else if (extra == QLatin1String("find")) {
             key(window, Qt::Key_F, Qt::ControlModifier);
             wait(300);
-            QTest::keyClicks(window, QString::fromLatin1(shot.book) == QLatin1String("en")
-                                         ? QStringLiteral("reader") : QStringLiteral("الادب"));
+            const QString query = QString::fromLatin1(shot.book) == QLatin1String("en") ? QStringLiteral("reader")
+                                                                                        : QStringLiteral("الادب");
+            for (const QChar c : query) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QGuiApplication::sendEvent(window, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QGuiApplication::sendEvent(window, &release);
+            }
             wait(1500);
         } else if (extra == QLatin1String("contents")) {
             key(window, Qt::Key_F9);

@@ -10,6 +10,7 @@
 #include "reader/readercore.h"
 #include "reader/readernavigation.h"
 #include "reader/readerpreferences.h"
+#include "reader/textselection.h"
 #include "testhttpserver.h"
 #include "testpdf.h"
 #include "screenharness.h"
@@ -24,6 +25,8 @@
 #include <QQuickStyle>
 #include <QStyleHints>
 #include <QQuickWindow>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -229,11 +232,30 @@ private slots:
         Screen screen = open("PdfViewerLocal.qml", {{"path", words}, {"url", ""}, {"title", "Words"}});
         QTRY_VERIFY(screen.find("pageView"));
         QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTRY_VERIFY(pageReady(screen, 0));
+
+        // A mouse drag over the first line selects its words; Ctrl+C copies them.
+        QQuickItem *image = screen.find("pageImage_0");
+        const double scale = image->width() / 420.0; // A5 is 420 points wide
+        const QPointF from = image->mapToScene({35 * scale, 75 * scale});
+        const QPointF to = image->mapToScene({140 * scale, 75 * scale});
+        QTest::mousePress(screen.window.get(), Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(screen.window.get(), (from + (to - from) * step / 10.0).toPoint(), 20);
+        QTest::mouseRelease(screen.window.get(), Qt::LeftButton, {}, to.toPoint());
+        QTRY_COMPARE(screen.reader()->selection()->selectedText(), u"alpha beta"_qs);
+        QTRY_VERIFY(screen.find("selectionMark"));
+        QTest::keyClick(screen.window.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"alpha beta"_qs);
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen.reader()->selection()->hasSelection());
+        QVERIFY(screen.find("readerAppBar"));
 
         QTest::keyClick(screen.window.get(), Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(screen.find("findBar"));
         QTRY_VERIFY(screen.find("findField")->hasActiveFocus());
-        QTest::keyClicks(screen.window.get(), "BETA");
+        for (char c : QByteArray("BETA"))
+            QTest::keyClick(screen.window.get(), c);
         QTRY_COMPARE(screen.find("findStatus")->property("text").toString(), QStringLiteral("1 of 2"));
         QTRY_VERIFY(screen.find("currentFindMark"));
         QTest::keyClick(screen.window.get(), Qt::Key_Return);

@@ -268,15 +268,15 @@ private slots:
         }
         restartStore();
         auto again = openLocal(tenPages);
-        QVERIFY(again->swipeHorizontal());
-        QVERIFY(!again->arabicLTR());
-        QVERIFY(!again->forceDark());
+        QVERIFY(again->preferences()->swipeHorizontal());
+        QVERIFY(!again->preferences()->arabicLTR());
+        QVERIFY(!again->preferences()->forceDark());
         // Values that are no booleans keep the defaults.
         box("settings")->put("pdfSwipeHorizontal", QStringLiteral("yes"));
         box("settings")->put("pdfArabicLTR", qint64(0));
         auto odd = openLocal(tenPages);
-        QVERIFY(!odd->swipeHorizontal());
-        QVERIFY(odd->arabicLTR());
+        QVERIFY(!odd->preferences()->swipeHorizontal());
+        QVERIFY(odd->preferences()->arabicLTR());
     }
 
     void bookmarks()
@@ -348,9 +348,9 @@ private slots:
         QCOMPARE(reader->navigation()->currentPage(), 9);
 
         auto single = openLocal(onePage);
-        QTRY_COMPARE(single->pagesCount(), 1);
-        QVERIFY(!single->canGoPrevious());
-        QVERIFY(!single->canGoNext());
+        QTRY_COMPARE(single->navigation()->pagesCount(), 1);
+        QVERIFY(!single->navigation()->canGoPrevious());
+        QVERIFY(!single->navigation()->canGoNext());
     }
 
     void sheetEntries()
@@ -758,7 +758,7 @@ private slots:
         PdfViewerFromUrlState second;
         second.setRouteArgs({{"url", url}, {"title", "Same"}, {"id", "12"}});
         second.start();
-        QTRY_COMPARE(second.pagesCount(), 10);
+        QTRY_COMPARE(second.navigation()->pagesCount(), 10);
         second.activate("addToMyLibrary");
         const QString path12 = BoxMap::fromVariant(books->get("12")).value("path").toString();
         QVERIFY(path12 != documents + "/Same.pdf");
