@@ -58,6 +58,7 @@ Item {
 
     DragHandler {
         target: null
+        enabled: marks.reader.selection.dragEnabled
         acceptedDevices: PointerDevice.Mouse
         acceptedButtons: Qt.LeftButton
         // Takes the drag from the page list (which would scroll), never from another handler

@@ -33,6 +33,12 @@ Item {
             event.accepted = true
     }
 
+    Binding {
+        target: screen.reader.selection
+        property: "dragEnabled"
+        value: !sheet.visible && !goToPage.visible
+    }
+
     ReaderTools {
         id: tools
         reader: screen.reader

@@ -26,6 +26,8 @@ class TextSelection : public QObject {
     Q_PROPERTY(int page READ page NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(int revision READ revision NOTIFY selectionChanged)
+    // Off while a sheet or dialog lies over the pages, so that a drag there is theirs.
+    Q_PROPERTY(bool dragEnabled MEMBER m_dragEnabled NOTIFY dragEnabledChanged)
 public:
     explicit TextSelection(QObject *parent = nullptr);
 
@@ -55,6 +57,7 @@ public:
 
 signals:
     void selectionChanged();
+    void dragEnabledChanged();
 
 private:
     struct Word {
@@ -88,4 +91,5 @@ private:
     int m_length = 0;
     QList<QRectF> m_rects;
     int m_revision = 0;
+    bool m_dragEnabled = true;
 };
