@@ -451,5 +451,85 @@
         <source>and %1 more announcements</source>
         <translation>وإعلانات أخرى عددها %1</translation>
     </message>
+    <message id="findInBook">
+        <source>Find in the book</source>
+        <translation>البحث في الكتاب</translation>
+    </message>
+    <message id="findPlaceholder">
+        <source>Find in the book…</source>
+        <translation>ابحث في الكتاب…</translation>
+    </message>
+    <message id="findHitOf">
+        <source>%1 of %2</source>
+        <translation>%1 من %2</translation>
+    </message>
+    <message id="findMatches">
+        <source>%1 matches</source>
+        <translation>%1 نتيجة</translation>
+    </message>
+    <message id="findPagesSearched">
+        <source>pages searched: %1 / %2</source>
+        <translation>الصفحات التي بُحث فيها: %1 / %2</translation>
+    </message>
+    <message id="findNoMatches">
+        <source>No matches</source>
+        <translation>لا توجد نتائج</translation>
+    </message>
+    <message id="findNoText">
+        <source>This book has no searchable text</source>
+        <translation>هذا الكتاب لا يحتوي على نص قابل للبحث</translation>
+    </message>
+    <message id="findWholeWords">
+        <source>Whole words</source>
+        <translation>كلمات كاملة</translation>
+    </message>
+    <message id="findPrevious">
+        <source>Previous match</source>
+        <translation>النتيجة السابقة</translation>
+    </message>
+    <message id="findNext">
+        <source>Next match</source>
+        <translation>النتيجة التالية</translation>
+    </message>
+    <message id="findClose">
+        <source>Close find</source>
+        <translation>إغلاق البحث</translation>
+    </message>
+    <message id="contents">
+        <source>Contents</source>
+        <translation>المحتويات</translation>
+    </message>
+    <message id="noOutline">
+        <source>This book has no table of contents</source>
+        <translation>لا يحتوي هذا الكتاب على فهرس</translation>
+    </message>
+    <message id="thumbnails">
+        <source>Page thumbnails</source>
+        <translation>الصفحات المصغّرة</translation>
+    </message>
+    <message id="viewOptions">
+        <source>View options</source>
+        <translation>خيارات العرض</translation>
+    </message>
+    <message id="fitWidth">
+        <source>Fit width</source>
+        <translation>ملاءمة العرض</translation>
+    </message>
+    <message id="fitPage">
+        <source>Fit page</source>
+        <translation>ملاءمة الصفحة</translation>
+    </message>
+    <message id="continueReading">
+        <source>Continue where I stopped</source>
+        <translation>المتابعة من حيث توقفت</translation>
+    </message>
+    <message id="zoomPercent">
+        <source>%1%</source>
+        <translation>%1٪</translation>
+    </message>
+    <message id="internalLink">
+        <source>Link within the book</source>
+        <translation>رابط داخل الكتاب</translation>
+    </message>
 </context>
 </TS>

@@ -451,5 +451,85 @@
         <source>and %1 more announcements</source>
         <translation>and %1 more announcements</translation>
     </message>
+    <message id="findInBook">
+        <source>Find in the book</source>
+        <translation>Find in the book</translation>
+    </message>
+    <message id="findPlaceholder">
+        <source>Find in the book…</source>
+        <translation>Find in the book…</translation>
+    </message>
+    <message id="findHitOf">
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="findMatches">
+        <source>%1 matches</source>
+        <translation>%1 matches</translation>
+    </message>
+    <message id="findPagesSearched">
+        <source>pages searched: %1 / %2</source>
+        <translation>pages searched: %1 / %2</translation>
+    </message>
+    <message id="findNoMatches">
+        <source>No matches</source>
+        <translation>No matches</translation>
+    </message>
+    <message id="findNoText">
+        <source>This book has no searchable text</source>
+        <translation>This book has no searchable text</translation>
+    </message>
+    <message id="findWholeWords">
+        <source>Whole words</source>
+        <translation>Whole words</translation>
+    </message>
+    <message id="findPrevious">
+        <source>Previous match</source>
+        <translation>Previous match</translation>
+    </message>
+    <message id="findNext">
+        <source>Next match</source>
+        <translation>Next match</translation>
+    </message>
+    <message id="findClose">
+        <source>Close find</source>
+        <translation>Close find</translation>
+    </message>
+    <message id="contents">
+        <source>Contents</source>
+        <translation>Contents</translation>
+    </message>
+    <message id="noOutline">
+        <source>This book has no table of contents</source>
+        <translation>This book has no table of contents</translation>
+    </message>
+    <message id="thumbnails">
+        <source>Page thumbnails</source>
+        <translation>Page thumbnails</translation>
+    </message>
+    <message id="viewOptions">
+        <source>View options</source>
+        <translation>View options</translation>
+    </message>
+    <message id="fitWidth">
+        <source>Fit width</source>
+        <translation>Fit width</translation>
+    </message>
+    <message id="fitPage">
+        <source>Fit page</source>
+        <translation>Fit page</translation>
+    </message>
+    <message id="continueReading">
+        <source>Continue where I stopped</source>
+        <translation>Continue where I stopped</translation>
+    </message>
+    <message id="zoomPercent">
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message id="internalLink">
+        <source>Link within the book</source>
+        <translation>Link within the book</translation>
+    </message>
 </context>
 </TS>

@@ -451,5 +451,85 @@
         <source>and %1 more announcements</source>
         <translation>و %1 ڕاگەیاندنی تر</translation>
     </message>
+    <message id="findInBook">
+        <source>Find in the book</source>
+        <translation>گەڕان لە کتێبەکەدا</translation>
+    </message>
+    <message id="findPlaceholder">
+        <source>Find in the book…</source>
+        <translation>لە کتێبەکەدا بگەڕێ…</translation>
+    </message>
+    <message id="findHitOf">
+        <source>%1 of %2</source>
+        <translation>%1 لە %2</translation>
+    </message>
+    <message id="findMatches">
+        <source>%1 matches</source>
+        <translation>%1 ئەنجام</translation>
+    </message>
+    <message id="findPagesSearched">
+        <source>pages searched: %1 / %2</source>
+        <translation>ئەو پەڕانەی گەڕانیان تێدا کرا: %1 / %2</translation>
+    </message>
+    <message id="findNoMatches">
+        <source>No matches</source>
+        <translation>هیچ ئەنجامێک نییە</translation>
+    </message>
+    <message id="findNoText">
+        <source>This book has no searchable text</source>
+        <translation>ئەم کتێبە هیچ دەقێکی گەڕانپێکراوی تێدا نییە</translation>
+    </message>
+    <message id="findWholeWords">
+        <source>Whole words</source>
+        <translation>وشەی تەواو</translation>
+    </message>
+    <message id="findPrevious">
+        <source>Previous match</source>
+        <translation>ئەنجامی پێشوو</translation>
+    </message>
+    <message id="findNext">
+        <source>Next match</source>
+        <translation>ئەنجامی دواتر</translation>
+    </message>
+    <message id="findClose">
+        <source>Close find</source>
+        <translation>داخستنی گەڕان</translation>
+    </message>
+    <message id="contents">
+        <source>Contents</source>
+        <translation>ناوەڕۆک</translation>
+    </message>
+    <message id="noOutline">
+        <source>This book has no table of contents</source>
+        <translation>ئەم کتێبە پێڕستی ناوەڕۆکی نییە</translation>
+    </message>
+    <message id="thumbnails">
+        <source>Page thumbnails</source>
+        <translation>وێنە بچووکەکانی پەڕەکان</translation>
+    </message>
+    <message id="viewOptions">
+        <source>View options</source>
+        <translation>هەڵبژاردەکانی پیشاندان</translation>
+    </message>
+    <message id="fitWidth">
+        <source>Fit width</source>
+        <translation>گونجاندن لەگەڵ پانی</translation>
+    </message>
+    <message id="fitPage">
+        <source>Fit page</source>
+        <translation>گونجاندن لەگەڵ پەڕە</translation>
+    </message>
+    <message id="continueReading">
+        <source>Continue where I stopped</source>
+        <translation>بەردەوامبوون لەو شوێنەی وەستام</translation>
+    </message>
+    <message id="zoomPercent">
+        <source>%1%</source>
+        <translation>%1٪</translation>
+    </message>
+    <message id="internalLink">
+        <source>Link within the book</source>
+        <translation>بەستەرێک لەناو کتێبەکەدا</translation>
+    </message>
 </context>
 </TS>

@@ -16,11 +16,11 @@ Dialog {
     width: 320
 
     function openFor(fromSheet) {
-        if (!reader.canOpenGoToPage()) {
+        if (!reader.navigation.canOpenGoToPage()) {
             done()
             return
         }
-        field.text = String(reader.currentPage + 1)
+        field.text = String(reader.navigation.currentPage + 1)
         open()
         field.forceActiveFocus()
         field.selectAll()
@@ -30,7 +30,7 @@ Dialog {
         id: field
         objectName: "goToPageField"
         inputMethodHints: Qt.ImhDigitsOnly
-        placeholderText: AppLocalizations.pageRangeHint(dialog.reader.pagesCount)
+        placeholderText: AppLocalizations.pageRangeHint(dialog.reader.navigation.pagesCount)
         Accessible.name: qsTrId("goToPageTitle")
         onAccepted: goButton.clicked()
     }
@@ -48,7 +48,7 @@ Dialog {
             text: qsTrId("go")
             flat: true
             onClicked: {
-                dialog.reader.goToPage(field.text)
+                dialog.reader.navigation.goToPage(field.text)
                 dialog.close()
             }
         }

@@ -18,27 +18,27 @@ Rectangle {
         Label {
             textFormat: Text.PlainText
             objectName: "pageOfLabel"
-            text: AppLocalizations.pageOf(bar.reader.currentPage + 1, bar.reader.pagesCount)
+            text: AppLocalizations.pageOf(bar.reader.navigation.currentPage + 1, bar.reader.navigation.pagesCount)
             color: "white"
         }
         Item { Layout.fillWidth: true }
         ToolButton {
             objectName: "previousPageButton"
-            enabled: bar.reader.canGoPrevious
+            enabled: bar.reader.navigation.canGoPrevious
             opacity: enabled ? 1 : 0.35
             Accessible.name: "Previous page"
             focusPolicy: Qt.NoFocus
             contentItem: ReaderIcon { name: "chevronLeft"; color: "white" }
-            onClicked: bar.reader.previousPage()
+            onClicked: bar.reader.navigation.previousPage()
         }
         ToolButton {
             objectName: "nextPageButton"
-            enabled: bar.reader.canGoNext
+            enabled: bar.reader.navigation.canGoNext
             opacity: enabled ? 1 : 0.35
             Accessible.name: "Next page"
             focusPolicy: Qt.NoFocus
             contentItem: ReaderIcon { name: "chevronRight"; color: "white" }
-            onClicked: bar.reader.nextPage()
+            onClicked: bar.reader.navigation.nextPage()
         }
     }
 }

@@ -9,9 +9,11 @@ ListView {
     id: view
     required property ReaderCore reader
 
-    readonly property bool horizontal: reader.swipeHorizontal
-    // Fit to width at zoom 1.
-    readonly property real pageWidth: Math.max(1, width * reader.zoom)
+    readonly property bool horizontal: reader.preferences.swipeHorizontal
+    // Zoom 1 fits the page's width, or in fit-page mode the whole shown page, into the view.
+    readonly property bool fitPage: reader.preferences.zoomMode === ReaderPreferences.FitPage
+    readonly property real fitWidth: fitPage ? Math.min(width, height / reader.pageAspect(reader.navigation.currentPage)) : width
+    readonly property real pageWidth: Math.max(1, fitWidth * reader.navigation.zoom)
     readonly property real spacingBetween: horizontal ? 0 : 8
     // True while the view moves on its own to a page the reader asked for.
     readonly property bool moving: turn.running
@@ -19,7 +21,7 @@ ListView {
 
     objectName: "pageView"
     clip: true
-    model: reader.pagesCount
+    model: reader.navigation.pagesCount
     orientation: horizontal ? ListView.Horizontal : ListView.Vertical
     // The reader state decides the order; the interface's mirroring must not flip it again.
     LayoutMirroring.enabled: false
@@ -34,7 +36,7 @@ ListView {
     cacheBuffer: Math.max(width, height)
     highlightRangeMode: ListView.NoHighlightRange
     Accessible.role: Accessible.List
-    Accessible.name: AppLocalizations.pageOf(reader.currentPage + 1, reader.pagesCount)
+    Accessible.name: AppLocalizations.pageOf(reader.navigation.currentPage + 1, reader.navigation.pagesCount)
 
     delegate: Item {
         id: page
@@ -64,7 +66,9 @@ ListView {
                 cache: false
                 smooth: true
                 // The renderer keeps its own cache of drawn pages.
-                source: view.reader.pageSource(page.index, view.pageWidth, Screen.devicePixelRatio, view.reader.forceDark)
+                source: view.reader.pageSource(page.index, view.pageWidth, Screen.devicePixelRatio, view.reader.preferences.forceDark)
+                // Find marks, the selection and the links of this page.
+                PageMarks { anchors.fill: parent; reader: view.reader; pageIndex: page.index }
             }
         }
     }
@@ -80,7 +84,7 @@ ListView {
             return
         const index = pageAtView()
         if (index >= 0)
-            reader.pageShown(index + 1)
+            reader.navigation.pageShown(index + 1)
     }
 
     onContentXChanged: report()
@@ -118,7 +122,7 @@ ListView {
     }
 
     Connections {
-        target: view.reader
+        target: view.reader.navigation
         function onPageRequested(index, durationMs) { view.showPage(index, durationMs) }
     }
 
@@ -126,7 +130,7 @@ ListView {
     Timer {
         id: relayout
         interval: 0
-        onTriggered: view.showPage(view.reader.currentPage, 0)
+        onTriggered: view.showPage(view.reader.navigation.currentPage, 0)
     }
     onHorizontalChanged: relayout.restart()
     onLayoutDirectionChanged: relayout.restart()

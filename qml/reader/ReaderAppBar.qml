@@ -8,7 +8,13 @@ import Qalmor
 ToolBar {
     id: bar
     property string title
+    // The reading tools are offered once the pages show.
+    property bool toolsEnabled: false
     signal moreClicked()
+    signal findClicked()
+    signal contentsClicked()
+    signal thumbnailsClicked()
+    signal viewClicked(Item button)
 
     implicitHeight: 56
     Accessible.role: Accessible.TitleBar
@@ -43,6 +49,9 @@ ToolBar {
             font.pixelSize: 12
             color: Theme.appBarForeground
             horizontalAlignment: Text.AlignLeft
+        }
+        ReaderToolButtons {
+            bar: bar
         }
         ToolButton {
             objectName: "readerMoreButton"

@@ -3,7 +3,7 @@ import QtQuick.Shapes
 
 // The reader's line icons on a 24 x 24 grid: more, bookmark, openInNew, share, library,
 // download, pageView, swapVert, swapHoriz, leftRight, moon, sun, chevronLeft, chevronRight,
-// check, back.
+// check, back, search, contents, grid, close, up, down, zoomView.
 Item {
     id: icon
     property string name
@@ -30,7 +30,14 @@ Item {
         chevronLeft: "M15 5 L8 12 L15 19",
         chevronRight: "M9 5 L16 12 L9 19",
         check: "M5 12 L10 17 L19 7",
-        back: "M20 12 H4 M10 6 L4 12 L10 18"
+        back: "M20 12 H4 M10 6 L4 12 L10 18",
+        search: "M10.5 4 A6.5 6.5 0 1 1 10.5 17 A6.5 6.5 0 1 1 10.5 4 Z M15.2 15.2 L20 20",
+        contents: "M4 6 H6 M9 6 H20 M6 12 H8 M11 12 H20 M6 18 H8 M11 18 H20",
+        grid: "M4 4 H10 V10 H4 Z M14 4 H20 V10 H14 Z M4 14 H10 V20 H4 Z M14 14 H20 V20 H14 Z",
+        close: "M6 6 L18 18 M18 6 L6 18",
+        up: "M5 15 L12 8 L19 15",
+        down: "M5 9 L12 16 L19 9",
+        zoomView: "M3 8 V3 H8 M16 3 H21 V8 M21 16 V21 H16 M8 21 H3 V16 M8 9 H16 V15 H8 Z"
     })
 
     Shape {

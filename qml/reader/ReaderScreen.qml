@@ -19,8 +19,34 @@ Item {
     Binding { target: screen.reader; property: "rightToLeft"; value: LocaleProvider.rightToLeft }
 
     Keys.onPressed: (event) => {
+        if (tools.handleKey(event)) {
+            event.accepted = true
+            return
+        }
         if (screen.reader.handleKey(event.key, event.modifiers))
             event.accepted = true
+    }
+    // Escape closes an open reading tool, and Alt+Left returns from a link, before the window's
+    // own shortcuts take them as "back".
+    Keys.onShortcutOverride: (event) => {
+        if (tools.claims(event))
+            event.accepted = true
+    }
+
+    Binding {
+        target: screen.reader.selection
+        property: "dragEnabled"
+        value: !sheet.visible && !goToPage.visible
+    }
+
+    ReaderTools {
+        id: tools
+        reader: screen.reader
+        findBar: findBar
+        contentsPanel: contentsPanel
+        thumbnails: thumbnailGrid
+        pageView: pagesLoader.item
+        onFocusPages: screen.forceActiveFocus()
     }
 
     // F11: the window goes full screen together with the chrome; leaving the reader restores it.
@@ -47,7 +73,12 @@ Item {
         visible: screen.reader.showChrome
         anchors { left: parent.left; right: parent.right; top: parent.top }
         title: screen.reader.title
+        toolsEnabled: screen.reader.documentOpen && screen.reader.error === ""
         onMoreClicked: sheet.openSheet()
+        onFindClicked: findBar.openBar()
+        onContentsClicked: tools.toggleContents()
+        onThumbnailsClicked: tools.toggleThumbnails()
+        onViewClicked: (button) => viewMenu.popup(button, 0, button.height)
     }
 
     Item {
@@ -110,9 +141,19 @@ Item {
             }
         }
 
+        FindBar {
+            id: findBar
+            reader: screen.reader
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            onClosed: screen.forceActiveFocus()
+        }
+
         Loader {
             id: pagesLoader
-            anchors.fill: parent
+            anchors {
+                left: parent.left; right: parent.right; bottom: parent.bottom
+                top: findBar.visible ? findBar.bottom : parent.top
+            }
             active: screen.reader.error === "" && screen.reader.documentOpen
             sourceComponent: PageView {
                 reader: screen.reader
@@ -120,15 +161,50 @@ Item {
                 WheelHandler {
                     target: null
                     acceptedModifiers: Qt.ControlModifier
-                    onWheel: (event) => screen.reader.zoomByWheel(event.angleDelta.y)
+                    onWheel: (event) => screen.reader.navigation.zoomByWheel(event.angleDelta.y)
                 }
+            }
+        }
+
+        ContentsPanel {
+            id: contentsPanel
+            reader: screen.reader
+            visible: false
+            width: Math.min(320, parent.width * 0.8)
+            anchors { left: parent.left; top: pagesLoader.top; bottom: parent.bottom }
+            onEntryChosen: if (screen.width < 700) visible = false
+        }
+
+        ThumbnailGrid {
+            id: thumbnailGrid
+            reader: screen.reader
+            visible: false
+            anchors { left: parent.left; right: parent.right; top: pagesLoader.top; bottom: parent.bottom }
+            onPageChosen: {
+                visible = false
+                screen.forceActiveFocus()
+            }
+        }
+
+        ZoomIndicator {
+            id: zoomIndicator
+            anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 72 }
+            pageWidth: pagesLoader.item ? pagesLoader.item.pageWidth : 0
+            pointWidth: screen.reader.pagePointWidth(screen.reader.navigation.currentPage)
+            Connections {
+                target: screen.reader.navigation
+                function onZoomChanged() { zoomIndicator.flash() }
+            }
+            Connections {
+                target: screen.reader.preferences
+                function onZoomModeChanged() { zoomIndicator.flash() }
             }
         }
 
         PageBar {
             objectName: "pageBar"
             reader: screen.reader
-            visible: screen.reader.pagesCount > 0 && screen.reader.showChrome
+            visible: screen.reader.navigation.pagesCount > 0 && screen.reader.showChrome
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         }
     }
@@ -159,7 +235,7 @@ Item {
     // Save copy: the save dialog with the suggested name only; the folder chooser when the
     // dialog gives no path.
     function startSaveCopy() {
-        const name = reader.beginSaveCopy()
+        const name = reader.files.beginSaveCopy()
         if (name === "") {
             sheet.close()
             return
@@ -173,14 +249,14 @@ Item {
         objectName: "saveCopyDialog"
         fileMode: FileDialog.SaveFile
         onAccepted: {
-            if (!screen.reader.saveCopyTo(selectedFile)) {
+            if (!screen.reader.files.saveCopyTo(selectedFile)) {
                 folderDialog.open()
                 return
             }
             sheet.close()
         }
         onRejected: {
-            screen.reader.saveCopyCancelled()
+            screen.reader.files.saveCopyCancelled()
             sheet.close()
         }
     }
@@ -189,13 +265,18 @@ Item {
         id: folderDialog
         objectName: "saveCopyFolderDialog"
         onAccepted: {
-            screen.reader.saveCopyToFolder(selectedFolder)
+            screen.reader.files.saveCopyToFolder(selectedFolder)
             sheet.close()
         }
         onRejected: {
-            screen.reader.saveCopyToFolder("")
+            screen.reader.files.saveCopyToFolder("")
             sheet.close()
         }
+    }
+
+    ViewMenu {
+        id: viewMenu
+        reader: screen.reader
     }
 
     SnackBar {

@@ -2,6 +2,7 @@
 
 #include "library/libraryrecords.h"
 #include "platform/boxstore.h"
+#include "platform/searchnormalizer.h"
 
 #include <limits>
 
@@ -83,7 +84,7 @@ bool BooksByCategoryModel::belongs(const SavedBook &book) const
 
 QString BooksByCategoryModel::searchText(const SavedBook &book) const
 {
-    return text(book.title).toLower();
+    return SearchNormalizer::normalise(text(book.title));
 }
 
 qint64 BooksByCategoryModel::missingSavedAt() const

@@ -4,6 +4,7 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
+#include "platform/searchnormalizer.h"
 
 #include <algorithm>
 
@@ -87,10 +88,11 @@ void LocalCategoriesModel::reread()
 
 void LocalCategoriesModel::refilter()
 {
-    const QString lowerQuery = m_query.toLower();
+    // Letter variants, marks and case as the online search treats them ("الاسلام" finds "الإسلام").
+    const QString query = SearchNormalizer::normalise(m_query);
     m_left.clear();
     for (const LocalCategoryRow &row : std::as_const(m_read)) {
-        if (row.label.value_or(QString()).toLower().contains(lowerQuery))
+        if (SearchNormalizer::normalise(row.label.value_or(QString())).contains(query))
             m_left.append(row);
     }
     const auto count = [](const LocalCategoryRow &row) { return row.count.value_or(0); };

@@ -4,6 +4,7 @@
 #include "library/savedbook.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "platform/searchnormalizer.h"
 
 #include <QHash>
 
@@ -104,10 +105,10 @@ void LocalSubcategoriesModel::reread()
 
 void LocalSubcategoriesModel::refilter()
 {
-    const QString lowerQuery = m_query.toLower();
+    const QString query = SearchNormalizer::normalise(m_query);
     m_left.clear();
     for (const LocalSubcategoryRow &row : std::as_const(m_read)) {
-        if (lowerQuery.isEmpty() || row.key.toLower().contains(lowerQuery))
+        if (query.isEmpty() || SearchNormalizer::normalise(row.key).contains(query))
             m_left.append(row);
     }
     if (m_sort == LibrarySort::Choice::MostBooks) {

@@ -2,6 +2,7 @@
 
 #include "library/libraryrecords.h"
 #include "platform/boxstore.h"
+#include "platform/searchnormalizer.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ QString MyBooksModel::searchText(const SavedBook &book) const
     // One text for the three fields: a query (typed, so without this separator) found in
     // it lies within one of them.
     const QChar separator(0x1F);
-    return (book.title.value_or(QString()) + separator + book.author.value_or(QString()) + separator
-            + book.category.value_or(QString()))
-        .toLower();
+    return SearchNormalizer::normalise(book.title.value_or(QString())) + separator
+        + SearchNormalizer::normalise(book.author.value_or(QString())) + separator
+        + SearchNormalizer::normalise(book.category.value_or(QString()));
 }
 
 qint64 MyBooksModel::missingSavedAt() const

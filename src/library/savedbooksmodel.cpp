@@ -3,6 +3,7 @@
 #include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "platform/searchnormalizer.h"
 
 #include <QCoreApplication>
 
@@ -135,13 +136,13 @@ void SavedBooksModel::refilter()
     if (m_sortedFor != sort)
         sortAll(sort);
     // Filtering keeps the sorted order, so sorting first gives the same list.
-    const QString lowerQuery = m_query.toLower();
+    const QString query = SearchNormalizer::normalise(m_query);
     m_order.clear();
     for (const qsizetype i : std::as_const(m_sorted)) {
         const Entry &entry = m_entries.at(i);
         if (sort == LibrarySort::Choice::Favorite && !entry.book.isFavorite())
             continue;
-        if (!entry.searchText.contains(lowerQuery))
+        if (!entry.searchText.contains(query))
             continue;
         m_order.append(i);
     }

@@ -80,7 +80,7 @@ protected:
     struct Entry {
         SavedBook book;
         QString title;  // "" when absent: the key of the sort "Alphabetically"
-        // What the query is looked for in, in lower case: the title (searchText()
+        // What the query is looked for in, in the search normal form: the title (searchText()
         // may add more, apart from it by a character no one types).
         QString searchText;
     };
@@ -99,7 +99,7 @@ protected:
 
     // Whether the list takes the book at all (before the query).
     virtual bool belongs(const SavedBook &) const { return true; }
-    // The lower-case text a query must be part of for the book to match.
+    // The text, in the search normal form, that a query must be part of for the book to match.
     virtual QString searchText(const SavedBook &book) const = 0;
     // The time of saving that a book without one counts as, in the sort "Newest".
     virtual qint64 missingSavedAt() const = 0;

@@ -3,12 +3,13 @@
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/filedownloader.h"
+#include "reader/readerfileactions.h"
 #include "reader/readerlog.h"
+#include "reader/readerpreferences.h"
 #include "reader/temporarycopy.h"
 #include "texts/applocalizations.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -124,26 +125,18 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
     // stays readable by its owner only.
     QFile::setPermissions(copy->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_copy = copy;
+    fileChanged();
     openPdf(copy->path());
-    emit stateChanged();
 }
 
 QString PdfViewerFromUrlState::orderToggleKey() const
 {
-    return arabicLTR() ? QStringLiteral("tapToEnableRtl") : QStringLiteral("tapToDisableRtl");
+    return preferences()->arabicLTR() ? QStringLiteral("tapToEnableRtl") : QStringLiteral("tapToDisableRtl");
 }
 
 void PdfViewerFromUrlState::openInBrowser()
 {
-    const QUrl link(m_url);
-    const QString scheme = link.scheme().toLower();
-    // Only web links leave the program; any other scheme could start a local handler.
-    const bool web = link.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !link.host().isEmpty();
-    if (!web || !QDesktopServices::openUrl(link)) {
-        qCWarning(lcReader) << "cannot open in the browser:" << m_url;
-        emitSnack(QStringLiteral("failedToOpenLink"));
-    }
+    files()->openWebLink(QUrl(m_url));
 }
 
 void PdfViewerFromUrlState::addToLibrary()

@@ -20,7 +20,7 @@ class PdfViewerFromUrlState : public ReaderCore {
     QML_ELEMENT
     Q_PROPERTY(QString url READ url NOTIFY routeArgsChanged)
     Q_PROPERTY(QString bookId READ bookId NOTIFY routeArgsChanged)
-    Q_PROPERTY(QString localPath READ localPath NOTIFY stateChanged)
+    Q_PROPERTY(QString localPath READ localPath NOTIFY documentChanged)
 public:
     explicit PdfViewerFromUrlState(QObject *parent = nullptr);
     ~PdfViewerFromUrlState() override;

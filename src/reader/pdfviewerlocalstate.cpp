@@ -1,6 +1,7 @@
 #include "reader/pdfviewerlocalstate.h"
 
 #include "reader/readerlog.h"
+#include "reader/readerpreferences.h"
 #include "texts/applocalizations.h"
 
 #include <QDir>
@@ -47,5 +48,5 @@ void PdfViewerLocalState::openDocument()
 
 QString PdfViewerLocalState::orderToggleKey() const
 {
-    return arabicLTR() ? QStringLiteral("tapToDisableRtl") : QStringLiteral("tapToEnableRtl");
+    return preferences()->arabicLTR() ? QStringLiteral("tapToDisableRtl") : QStringLiteral("tapToEnableRtl");
 }

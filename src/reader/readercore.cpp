@@ -1,43 +1,25 @@
 #include "reader/readercore.h"
 
-#include "texts/applocalizations.h"
-#include "library/bookfilename.h"
-#include "platform/box.h"
-#include "platform/boxstore.h"
-#include "platform/filecopy.h"
+#include "reader/bookfinder.h"
 #include "reader/pageimageprovider.h"
-#include "reader/pagenumberinput.h"
 #include "reader/pagerenderservice.h"
+#include "reader/pagetextsource.h"
+#include "reader/readerbookmarks.h"
+#include "reader/readercontents.h"
+#include "reader/readerfileactions.h"
 #include "reader/readerkeys.h"
+#include "reader/readerlinks.h"
 #include "reader/readerlog.h"
+#include "reader/readernavigation.h"
+#include "reader/readerpreferences.h"
+#include "reader/textselection.h"
+#include "texts/applocalizations.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QQmlEngine>
 
 #include <cmath>
 
 namespace {
-
-QString &shareProgramName()
-{
-    static QString program = QStringLiteral("xdg-email");
-    return program;
-}
-
-bool isInteger(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QVariantMap entry(const QString &kind, const QString &action = {}, const QString &icon = {},
                   const QString &textKey = {}, const QString &subtitle = {})
@@ -54,7 +36,33 @@ QVariantMap entry(const QString &kind, const QString &action = {}, const QString
 
 ReaderCore::ReaderCore(QObject *parent)
     : QObject(parent)
+    , m_preferences(new ReaderPreferences(this))
+    , m_bookmarks(new ReaderBookmarks(this))
+    , m_navigation(new ReaderNavigation(this))
+    , m_files(new ReaderFileActions(this))
+    , m_finder(new BookFinder(this))
+    , m_contents(new ReaderContents(m_navigation, this))
+    , m_links(new ReaderLinks(m_navigation, m_files, this))
+    , m_selection(new TextSelection(this))
 {
+    connect(m_navigation, &ReaderNavigation::currentPageChanged, this,
+            [this] { m_finder->setShownPage(m_navigation->currentPage()); });
+    connect(m_finder, &BookFinder::hitShown, this, [this](int page, double x, double y) {
+        m_navigation->jumpTo(page, x, y, false);
+    });
+    connect(m_preferences, &ReaderPreferences::swipeHorizontalChanged, this, &ReaderCore::directionChanged);
+    connect(m_preferences, &ReaderPreferences::arabicLTRChanged, this, &ReaderCore::directionChanged);
+    for (auto changed : {&ReaderPreferences::swipeHorizontalChanged, &ReaderPreferences::arabicLTRChanged,
+                         &ReaderPreferences::forceDarkChanged})
+        connect(m_preferences, changed, this, &ReaderCore::sheetEntriesChanged);
+    connect(m_navigation, &ReaderNavigation::currentPageChanged, this, &ReaderCore::sheetEntriesChanged);
+    connect(m_navigation, &ReaderNavigation::pagesCountChanged, this, &ReaderCore::documentChanged);
+    connect(m_navigation, &ReaderNavigation::currentPageChanged, this, [this] {
+        if (m_preferences->continueReading() && documentOpen())
+            m_bookmarks->setLastShown(m_navigation->currentPage());
+    });
+    connect(m_bookmarks, &ReaderBookmarks::pageSaved, this, [this] { emitSnack(QStringLiteral("pageSaved")); });
+    connect(m_files, &ReaderFileActions::message, this, &ReaderCore::snack);
 }
 
 ReaderCore::~ReaderCore() = default;
@@ -63,6 +71,9 @@ void ReaderCore::setRouteArgs(const QVariantMap &args)
 {
     m_routeArgs = args;
     readRouteArgs(args);
+    m_bookmarks->setKey(bookmarkKey());
+    m_navigation->setTurnMs(pageAnimationMs());
+    fileChanged();
     emit routeArgsChanged();
 }
 
@@ -71,17 +82,46 @@ void ReaderCore::setRightToLeft(bool rtl)
     if (m_rightToLeft == rtl)
         return;
     m_rightToLeft = rtl;
-    emit stateChanged();
+    emit directionChanged();
+}
+
+void ReaderCore::setTitle(const QString &title)
+{
+    m_title = title;
+    m_files->setTitle(title);
+}
+
+void ReaderCore::fileChanged()
+{
+    m_files->setFile(readerFile());
+    emit documentChanged();
+}
+
+bool ReaderCore::documentOpen() const
+{
+    return m_navigation->pagesCount() > 0;
+}
+
+bool ReaderCore::reversed() const
+{
+    return m_preferences->arabicLTR() && m_preferences->swipeHorizontal();
+}
+
+bool ReaderCore::pagesRightToLeft() const
+{
+    return m_preferences->swipeHorizontal() && (m_rightToLeft != reversed());
 }
 
 QString ReaderCore::documentId() const
 {
-    return m_pages && m_pagesCount > 0 ? m_pages->id() : QString();
+    return m_pages && documentOpen() ? m_pages->id() : QString();
 }
 
 QVariantList ReaderCore::sheetEntries() const
 {
-    const QString pageOf = AppLocalizations::pageOf(m_currentPage + 1, m_pagesCount);
+    const bool horizontal = m_preferences->swipeHorizontal();
+    const bool dark = m_preferences->forceDark();
+    const QString pageOf = AppLocalizations::pageOf(m_navigation->currentPage() + 1, m_navigation->pagesCount());
     QVariantList entries;
     entries << entry(QStringLiteral("action"), QStringLiteral("savePage"), QStringLiteral("bookmark"),
                      QStringLiteral("savePage"));
@@ -99,14 +139,13 @@ QVariantList ReaderCore::sheetEntries() const
                      QStringLiteral("goToPageHint"), pageOf)
             << entry(QStringLiteral("divider"))
             << entry(QStringLiteral("toggle"), QStringLiteral("toggleSwipe"),
-                     m_swipeHorizontal ? QStringLiteral("swapVert") : QStringLiteral("swapHoriz"),
-                     m_swipeHorizontal ? QStringLiteral("tapForVerticalScroll")
-                                       : QStringLiteral("tapForHorizontalScroll"))
+                     horizontal ? QStringLiteral("swapVert") : QStringLiteral("swapHoriz"),
+                     horizontal ? QStringLiteral("tapForVerticalScroll") : QStringLiteral("tapForHorizontalScroll"))
             << entry(QStringLiteral("toggle"), QStringLiteral("toggleOrder"), QStringLiteral("leftRight"),
                      orderToggleKey(), AppLocalizations::text(QStringLiteral("landscapeSwipeHint")))
             << entry(QStringLiteral("toggle"), QStringLiteral("toggleDark"),
-                     m_forceDark ? QStringLiteral("moon") : QStringLiteral("sun"),
-                     m_forceDark ? QStringLiteral("tapForLightMode") : QStringLiteral("tapForDarkMode"))
+                     dark ? QStringLiteral("moon") : QStringLiteral("sun"),
+                     dark ? QStringLiteral("tapForLightMode") : QStringLiteral("tapForDarkMode"))
             << entry(QStringLiteral("gap"));
     return entries;
 }
@@ -117,76 +156,20 @@ void ReaderCore::start()
         return;
     m_started = true;
     PageImageProvider::installOn(qmlEngine(this));
-    loadPrefs();
+    m_preferences->load();
     openDocument();
-}
-
-void ReaderCore::loadPrefs()
-{
-    QString error;
-    Box *settings = BoxStore::instance().openBox(settingsBox, &error);
-    if (!settings) {
-        qCWarning(lcReader) << "reader preferences unavailable:" << error;
-        return;
-    }
-    auto read = [settings](const QString &key, bool &field) {
-        const QVariant value = settings->get(key);
-        if (value.typeId() == QMetaType::Bool)
-            field = value.toBool();
-    };
-    read(swipeHorizontalKey, m_swipeHorizontal);
-    read(arabicLtrKey, m_arabicLTR);
-    read(forceDarkKey, m_forceDark);
-    emit stateChanged();
-}
-
-void ReaderCore::savePrefs()
-{
-    QString error;
-    Box *settings = BoxStore::instance().openBox(settingsBox, &error);
-    const bool ok = settings && settings->putAll({{swipeHorizontalKey, m_swipeHorizontal},
-                                                   {arabicLtrKey, m_arabicLTR},
-                                                   {forceDarkKey, m_forceDark}},
-                                                  &error);
-    if (!ok)
-        qCWarning(lcReader) << "reader preferences not saved:" << error;
-}
-
-std::optional<qint64> ReaderCore::loadBookmark() const
-{
-    QString error;
-    Box *bookmarks = BoxStore::instance().openBox(bookmarksBox, &error);
-    if (!bookmarks) {
-        qCWarning(lcReader) << "reading positions unavailable:" << error;
-        return std::nullopt;
-    }
-    const QVariant value = bookmarks->get(bookmarkKey());
-    if (!isInteger(value))
-        return std::nullopt;
-    return value.toLongLong();
-}
-
-void ReaderCore::saveBookmark()
-{
-    QString error;
-    Box *bookmarks = BoxStore::instance().openBox(bookmarksBox, &error);
-    if (!bookmarks || !bookmarks->put(bookmarkKey(), qint64(m_currentPage), &error)) {
-        qCWarning(lcReader) << "reading position not saved:" << error;
-        return;
-    }
-    emitSnack(QStringLiteral("pageSaved"));
 }
 
 void ReaderCore::setError(const QString &error)
 {
     m_error = error;
-    emit stateChanged();
+    emit documentChanged();
 }
 
 void ReaderCore::setFetchProgress(double progress)
 {
     m_fetchProgress = progress;
-    emit stateChanged();
+    emit fetchProgressChanged();
 }
 
 void ReaderCore::emitSnack(const QString &key, bool success)
@@ -200,7 +183,7 @@ void ReaderCore::openPdf(const QString &path)
     connect(m_pages.get(), &PageRenderService::opened, this, &ReaderCore::onOpened);
     connect(m_pages.get(), &PageRenderService::pageSizesChanged, this, [this] {
         ++m_layoutRevision;
-        emit stateChanged();
+        emit layoutRevisionChanged();
     });
     connect(m_pages.get(), &PageRenderService::openFailed, this, [this](const QString &why) {
         qCWarning(lcReader) << "document error:" << why;
@@ -211,25 +194,35 @@ void ReaderCore::openPdf(const QString &path)
 
 void ReaderCore::onOpened(int pageCount)
 {
-    m_pagesCount = pageCount;
-    m_currentPage = std::clamp(m_currentPage, 0, std::max(m_pagesCount - 1, 0));
-    emit stateChanged();
+    m_navigation->setPagesCount(pageCount);
+    const std::shared_ptr<PageTextSource> text = PageTextSource::of(m_pages);
+    m_finder->setSource(text);
+    m_selection->setSource(text);
+    m_contents->setDocument(m_pages);
+    m_links->setDocument(m_pages);
+    emit documentChanged();
     jumpToBookmarkIfAny();
 }
 
 void ReaderCore::jumpToBookmarkIfAny()
 {
-    const std::optional<qint64> index = loadBookmark();
-    if (!index || m_pagesCount <= 0)
+    // "Continue where I stopped" reopens at the page last shown; otherwise the saved page.
+    std::optional<qint64> index;
+    if (m_preferences->continueReading())
+        index = m_bookmarks->lastShown();
+    if (!index)
+        index = m_bookmarks->saved();
+    const int count = m_navigation->pagesCount();
+    if (!index || count <= 0)
         return;
     // A position saved for a longer edition of the file lands on the last page.
-    const int target = int(std::clamp<qint64>(*index + 1, 1, m_pagesCount));
-    requestPage(target - 1, bookmarkAnimationMs);
+    const int target = int(std::clamp<qint64>(*index + 1, 1, count));
+    m_navigation->requestPage(target - 1, ReaderNavigation::jumpAnimationMs);
 }
 
 QString ReaderCore::pageSource(int index, double logicalWidth, double devicePixelRatio, bool dark) const
 {
-    if (!m_pages || m_pagesCount <= 0 || index < 0 || index >= m_pagesCount || logicalWidth <= 0)
+    if (!m_pages || !documentOpen() || index < 0 || index >= m_navigation->pagesCount() || logicalWidth <= 0)
         return {};
     const int pixels = std::clamp(int(std::ceil(logicalWidth * std::max(devicePixelRatio, 1.0))), 1,
                                   PageRenderService::maxPixelWidth);
@@ -247,229 +240,69 @@ double ReaderCore::pageAspect(int index) const
     return sizes.at(index).height() / sizes.at(index).width();
 }
 
-void ReaderCore::pageShown(int pageNumber)
+double ReaderCore::pagePointWidth(int index) const
 {
-    const int page = std::clamp(pageNumber - 1, 0, std::max(m_pagesCount - 1, 0));
-    if (page == m_currentPage)
-        return;
-    m_currentPage = page;
-    emit stateChanged();
-}
-
-void ReaderCore::requestPage(int index, int durationMs)
-{
-    m_currentPage = std::clamp(index, 0, std::max(m_pagesCount - 1, 0));
-    emit stateChanged();
-    emit pageRequested(m_currentPage, durationMs);
+    constexpr double a4Width = 595.0;
+    if (!m_pages)
+        return a4Width;
+    const QList<QSizeF> sizes = m_pages->pagePointSizes();
+    if (index < 0 || index >= sizes.size() || sizes.at(index).width() <= 0)
+        return a4Width;
+    return sizes.at(index).width();
 }
 
 void ReaderCore::toggleChrome()
 {
     m_showChrome = !m_showChrome;
-    emit stateChanged();
-}
-
-void ReaderCore::previousPage()
-{
-    if (canGoPrevious())
-        requestPage(m_currentPage - 1, pageAnimationMs());
-}
-
-void ReaderCore::nextPage()
-{
-    if (canGoNext())
-        requestPage(m_currentPage + 1, pageAnimationMs());
-}
-
-bool ReaderCore::goToPage(const QString &text)
-{
-    if (m_pagesCount <= 0)
-        return false;
-    const std::optional<int> index = PageNumberInput::pageIndexFor(text, m_pagesCount);
-    if (!index)
-        return false;
-    requestPage(*index, bookmarkAnimationMs);
-    return true;
+    emit chromeChanged();
 }
 
 void ReaderCore::activate(const QString &action)
 {
     if (action == QLatin1String("savePage"))
-        saveBookmark();
+        m_bookmarks->save(m_navigation->currentPage());
     else if (action == QLatin1String("share"))
-        share();
+        m_files->share();
     else if (action == QLatin1String("openInBrowser") && isOnline())
         openInBrowser();
     else if (action == QLatin1String("addToMyLibrary") && isOnline())
         addToLibrary();
     else if (action == QLatin1String("toggleSwipe"))
-        toggleSwipeHorizontal();
+        m_preferences->toggleSwipeHorizontal();
     else if (action == QLatin1String("toggleOrder"))
-        toggleArabicLTR();
+        m_preferences->toggleArabicLTR();
     else if (action == QLatin1String("toggleDark"))
-        toggleForceDark();
+        m_preferences->toggleForceDark();
     else
         qCWarning(lcReader) << "no such sheet entry:" << action;
-}
-
-void ReaderCore::toggleSwipeHorizontal()
-{
-    m_swipeHorizontal = !m_swipeHorizontal;
-    emit stateChanged();
-    savePrefs();
-}
-
-void ReaderCore::toggleArabicLTR()
-{
-    m_arabicLTR = !m_arabicLTR;
-    emit stateChanged();
-    savePrefs();
-}
-
-void ReaderCore::toggleForceDark()
-{
-    m_forceDark = !m_forceDark;
-    emit stateChanged();
-    savePrefs();
-}
-
-QString ReaderCore::beginSaveCopy()
-{
-    const QString file = readerFile();
-    if (file.isEmpty())
-        return {};
-    m_copySource = file;
-    m_copyName = BookFileName::fromTitle(m_title);
-    // The file is checked before the dialog, so a vanished file fails at once.
-    const QFileInfo info(file);
-    if (!info.isFile() || !info.isReadable()) {
-        qCWarning(lcReader) << "save copy: cannot read" << file;
-        emitSnack(QStringLiteral("failedToSave"));
-        return {};
-    }
-    return m_copyName;
-}
-
-void ReaderCore::saveCopyCancelled()
-{
-    emitSnack(QStringLiteral("cancelled"));
-}
-
-bool ReaderCore::saveCopyTo(const QUrl &file)
-{
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.path();
-    if (path.isEmpty())
-        return false;
-    writeCopy(path);
-    return true;
-}
-
-void ReaderCore::saveCopyToFolder(const QUrl &folder)
-{
-    const QString dir = folder.isLocalFile() ? folder.toLocalFile() : folder.path();
-    if (dir.isEmpty()) {
-        saveCopyCancelled();
-        return;
-    }
-    writeCopy(QDir(dir).filePath(m_copyName));
-}
-
-bool ReaderCore::writeCopy(const QString &target)
-{
-    QString error;
-    if (m_copySource.isEmpty() || !FileCopy::copyReplacing(m_copySource, target, &error)) {
-        qCWarning(lcReader) << "save copy failed:" << error;
-        emitSnack(QStringLiteral("failedToSave"));
-        return false;
-    }
-    emit snack(AppLocalizations::savedIn(QDir::toNativeSeparators(target)), false);
-    return true;
-}
-
-void ReaderCore::setShareProgram(const QString &program)
-{
-    shareProgramName() = program;
-}
-
-QString ReaderCore::shareProgram()
-{
-    return shareProgramName();
-}
-
-void ReaderCore::share()
-{
-    const QString file = readerFile();
-    if (file.isEmpty())
-        return;
-    // An argument list, never a shell line: the title and the path are passed as they are.
-    const QStringList arguments{QStringLiteral("--subject"), m_title, QStringLiteral("--attach"), file};
-    if (!QProcess::startDetached(shareProgram(), arguments))
-        qCWarning(lcReader) << "share: cannot start" << shareProgram();
 }
 
 bool ReaderCore::handleKey(int key, int modifiers)
 {
     using ReaderKeys::Action;
-    switch (ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers), m_swipeHorizontal, pagesRightToLeft())) {
+    ReaderNavigation &nav = *m_navigation;
+    switch (ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers), m_preferences->swipeHorizontal(),
+                                  pagesRightToLeft())) {
     case Action::None: return false;
-    case Action::Next: nextPage(); return true;
-    case Action::Previous: previousPage(); return true;
-    case Action::First:
-        if (m_pagesCount > 0)
-            requestPage(0, 0);
-        return true;
-    case Action::Last:
-        if (m_pagesCount > 0)
-            requestPage(m_pagesCount - 1, 0);
-        return true;
+    case Action::Next: nav.nextPage(); return true;
+    case Action::Previous: nav.previousPage(); return true;
+    case Action::First: nav.firstPage(); return true;
+    case Action::Last: nav.lastPage(); return true;
     case Action::GoToPage:
-        if (canOpenGoToPage())
+        if (nav.canOpenGoToPage())
             emit goToPageDialogRequested();
         return true;
-    case Action::ZoomIn: zoomIn(); return true;
-    case Action::ZoomOut: zoomOut(); return true;
-    case Action::ZoomReset: resetZoom(); return true;
+    case Action::ZoomIn: nav.zoomIn(); return true;
+    case Action::ZoomOut: nav.zoomOut(); return true;
+    case Action::ZoomReset: nav.resetZoom(); return true;
     case Action::FullScreen: toggleFullScreen(); return true;
     }
     return false;
-}
-
-void ReaderCore::setZoom(double zoom)
-{
-    zoom = std::clamp(zoom, minZoom, maxZoom);
-    // Close to fit-to-width counts as fit-to-width, so steps come back to it exactly.
-    if (std::abs(zoom - 1.0) < 0.01)
-        zoom = 1.0;
-    if (zoom == m_zoom)
-        return;
-    m_zoom = zoom;
-    emit stateChanged();
-}
-
-void ReaderCore::zoomIn()
-{
-    setZoom(m_zoom * 1.25);
-}
-
-void ReaderCore::zoomOut()
-{
-    setZoom(m_zoom / 1.25);
-}
-
-void ReaderCore::resetZoom()
-{
-    setZoom(1.0);
-}
-
-void ReaderCore::zoomByWheel(int angleDelta)
-{
-    // One notch (120) is one step; touchpads send smaller deltas.
-    setZoom(m_zoom * std::pow(1.25, angleDelta / 120.0));
 }
 
 void ReaderCore::toggleFullScreen()
 {
     m_fullScreen = !m_fullScreen;
     m_showChrome = !m_fullScreen;
-    emit stateChanged();
+    emit chromeChanged();
 }

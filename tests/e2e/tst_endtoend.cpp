@@ -17,6 +17,7 @@
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
 #include "reader/pdfviewerlocalstate.h"
+#include "reader/readernavigation.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +179,7 @@ private slots:
             PdfViewerLocalState reader;
             reader.setRouteArgs(openArgs);
             reader.start();
-            QTRY_VERIFY_WITH_TIMEOUT(reader.pagesCount() > 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(reader.navigation()->pagesCount() > 0, 20000);
             QVERIFY2(reader.error().isEmpty(), qPrintable(reader.error()));
             QVERIFY(reader.documentOpen());
         }

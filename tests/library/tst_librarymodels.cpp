@@ -169,6 +169,39 @@ private slots:
         }
     }
 
+    // The personal library's searches match Arabic as the catalogue's search does: letter
+    // variants, marks and tatweel of the stored labels and of the query do not keep them apart.
+    void arabicQueriesFindTheirVariants()
+    {
+        putBook("1", bookRecord(u"الرسالة"_qs, u"الإسلام"_qs, u"أدب"_qs, "", u"الشافعيّ"_qs));
+        putBook("2", bookRecord(u"ديوان"_qs, u"الشعر"_qs, u"المعلّقات"_qs, ""));
+        box("mycategory")->put(u"الإسلام"_qs, QVariant::fromValue(BoxMap{{"category", u"الإسلام"_qs}, {"count", qint64(1)}}));
+        box("mycategory")->put(u"الشعر"_qs, QVariant::fromValue(BoxMap{{"category", u"الشعر"_qs}, {"count", qint64(1)}}));
+
+        MyBooksModel books;
+        const QList<std::pair<QString, QStringList>> bookCases{
+            {u"الرساله"_qs, {"1"}}, {u"الاسلام"_qs, {"1"}}, {u"الشافعي"_qs, {"1"}}, {u"ديـوان"_qs, {"2"}},
+            {u"الرِّسالة"_qs, {"1"}}, {u"الرسالت"_qs, {}}};
+        for (const auto &[query, keys] : bookCases) {
+            books.setQuery(query);
+            QCOMPARE(column(books, "key"), keys);
+        }
+
+        LocalCategoriesModel categories;
+        categories.setQuery(u"الاسلام"_qs);
+        QCOMPARE(column(categories, "categoryKey"), QStringList{u"الإسلام"_qs});
+
+        LocalSubcategoriesModel subcategories;
+        subcategories.setCategory(u"الإسلام"_qs);
+        subcategories.search(u"ادب"_qs);
+        QCOMPARE(column(subcategories, "label"), QStringList{u"أدب"_qs});
+
+        BooksByCategoryModel byCategory;
+        byCategory.setRouteArgs({{"category", u"الإسلام"_qs}});
+        byCategory.search(u"الرساله"_qs);
+        QCOMPARE(byCategory.total(), 1);
+    }
+
     void sortsAndTheirTies_data()
     {
         QTest::addColumn<QString>("language");

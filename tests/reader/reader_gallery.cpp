@@ -12,6 +12,7 @@
 #include "ui/themeprovidervell.h"
 #include "library/downloadmanager.h"
 #include "ui/wafeqfont.h"
+#include "testpdf.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -86,8 +87,17 @@ struct Shot {
     bool online;
     bool horizontal;
     bool darkPages;
-    const char *extra; // "sheet", "goto", "waiting", "error" or ""
+    const char *extra; // "sheet", "goto", "waiting", "error", "find", "contents", "thumbs", "select" or ""
+    const char *book = "ar"; // "ar", "en" (text in English) or "outline" (a book with contents)
 };
+
+void key(QQuickWindow *window, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, k, modifiers);
+    QGuiApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, modifiers);
+    QGuiApplication::sendEvent(window, &release);
+}
 
 } // namespace
 
@@ -105,6 +115,18 @@ int main(int argc, char *argv[])
     QTemporaryDir files;
     const QString book = files.filePath(QStringLiteral("كتاب الأدب.pdf"));
     if (!writeBook(book, 12))
+        return 1;
+    const QString english = files.filePath(QStringLiteral("reader.pdf"));
+    QStringList englishPages;
+    for (int i = 0; i < 6; ++i)
+        englishPages << QStringLiteral("Chapter %1\nThe reader turns the pages of the book.\nA good reader finds "
+                                       "every word the reader looks for.\nThe end of page %1.").arg(i + 1);
+    const QString outlined = files.filePath(QStringLiteral("contents.pdf"));
+    if (!TestPdf::writeTextPdf(english, englishPages)
+        || !TestPdf::writeOutlinedPdf(outlined, 12, {{"Introduction", 0, 0, 842}, {"Part one: the letters", 0, 1, 842},
+                                                     {"Alef and its forms", 1, 2, 842}, {"Heh and ta marbuta", 1, 3, 842},
+                                                     {"Yeh and alef maqsura", 1, 4, 842}, {"Part two: the words", 0, 6, 842},
+                                                     {"Roots", 1, 7, 842}, {"Patterns", 1, 9, 842}, {"Index", 0, 11, 842}}))
         return 1;
     TestHttpServer server;
     QFile pdf(book);
@@ -129,6 +151,16 @@ int main(int argc, char *argv[])
         {"reader-local-en-horizontal-dark-midturn.png", "en", "light", false, true, true, "midturn"},
         {"reader-online-ar-waiting.png", "ar", "light", true, false, false, "waiting"},
         {"reader-local-en-error.png", "en", "dark", false, false, false, "error"},
+        {"reader-find-ar-light.png", "ar", "light", false, false, false, "find", "ar"},
+        {"reader-find-ar-dark.png", "ar", "dark", false, false, true, "find", "ar"},
+        {"reader-find-en-light.png", "en", "light", false, false, false, "find", "en"},
+        {"reader-find-en-dark.png", "en", "dark", false, false, true, "find", "en"},
+        {"reader-contents-en-light.png", "en", "light", false, false, false, "contents", "outline"},
+        {"reader-contents-ar-dark.png", "ar", "dark", false, false, true, "contents", "outline"},
+        {"reader-thumbnails-ar-light.png", "ar", "light", false, false, false, "thumbs", "ar"},
+        {"reader-thumbnails-en-dark.png", "en", "dark", false, false, true, "thumbs", "en"},
+        {"reader-select-en-light.png", "en", "light", false, false, false, "select", "en"},
+        {"reader-select-ar-dark.png", "ar", "dark", false, false, true, "select", "ar"},
     };
     for (const Shot &shot : shots) {
         QTemporaryDir dir;
@@ -160,7 +192,11 @@ int main(int argc, char *argv[])
                                                               {QStringLiteral("title"), title},
                                                               {QStringLiteral("id"), QStringLiteral("7")}});
         } else {
-            const QString path = extra == QLatin1String("error") ? files.filePath(QStringLiteral("gone.pdf")) : book;
+            const QString which = QString::fromLatin1(shot.book);
+            const QString path = extra == QLatin1String("error") ? files.filePath(QStringLiteral("gone.pdf"))
+                : which == QLatin1String("en")                  ? english
+                : which == QLatin1String("outline")             ? outlined
+                                                                : book;
             Router::instance()->push(QStringLiteral("/pdf_local"), {{QStringLiteral("path"), path},
                                                                     {QStringLiteral("url"), QString()},
                                                                     {QStringLiteral("title"), title}});
@@ -192,6 +228,35 @@ int main(int argc, char *argv[])
                 view->setProperty("contentX", (x0 + x1) / 2);
             }
             wait(800);
+        } else if (extra == QLatin1String("find")) {
+            key(window, Qt::Key_F, Qt::ControlModifier);
+            wait(300);
+            const QString query = QString::fromLatin1(shot.book) == QLatin1String("en") ? QStringLiteral("reader")
+                                                                                        : QStringLiteral("الادب");
+            for (const QChar c : query) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QGuiApplication::sendEvent(window, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QGuiApplication::sendEvent(window, &release);
+            }
+            wait(1500);
+        } else if (extra == QLatin1String("contents")) {
+            key(window, Qt::Key_F9);
+            wait(400);
+            key(window, Qt::Key_End);
+            wait(400);
+            key(window, Qt::Key_PageUp);
+            wait(1200);
+        } else if (extra == QLatin1String("thumbs")) {
+            if (QQuickItem *next = find(window->contentItem(), QStringLiteral("nextPageButton")))
+                QMetaObject::invokeMethod(next, "clicked");
+            wait(700);
+            if (QQuickItem *thumbs = find(window->contentItem(), QStringLiteral("readerThumbnailsButton")))
+                QMetaObject::invokeMethod(thumbs, "clicked");
+            wait(1500);
+        } else if (extra == QLatin1String("select")) {
+            key(window, Qt::Key_A, Qt::ControlModifier);
+            wait(1500);
         }
         const QString file = out + QLatin1Char('/') + QLatin1String(shot.file);
         if (!window->grabWindow().save(file))

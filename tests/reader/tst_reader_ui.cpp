@@ -8,6 +8,9 @@
 #include "platform/boxstore.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/readercore.h"
+#include "reader/readernavigation.h"
+#include "reader/readerpreferences.h"
+#include "reader/textselection.h"
 #include "testhttpserver.h"
 #include "testpdf.h"
 #include "screenharness.h"
@@ -22,6 +25,8 @@
 #include <QQuickStyle>
 #include <QStyleHints>
 #include <QQuickWindow>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -105,7 +110,7 @@ private slots:
         QVERIFY(screen.find("nextPageButton")->isEnabled());
 
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("nextPageButton")));
-        QTRY_COMPARE(screen.reader()->currentPage(), 1);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
         QTRY_VERIFY(pageReady(screen, 1));
         QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(1)));
         QTRY_COMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 2 / 10"));
@@ -189,11 +194,11 @@ private slots:
         QTRY_VERIFY(screen.find("pageView"));
         QTRY_VERIFY(screen.root->hasActiveFocus());
         QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
-        QTRY_COMPARE(screen.reader()->currentPage(), 1);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
         QTest::keyClick(screen.window.get(), Qt::Key_End);
-        QTRY_COMPARE(screen.reader()->currentPage(), 9);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 9);
         QTest::keyClick(screen.window.get(), Qt::Key_Home);
-        QTRY_COMPARE(screen.reader()->currentPage(), 0);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 0);
 
         QTest::keyClick(screen.window.get(), Qt::Key_G, Qt::ControlModifier);
         QTRY_VERIFY(screen.find("goToPageField"));
@@ -203,7 +208,7 @@ private slots:
         field->setProperty("text", " +7 ");
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
         QTRY_VERIFY(!screen.find("goToPageField"));
-        QTRY_COMPARE(screen.reader()->currentPage(), 6);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 6);
         QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(screen.find("pageView"))), pageColour(6)));
 
         // Letters: the dialog closes and nothing moves.
@@ -212,11 +217,78 @@ private slots:
         screen.find("goToPageField")->setProperty("text", "abc");
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
         QTRY_VERIFY(!screen.find("goToPageField"));
-        QCOMPARE(screen.reader()->currentPage(), 6);
+        QCOMPARE(screen.reader()->navigation()->currentPage(), 6);
         // Keys reach the reader again after the dialog.
         QTRY_VERIFY(screen.root->hasActiveFocus());
         QTest::keyClick(screen.window.get(), Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(screen.reader()->zoom(), 1.25);
+        QCOMPARE(screen.reader()->navigation()->zoom(), 1.25);
+    }
+
+    // Find in the book, contents, thumbnails and the zoom mode, from the keyboard and the app bar.
+    void readingTools()
+    {
+        const QString words = dir.filePath("words.pdf");
+        QVERIFY(TestPdf::writeTextPdf(words, {u"alpha beta"_qs, u"gamma"_qs, u"beta at the end"_qs}));
+        Screen screen = open("PdfViewerLocal.qml", {{"path", words}, {"url", ""}, {"title", "Words"}});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTRY_VERIFY(pageReady(screen, 0));
+
+        // A mouse drag over the first line selects its words; Ctrl+C copies them.
+        QQuickItem *image = screen.find("pageImage_0");
+        const double scale = image->width() / 420.0; // A5 is 420 points wide
+        const QPointF from = image->mapToScene({35 * scale, 75 * scale});
+        const QPointF to = image->mapToScene({140 * scale, 75 * scale});
+        QTest::mousePress(screen.window.get(), Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(screen.window.get(), (from + (to - from) * step / 10.0).toPoint(), 20);
+        QTest::mouseRelease(screen.window.get(), Qt::LeftButton, {}, to.toPoint());
+        QTRY_COMPARE(screen.reader()->selection()->selectedText(), u"alpha beta"_qs);
+        QTRY_VERIFY(screen.find("selectionMark"));
+        QTest::keyClick(screen.window.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"alpha beta"_qs);
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen.reader()->selection()->hasSelection());
+        QVERIFY(screen.find("readerAppBar"));
+
+        QTest::keyClick(screen.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(screen.find("findBar"));
+        QTRY_VERIFY(screen.find("findField")->hasActiveFocus());
+        for (char c : QByteArray("BETA"))
+            QTest::keyClick(screen.window.get(), c);
+        QTRY_COMPARE(screen.find("findStatus")->property("text").toString(), QStringLiteral("1 of 2"));
+        QTRY_VERIFY(screen.find("currentFindMark"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Return);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 2);
+        QTRY_COMPARE(screen.find("findStatus")->property("text").toString(), QStringLiteral("2 of 2"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 0);
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen.find("findBar"));
+        QVERIFY(!screen.find("currentFindMark"));
+        QVERIFY(screen.find("readerAppBar")); // Escape closed the bar, not the reader
+
+        QTest::keyClick(screen.window.get(), Qt::Key_F9);
+        QTRY_VERIFY(screen.find("contentsPanel"));
+        QTRY_VERIFY(screen.find("noOutline"));
+        QCOMPARE(screen.find("noOutline")->property("text").toString(), QStringLiteral("This book has no table of contents"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen.find("contentsPanel"));
+
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("readerThumbnailsButton")));
+        QTRY_VERIFY(screen.find("thumbnail_1"));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("thumbnail_1")));
+        QTRY_VERIFY(!screen.find("thumbnailGrid"));
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
+
+        // Fit page: the whole page fits the view's height, and the choice is kept.
+        QQuickItem *view = screen.find("pageView");
+        QCOMPARE(view->property("pageWidth").toReal(), view->width());
+        screen.reader()->preferences()->setZoomMode(ReaderPreferences::ZoomMode::FitPage);
+        QTRY_VERIFY(view->property("pageWidth").toReal() < view->width());
+        QVERIFY(view->property("pageWidth").toReal() * screen.reader()->pageAspect(1) <= view->height() + 1);
+        QCOMPARE(settings()->get("pdfZoomMode").toString(), QStringLiteral("fitPage"));
+        QTRY_VERIFY(screen.find("zoomIndicator"));
     }
 
     void actionsSheet()
@@ -250,7 +322,7 @@ private slots:
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50); // not a double click
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(dark));
         QTRY_VERIFY(!screen.find("sheetEntry_savePage"));
-        QVERIFY(screen.reader()->forceDark());
+        QVERIFY(screen.reader()->preferences()->forceDark());
     }
 
     void errorTexts()

@@ -12,7 +12,10 @@
 #include "reader/pagerenderservice.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/pdfviewerlocalstate.h"
+#include "reader/readerfileactions.h"
 #include "reader/readerkeys.h"
+#include "reader/readernavigation.h"
+#include "reader/readerpreferences.h"
 #include "reader/temporarycopy.h"
 #include "testhttpserver.h"
 #include "testpdf.h"
@@ -139,16 +142,16 @@ private slots:
     void goToPageMovesOnlyForAPage()
     {
         auto reader = openLocal(tenPages);
-        QTRY_COMPARE(reader->pagesCount(), 10);
-        QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+        QTRY_COMPARE(reader->navigation()->pagesCount(), 10);
+        QSignalSpy requested(reader->navigation(), &ReaderNavigation::pageRequested);
         for (const QString &bad : {QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("x"), QString()})
-            QVERIFY(!reader->goToPage(bad));
+            QVERIFY(!reader->navigation()->goToPage(bad));
         QCOMPARE(requested.count(), 0);
-        QCOMPARE(reader->currentPage(), 0);
-        QVERIFY(reader->goToPage(" +10 "));
+        QCOMPARE(reader->navigation()->currentPage(), 0);
+        QVERIFY(reader->navigation()->goToPage(" +10 "));
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.at(0), (QList<QVariant>{9, 500}));
-        QCOMPARE(reader->currentPage(), 9);
+        QCOMPARE(reader->navigation()->currentPage(), 9);
     }
 
     void keys_data()
@@ -195,16 +198,16 @@ private slots:
     void zoomStepsAndFit()
     {
         auto reader = openLocal(tenPages);
-        QCOMPARE(reader->zoom(), 1.0);
+        QCOMPARE(reader->navigation()->zoom(), 1.0);
         QVERIFY(reader->handleKey(Qt::Key_Plus, Qt::ControlModifier));
-        QCOMPARE(reader->zoom(), 1.25);
-        reader->zoomOut();
-        QCOMPARE(reader->zoom(), 1.0); // back to fit exactly
+        QCOMPARE(reader->navigation()->zoom(), 1.25);
+        reader->navigation()->zoomOut();
+        QCOMPARE(reader->navigation()->zoom(), 1.0); // back to fit exactly
         for (int i = 0; i < 30; ++i)
-            reader->zoomByWheel(120);
-        QCOMPARE(reader->zoom(), ReaderCore::maxZoom);
+            reader->navigation()->zoomByWheel(120);
+        QCOMPARE(reader->navigation()->zoom(), ReaderNavigation::maxZoom);
         QVERIFY(reader->handleKey(Qt::Key_0, Qt::ControlModifier));
-        QCOMPARE(reader->zoom(), 1.0);
+        QCOMPARE(reader->navigation()->zoom(), 1.0);
         // F11: full screen and the chrome go together.
         QVERIFY(reader->handleKey(Qt::Key_F11, Qt::NoModifier));
         QVERIFY(reader->fullScreen());
@@ -217,9 +220,9 @@ private slots:
     {
         auto reader = openLocal(tenPages);
         // First run: vertical, normal colours, never reversed.
-        QVERIFY(!reader->swipeHorizontal());
-        QVERIFY(reader->arabicLTR());
-        QVERIFY(!reader->forceDark());
+        QVERIFY(!reader->preferences()->swipeHorizontal());
+        QVERIFY(reader->preferences()->arabicLTR());
+        QVERIFY(!reader->preferences()->forceDark());
         QVERIFY(!reader->reversed());
         QVERIFY(!reader->pagesRightToLeft());
 
@@ -229,15 +232,15 @@ private slots:
         for (const Case &c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true},
                               Case{false, false, false}}) {
             reader->setRightToLeft(c.rtl);
-            if (!reader->swipeHorizontal())
-                reader->toggleSwipeHorizontal();
-            if (reader->arabicLTR() != c.arabicLTR)
-                reader->toggleArabicLTR();
+            if (!reader->preferences()->swipeHorizontal())
+                reader->preferences()->toggleSwipeHorizontal();
+            if (reader->preferences()->arabicLTR() != c.arabicLTR)
+                reader->preferences()->toggleArabicLTR();
             QCOMPARE(reader->reversed(), c.arabicLTR);
             QCOMPARE(reader->pagesRightToLeft(), c.nextToTheLeft);
         }
         // Vertical: the flag changes nothing.
-        reader->toggleSwipeHorizontal();
+        reader->preferences()->toggleSwipeHorizontal();
         QVERIFY(!reader->reversed());
         QVERIFY(!reader->pagesRightToLeft());
     }
@@ -246,9 +249,9 @@ private slots:
     {
         {
             auto local = openLocal(tenPages);
-            local->toggleSwipeHorizontal();
-            local->toggleForceDark();
-            local->toggleArabicLTR();
+            local->preferences()->toggleSwipeHorizontal();
+            local->preferences()->toggleForceDark();
+            local->preferences()->toggleArabicLTR();
         }
         QCOMPARE(box("settings")->get("pdfSwipeHorizontal"), QVariant(true));
         QCOMPARE(box("settings")->get("pdfArabicLTR"), QVariant(false));
@@ -258,22 +261,22 @@ private slots:
             PdfViewerFromUrlState online;
             online.setRouteArgs({{"url", ""}});
             online.start();
-            QVERIFY(online.swipeHorizontal());
-            QVERIFY(!online.arabicLTR());
-            QVERIFY(online.forceDark());
-            online.toggleForceDark();
+            QVERIFY(online.preferences()->swipeHorizontal());
+            QVERIFY(!online.preferences()->arabicLTR());
+            QVERIFY(online.preferences()->forceDark());
+            online.preferences()->toggleForceDark();
         }
         restartStore();
         auto again = openLocal(tenPages);
-        QVERIFY(again->swipeHorizontal());
-        QVERIFY(!again->arabicLTR());
-        QVERIFY(!again->forceDark());
+        QVERIFY(again->preferences()->swipeHorizontal());
+        QVERIFY(!again->preferences()->arabicLTR());
+        QVERIFY(!again->preferences()->forceDark());
         // Values that are no booleans keep the defaults.
         box("settings")->put("pdfSwipeHorizontal", QStringLiteral("yes"));
         box("settings")->put("pdfArabicLTR", qint64(0));
         auto odd = openLocal(tenPages);
-        QVERIFY(!odd->swipeHorizontal());
-        QVERIFY(odd->arabicLTR());
+        QVERIFY(!odd->preferences()->swipeHorizontal());
+        QVERIFY(odd->preferences()->arabicLTR());
     }
 
     void bookmarks()
@@ -282,42 +285,42 @@ private slots:
         {
             auto reader = openLocal(tenPages, url);
             QCOMPARE(reader->bookmarkKey(), "bookmark::local::" + url);
-            QTRY_COMPARE(reader->pagesCount(), 10);
+            QTRY_COMPARE(reader->navigation()->pagesCount(), 10);
             QSignalSpy snacks(reader.get(), &ReaderCore::snack);
-            reader->saveBookmark();
+            reader->activate("savePage");
             QCOMPARE(box("bookmarks")->get("bookmark::local::" + url), QVariant(qint64(0)));
             QCOMPARE(snackTexts(snacks), QStringList{"Page saved"});
-            reader->pageShown(10);
+            reader->navigation()->pageShown(10);
             reader->activate("savePage");
             QCOMPARE(box("bookmarks")->get("bookmark::local::" + url), QVariant(qint64(9)));
         }
         {
             // Reopening lands on page 10.
             auto reader = std::make_unique<PdfViewerLocalState>();
-            QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+            QSignalSpy requested(reader->navigation(), &ReaderNavigation::pageRequested);
             reader->setRouteArgs({{"path", tenPages}, {"url", url}, {"title", "Book"}});
             reader->start();
             QTRY_COMPARE(requested.count(), 1);
             QCOMPARE(requested.at(0), (QList<QVariant>{9, 500}));
-            QCOMPARE(reader->currentPage(), 9);
+            QCOMPARE(reader->navigation()->currentPage(), 9);
         }
         // 50 saved for a longer edition lands on the last page; a record without a URL uses its path.
         box("bookmarks")->put("bookmark::local::" + tenPages, qint64(50));
         {
             auto reader = openLocal(tenPages, QString());
-            QTRY_COMPARE(reader->currentPage(), 9);
+            QTRY_COMPARE(reader->navigation()->currentPage(), 9);
         }
         // A value that is no integer is no bookmark.
         box("bookmarks")->put("bookmark::local::" + tenPages, QStringLiteral("7"));
         {
             auto reader = std::make_unique<PdfViewerLocalState>();
-            QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
+            QSignalSpy requested(reader->navigation(), &ReaderNavigation::pageRequested);
             reader->setRouteArgs({{"path", tenPages}, {"url", QString()}});
             reader->start();
-            QTRY_COMPARE(reader->pagesCount(), 10);
+            QTRY_COMPARE(reader->navigation()->pagesCount(), 10);
             QTest::qWait(50);
             QCOMPARE(requested.count(), 0);
-            QCOMPARE(reader->currentPage(), 0);
+            QCOMPARE(reader->navigation()->currentPage(), 0);
         }
         // The online reader keeps its own position under the book id.
         PdfViewerFromUrlState online;
@@ -330,24 +333,24 @@ private slots:
     void pageBarBounds()
     {
         auto reader = openLocal(tenPages);
-        QTRY_COMPARE(reader->pagesCount(), 10);
-        QVERIFY(!reader->canGoPrevious());
-        QVERIFY(reader->canGoNext());
-        QSignalSpy requested(reader.get(), &ReaderCore::pageRequested);
-        reader->nextPage();
+        QTRY_COMPARE(reader->navigation()->pagesCount(), 10);
+        QVERIFY(!reader->navigation()->canGoPrevious());
+        QVERIFY(reader->navigation()->canGoNext());
+        QSignalSpy requested(reader->navigation(), &ReaderNavigation::pageRequested);
+        reader->navigation()->nextPage();
         QCOMPARE(requested.last(), (QList<QVariant>{1, 300})); // the local reader's 300 ms
-        QVERIFY(reader->canGoPrevious());
-        reader->pageShown(10);
-        QVERIFY(!reader->canGoNext());
-        reader->nextPage();
+        QVERIFY(reader->navigation()->canGoPrevious());
+        reader->navigation()->pageShown(10);
+        QVERIFY(!reader->navigation()->canGoNext());
+        reader->navigation()->nextPage();
         QCOMPARE(requested.count(), 1);
-        reader->pageShown(99); // clamped
-        QCOMPARE(reader->currentPage(), 9);
+        reader->navigation()->pageShown(99); // clamped
+        QCOMPARE(reader->navigation()->currentPage(), 9);
 
         auto single = openLocal(onePage);
-        QTRY_COMPARE(single->pagesCount(), 1);
-        QVERIFY(!single->canGoPrevious());
-        QVERIFY(!single->canGoNext());
+        QTRY_COMPARE(single->navigation()->pagesCount(), 1);
+        QVERIFY(!single->navigation()->canGoPrevious());
+        QVERIFY(!single->navigation()->canGoNext());
     }
 
     void sheetEntries()
@@ -390,8 +393,8 @@ private slots:
         online2.start();
         QCOMPARE(textOf(online2, "toggleOrder"), QStringLiteral("Tap to disable RTL"));
         // The go-to-page entry carries the page as its subtitle.
-        QTRY_COMPARE(local->pagesCount(), 10);
-        local->pageShown(3);
+        QTRY_COMPARE(local->navigation()->pagesCount(), 10);
+        local->navigation()->pageShown(3);
         for (const QVariant &v : local->sheetEntries())
             if (v.toMap().value("action") == "goToPage")
                 QCOMPARE(v.toMap().value("subtitle").toString(), QStringLiteral("Page 3 / 10"));
@@ -406,8 +409,8 @@ private slots:
         QSignalSpy snacks(reader.get(), &ReaderCore::snack);
 
         // Cancelled: nothing written.
-        QCOMPARE(reader->beginSaveCopy(), QStringLiteral("a_b_c.pdf"));
-        reader->saveCopyCancelled();
+        QCOMPARE(reader->files()->beginSaveCopy(), QStringLiteral("a_b_c.pdf"));
+        reader->files()->saveCopyCancelled();
         QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Cancelled"));
 
         // To a path, replacing a file there.
@@ -417,33 +420,33 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
-        QVERIFY(!reader->beginSaveCopy().isEmpty());
-        QVERIFY(reader->saveCopyTo(QUrl::fromLocalFile(target)));
+        QVERIFY(!reader->files()->beginSaveCopy().isEmpty());
+        QVERIFY(reader->files()->saveCopyTo(QUrl::fromLocalFile(target)));
         QCOMPARE(snackTexts(snacks).last(), "Saved in " + QDir::toNativeSeparators(target));
         QFile a(source), b(target);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), a.readAll());
 
         // An empty path: the folder chooser; a folder gives folder + suggested name.
-        QVERIFY(!reader->beginSaveCopy().isEmpty());
-        QVERIFY(!reader->saveCopyTo(QUrl()));
-        reader->saveCopyToFolder(QUrl::fromLocalFile(dir.filePath("saved")));
+        QVERIFY(!reader->files()->beginSaveCopy().isEmpty());
+        QVERIFY(!reader->files()->saveCopyTo(QUrl()));
+        reader->files()->saveCopyToFolder(QUrl::fromLocalFile(dir.filePath("saved")));
         QVERIFY(QFile::exists(dir.filePath("saved/a_b_c.pdf")));
         QCOMPARE(snackTexts(snacks).last(), "Saved in " + QDir::toNativeSeparators(dir.filePath("saved/a_b_c.pdf")));
         // No folder chosen: cancelled.
-        QVERIFY(!reader->beginSaveCopy().isEmpty());
-        reader->saveCopyToFolder(QUrl());
+        QVERIFY(!reader->files()->beginSaveCopy().isEmpty());
+        reader->files()->saveCopyToFolder(QUrl());
         QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Cancelled"));
 
         // Failing: a folder that cannot be written leaves nothing under the name.
-        QVERIFY(!reader->beginSaveCopy().isEmpty());
-        QVERIFY(reader->saveCopyTo(QUrl::fromLocalFile(dir.filePath("missing/folder/x.pdf"))));
+        QVERIFY(!reader->files()->beginSaveCopy().isEmpty());
+        QVERIFY(reader->files()->saveCopyTo(QUrl::fromLocalFile(dir.filePath("missing/folder/x.pdf"))));
         QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Failed to save:"));
         QVERIFY(!QFile::exists(dir.filePath("missing/folder/x.pdf")));
 
         // The file has gone: fails before any dialog.
         QVERIFY(QFile::remove(source));
-        QCOMPARE(reader->beginSaveCopy(), QString());
+        QCOMPARE(reader->files()->beginSaveCopy(), QString());
         QCOMPARE(snackTexts(snacks).last(), QStringLiteral("Failed to save:"));
     }
 
@@ -479,7 +482,7 @@ private slots:
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("SHARE_LOG", log.toLocal8Bit());
-        ReaderCore::setShareProgram(program);
+        ReaderFileActions::setShareProgram(program);
         const QString odd = QStringLiteral("Title; rm -rf ~ $(x) \"q\"");
         auto reader = openLocal(tenPages, QString(), odd);
         reader->activate("share");
@@ -488,7 +491,7 @@ private slots:
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLocal8Bit(out.readAll()).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"--subject", odd, "--attach", tenPages}));
-        ReaderCore::setShareProgram("xdg-email");
+        ReaderFileActions::setShareProgram("xdg-email");
     }
 
     void localFailures()
@@ -559,7 +562,7 @@ private slots:
             painter.drawText(100, 100, "landscape");
         }
         auto reader = openLocal(mixed);
-        QTRY_COMPARE(reader->pagesCount(), 2);
+        QTRY_COMPARE(reader->navigation()->pagesCount(), 2);
         QVERIFY(reader->pageAspect(0) > 1.3);
         QTRY_VERIFY(reader->pageAspect(1) < 0.8);
         QVERIFY(reader->layoutRevision() > 0);
@@ -600,7 +603,7 @@ private slots:
             PdfViewerFromUrlState reader;
             reader.setRouteArgs({{"url", server.url("/books/ten.pdf").toString()}, {"title", "Ten"}, {"id", "3"}});
             reader.start();
-            QTRY_COMPARE(reader.pagesCount(), 10);
+            QTRY_COMPARE(reader.navigation()->pagesCount(), 10);
             copyPath = reader.localPath();
             QVERIFY(copyPath.startsWith(dir.filePath("tmp") + "/"));
             QVERIFY(QFile::exists(copyPath));
@@ -634,7 +637,7 @@ private slots:
             QTRY_COMPARE(reader.error(), QStringLiteral("File download failed: no address"));
             // Without a copy, save copy, share and add do nothing.
             QSignalSpy snacks(&reader, &ReaderCore::snack);
-            QCOMPARE(reader.beginSaveCopy(), QString());
+            QCOMPARE(reader.files()->beginSaveCopy(), QString());
             reader.activate("share");
             reader.activate("addToMyLibrary");
             QCOMPARE(snacks.count(), 0);
@@ -738,7 +741,7 @@ private slots:
         // Before the fetch has finished: nothing, no message.
         reader.activate("addToMyLibrary");
         QCOMPARE(snacks.count(), 0);
-        QTRY_COMPARE(reader.pagesCount(), 10);
+        QTRY_COMPARE(reader.navigation()->pagesCount(), 10);
         reader.activate("addToMyLibrary");
         QCOMPARE(snacks.count(), 1);
         // Book 5 is saved already: its record stays whole and the counts stay.
@@ -774,7 +777,7 @@ private slots:
         PdfViewerFromUrlState second;
         second.setRouteArgs({{"url", url}, {"title", "Same"}, {"id", "12"}});
         second.start();
-        QTRY_COMPARE(second.pagesCount(), 10);
+        QTRY_COMPARE(second.navigation()->pagesCount(), 10);
         second.activate("addToMyLibrary");
         const QString path12 = BoxMap::fromVariant(books->get("12")).value("path").toString();
         QVERIFY(path12 != documents + "/Same.pdf");

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import Qalmor
+
+// The reading tools of the app bar: find in the book, contents, page thumbnails and the view
+// menu (zoom mode, continue where I stopped).
+Row {
+    id: tools
+    required property var bar
+    visible: bar.toolsEnabled
+    spacing: 0
+
+    ToolButton {
+        objectName: "readerFindButton"
+        Accessible.name: qsTrId("findInBook")
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name + " (Ctrl+F)"
+        contentItem: ReaderIcon { name: "search"; color: Theme.appBarForeground }
+        onClicked: tools.bar.findClicked()
+    }
+    ToolButton {
+        objectName: "readerContentsButton"
+        Accessible.name: qsTrId("contents")
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name + " (F9)"
+        contentItem: ReaderIcon { name: "contents"; color: Theme.appBarForeground }
+        onClicked: tools.bar.contentsClicked()
+    }
+    ToolButton {
+        objectName: "readerThumbnailsButton"
+        Accessible.name: qsTrId("thumbnails")
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name
+        contentItem: ReaderIcon { name: "grid"; color: Theme.appBarForeground }
+        onClicked: tools.bar.thumbnailsClicked()
+    }
+    ToolButton {
+        id: viewButton
+        objectName: "readerViewButton"
+        Accessible.name: qsTrId("viewOptions")
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name
+        contentItem: ReaderIcon { name: "zoomView"; color: Theme.appBarForeground }
+        onClicked: tools.bar.viewClicked(viewButton)
+    }
+}

@@ -1,0 +1,34 @@
+#include "reader/pagetextsource.h"
+
+#include "reader/pagerenderservice.h"
+
+namespace {
+
+class RenderServiceText : public PageTextSource {
+public:
+    explicit RenderServiceText(std::shared_ptr<PageRenderService> pages)
+        : m_pages(std::move(pages))
+    {
+    }
+    int pageCount() const override { return m_pages->pageCount(); }
+    QSizeF pagePointSize(int page) const override
+    {
+        const QList<QSizeF> sizes = m_pages->pagePointSizes();
+        return page >= 0 && page < sizes.size() ? sizes.at(page) : QSizeF();
+    }
+    void requestText(int page, TextDone done) override { m_pages->requestText(page, std::move(done)); }
+    void requestSelection(int page, int start, int length, RectsDone done) override
+    {
+        m_pages->requestSelection(page, start, length, std::move(done));
+    }
+
+private:
+    std::shared_ptr<PageRenderService> m_pages;
+};
+
+} // namespace
+
+std::shared_ptr<PageTextSource> PageTextSource::of(std::shared_ptr<PageRenderService> pages)
+{
+    return std::make_shared<RenderServiceText>(std::move(pages));
+}

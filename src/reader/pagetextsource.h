@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PageRenderService;
+
+// The text of a document's pages as the find bar and the selection need it: a page's text in
+// logical order and the rectangles (in page points) of a run of its characters. Answers may come
+// on any thread.
+class PageTextSource {
+public:
+    using TextDone = std::function<void(std::optional<QString>)>;
+    using RectsDone = std::function<void(QList<QRectF>)>;
+
+    virtual ~PageTextSource() = default;
+    virtual int pageCount() const = 0;
+    virtual QSizeF pagePointSize(int page) const = 0;
+    virtual void requestText(int page, TextDone done) = 0;
+    virtual void requestSelection(int page, int start, int length, RectsDone done) = 0;
+
+    // The text of the pages a render service draws.
+    static std::shared_ptr<PageTextSource> of(std::shared_ptr<PageRenderService> pages);
+};

@@ -1,0 +1,110 @@
+#include "reader/readerpreferences.h"
+
+#include "platform/box.h"
+#include "platform/boxstore.h"
+#include "reader/readerlog.h"
+
+namespace {
+
+Box *settings()
+{
+    QString error;
+    Box *box = BoxStore::instance().openBox(ReaderPreferences::settingsBox, &error);
+    if (!box)
+        qCWarning(lcReader) << "reader preferences unavailable:" << error;
+    return box;
+}
+
+QString zoomModeName(ReaderPreferences::ZoomMode mode)
+{
+    return mode == ReaderPreferences::ZoomMode::FitPage ? QStringLiteral("fitPage") : QStringLiteral("fitWidth");
+}
+
+} // namespace
+
+ReaderPreferences::ReaderPreferences(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ReaderPreferences::load()
+{
+    Box *box = settings();
+    if (!box)
+        return;
+    auto read = [box](const QString &key, bool &field) {
+        const QVariant value = box->get(key);
+        if (value.typeId() == QMetaType::Bool)
+            field = value.toBool();
+    };
+    read(swipeHorizontalKey, m_swipeHorizontal);
+    read(arabicLtrKey, m_arabicLTR);
+    read(forceDarkKey, m_forceDark);
+    read(continueReadingKey, m_continueReading);
+    if (box->get(zoomModeKey).toString() == zoomModeName(ZoomMode::FitPage))
+        m_zoomMode = ZoomMode::FitPage;
+    emit swipeHorizontalChanged();
+    emit arabicLTRChanged();
+    emit forceDarkChanged();
+    emit zoomModeChanged();
+    emit continueReadingChanged();
+}
+
+void ReaderPreferences::saveToggles()
+{
+    QString error;
+    Box *box = settings();
+    const bool ok = box && box->putAll({{swipeHorizontalKey, m_swipeHorizontal},
+                                        {arabicLtrKey, m_arabicLTR},
+                                        {forceDarkKey, m_forceDark}},
+                                       &error);
+    if (!ok)
+        qCWarning(lcReader) << "reader preferences not saved:" << error;
+}
+
+void ReaderPreferences::saveValue(const QString &key, const QVariant &value)
+{
+    QString error;
+    Box *box = settings();
+    if (!box || !box->put(key, value, &error))
+        qCWarning(lcReader) << "reader preference" << key << "not saved:" << error;
+}
+
+void ReaderPreferences::toggleSwipeHorizontal()
+{
+    m_swipeHorizontal = !m_swipeHorizontal;
+    emit swipeHorizontalChanged();
+    saveToggles();
+}
+
+void ReaderPreferences::toggleArabicLTR()
+{
+    m_arabicLTR = !m_arabicLTR;
+    emit arabicLTRChanged();
+    saveToggles();
+}
+
+void ReaderPreferences::toggleForceDark()
+{
+    m_forceDark = !m_forceDark;
+    emit forceDarkChanged();
+    saveToggles();
+}
+
+void ReaderPreferences::setZoomMode(ZoomMode mode)
+{
+    if (mode == m_zoomMode)
+        return;
+    m_zoomMode = mode;
+    emit zoomModeChanged();
+    saveValue(zoomModeKey, zoomModeName(mode));
+}
+
+void ReaderPreferences::setContinueReading(bool on)
+{
+    if (on == m_continueReading)
+        return;
+    m_continueReading = on;
+    emit continueReadingChanged();
+    saveValue(continueReadingKey, on);
+}
