@@ -144,8 +144,10 @@ int main(int argc, char *argv[])
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
     DownloadManager::instance()->setDocumentsFolder(documents);
-    // Before any download starts: the category counts and partial files a crash left behind.
-    LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder());
+    // Before any download starts: the downloads of the last run are listed again (as paused),
+    // then the category counts and the partial files no listed download owns are repaired.
+    const QSet<QString> listedPartialFiles = DownloadManager::instance()->restore();
+    LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder(), listedPartialFiles);
 
     // The holders read the settings box before the root is built: the language's
     // catalogue is in force for the first frame. The root window carries the title
