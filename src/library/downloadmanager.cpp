@@ -418,7 +418,7 @@ QCoro::Task<> DownloadManager::runOnce(QString url)
         || result.outcome == Outcome::ReceiveTimeout
         || (result.outcome == Outcome::HttpStatus
             && (status >= 500 || status == 408 || status == 429));
-    if (passing && it->retries < maxRetries) {
+    if (passing && it->retries < m_maxRetries) {
         const int pause = result.retryAfterSeconds > 0 ? qMin(result.retryAfterSeconds, 300) : 1 << it->retries;
         ++it->retries;
         scheduleRetry(*it, pause);
@@ -470,6 +470,11 @@ void DownloadManager::fail(Running &entry, FailureReason reason)
     entry.state = State::Failed;
     entry.reason = reason;
     entry.bytesPerSecond = 0;
+    // A failed download leaves no file; trying it again starts from the beginning.
+    removePartialFile(entry.resume);
+    entry.resume = std::make_shared<FileDownloader::Resume>();
+    entry.received = 0;
+    entry.total = -1;
     if (m_groups.contains(entry.group))
         ++m_groups[entry.group].failed;
     m_progress.remove(url);

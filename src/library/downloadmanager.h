@@ -104,7 +104,8 @@ public:
 
     // The waits between tries; tests hand in a manual clock.
     void setTimeSource(TimeSource *time) { m_time = time; }
-    static constexpr int maxRetries = 5;
+    // How often a passing failure is tried again before the download fails (default 5).
+    void setMaxRetries(int retries) { m_maxRetries = retries; }
 
     // Start-up, before the partial files are cleaned up: lists the downloads
     // the box `downloads` holds as paused (failed ones as failed), finishes a
@@ -209,7 +210,8 @@ private:
     QStringList m_order;               // their URLs, in the order they were asked for
     QVariantMap m_progress;
     TimeSource *m_time = nullptr;
-    int m_maxConcurrent = 0;  // 0: the setting (or the default)
+    int m_maxConcurrent = 0;
+    int m_maxRetries = 5;  // 0: the setting (or the default)
     struct Group {
         QStringList urls;
         int saved = 0;

@@ -176,7 +176,10 @@ QString LibraryRecords::pathForBook(const QString &folder, const QString &key, c
     for (int n = 2; n < 100; ++n)
         candidates << dir + BookFileName::withKey(title, key + QStringLiteral("_%1").arg(n));
     // A file no record owns is the user's: it is left alone and the next free name is taken.
-    auto onDisk = [](const QString &path) { return QFileInfo::exists(path); };
+    // The book's own earlier file is its to replace.
+    auto onDisk = [&ownPath](const QString &path) {
+        return QFileInfo::exists(path) && !(!ownPath.isEmpty() && samePath(path, ownPath));
+    };
     for (const QString &candidate : candidates) {
         if (containsPath(taken, candidate))
             continue;

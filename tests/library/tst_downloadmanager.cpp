@@ -88,6 +88,8 @@ void TestDownloadManager::init()
     m_manager = std::make_unique<DownloadManager>(*m_records, BoxStore::instance());
     m_manager->setDocumentsFolder(m_dir->path());
     m_manager->downloader().setTimeouts(5s, 2s);
+    // A passing failure ends the download here; the retries are tested on their own.
+    m_manager->setMaxRetries(0);
 }
 
 void TestDownloadManager::cleanup()
