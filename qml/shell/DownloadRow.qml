@@ -9,7 +9,7 @@ Rectangle {
     id: row
     required property string url
     required property string title
-    required property string state
+    required property string downloadState
     required property real fraction
     required property real received
     required property real total
@@ -19,14 +19,14 @@ Rectangle {
     property bool dark: Theme.dark
     property var megabytes: bytes => String(bytes)
 
-    objectName: "downloadRow_" + state
+    objectName: "downloadRow_" + downloadState
     implicitHeight: column.implicitHeight + 20
     radius: 12
     color: dark ? "#10131A" : "#F9FAFF"
-    border.color: state === "failed" ? "#DC2626" : (dark ? "#2A2F3A" : "#E7E9F5")
+    border.color: downloadState === "failed" ? "#DC2626" : (dark ? "#2A2F3A" : "#E7E9F5")
 
     readonly property string statusText: {
-        switch (state) {
+        switch (downloadState) {
         case "queued": return qsTrId("downloadQueued")
         case "retrying": return qsTrId("downloadRetrying").arg(retrySeconds)
         case "paused": return qsTrId("downloadPaused") + (total > 0 ? " • " + qsTrId("downloadSizeOf").arg(megabytes(received)).arg(megabytes(total)) : "")
@@ -68,13 +68,13 @@ Rectangle {
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     font.pixelSize: 12
-                    color: row.state === "failed" ? (row.dark ? "#FCA5A5" : "#B91C1C")
+                    color: row.downloadState === "failed" ? (row.dark ? "#FCA5A5" : "#B91C1C")
                                                   : (row.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
                 }
             }
             CardIconButton {
                 objectName: "panelPauseButton"
-                visible: row.state === "downloading" || row.state === "queued" || row.state === "retrying"
+                visible: row.downloadState === "downloading" || row.downloadState === "queued" || row.downloadState === "retrying"
                 icon: "pause"
                 dark: row.dark
                 accessibleName: qsTrId("pauseDownload") + ": " + row.title
@@ -82,7 +82,7 @@ Rectangle {
             }
             CardIconButton {
                 objectName: "panelResumeButton"
-                visible: row.state === "paused"
+                visible: row.downloadState === "paused"
                 icon: "play"
                 dark: row.dark
                 accessibleName: qsTrId("resumeDownload") + ": " + row.title
@@ -90,27 +90,27 @@ Rectangle {
             }
             CardIconButton {
                 objectName: "panelRetryButton"
-                visible: row.state === "failed"
+                visible: row.downloadState === "failed"
                 icon: "refresh"
                 dark: row.dark
                 accessibleName: qsTrId("retryDownload") + ": " + row.title
                 onClicked: DownloadManager.retry(row.url)
             }
             CardIconButton {
-                objectName: row.state === "failed" ? "panelDismissButton" : "panelCancelButton"
+                objectName: row.downloadState === "failed" ? "panelDismissButton" : "panelCancelButton"
                 icon: "close"
                 dark: row.dark
-                accessibleName: (row.state === "failed" ? qsTrId("dismissDownload") : qsTrId("cancel")) + ": " + row.title
-                onClicked: row.state === "failed" ? DownloadManager.dismiss(row.url) : DownloadManager.cancel(row.url)
+                accessibleName: (row.downloadState === "failed" ? qsTrId("dismissDownload") : qsTrId("cancel")) + ": " + row.title
+                onClicked: row.downloadState === "failed" ? DownloadManager.dismiss(row.url) : DownloadManager.cancel(row.url)
             }
         }
         ProgressBar {
             Layout.fillWidth: true
-            visible: row.state !== "failed"
+            visible: row.downloadState !== "failed"
             from: 0
             to: 1
             value: Math.max(0, row.fraction)
-            indeterminate: row.fraction < 0 && row.state === "downloading"
+            indeterminate: row.fraction < 0 && row.downloadState === "downloading"
             Accessible.name: row.fraction >= 0 ? Math.round(row.fraction * 100) + "%" : row.statusText
         }
     }

@@ -75,7 +75,7 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DownloadListModel::roleNames() const
 {
-    return {{UrlRole, "url"},           {TitleRole, "title"},   {StateRole, "state"},
+    return {{UrlRole, "url"},           {TitleRole, "title"},   {StateRole, "downloadState"},
             {FractionRole, "fraction"}, {ReceivedRole, "received"}, {TotalRole, "total"},
             {SpeedRole, "speed"},       {RetrySecondsRole, "retrySeconds"}, {ReasonKeyRole, "reasonKey"}};
 }

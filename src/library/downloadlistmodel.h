@@ -9,7 +9,7 @@ class DownloadManager;
 // The downloads panel's rows: every download the manager lists (queued, running, waiting to be
 // retried, paused, failed), in the order they were asked for, with these roles:
 //   url, title      the book's address and title
-//   state           "queued", "downloading", "retrying", "paused" or "failed"
+//   downloadState   "queued", "downloading", "retrying", "paused" or "failed"
 //   fraction        0.0 to 1.0, or -1 while the length is unknown
 //   received, total bytes on disk and the file's length (-1 while unknown)
 //   speed           bytes per second while running

@@ -177,7 +177,7 @@ void DownloadManager::cancel(const QString &url)
         token->cancel();
     emit changed();
     if (!running)
-        emit ended(url);
+        signalEnded(url);
     pump();
 }
 
@@ -196,7 +196,7 @@ void DownloadManager::pause(const QString &url)
     if (was == State::Downloading)
         it->token->cancel();  // the try ends as cancelled and sees the pause
     else
-        emit ended(url);
+        signalEnded(url);
     pump();
 }
 
@@ -257,6 +257,7 @@ void DownloadManager::add(const BookDownload &book, const QString &group)
         emit entryAdded(url);
     }
     // A failed download of the same URL is tried again from where it stopped.
+    it->serial = ++m_nextSerial;
     it->book = book;
     it->group = group;
     it->state = State::Queued;
@@ -264,7 +265,7 @@ void DownloadManager::add(const BookDownload &book, const QString &group)
     it->queuedAt = time()->nowMs();
     m_progress.insert(url, it->total > 0 ? double(it->received) / double(it->total) : 0.0);
     persist(*it);
-    touched(url);
+    // Listeners hear of it once it runs, or below when it has to wait.
 }
 
 QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
@@ -273,11 +274,41 @@ QCoro::Task<> DownloadManager::downloadAndSave(BookDownload book)
     if (isDownloading(url))
         co_return;
     add(book, QString());
+    const quint64 serial = m_running.value(url).serial;
     pump();
-    QPointer<DownloadManager> self(this);
-    while (self && isDownloading(url) && m_running.value(url).state != State::Paused) {
-        const QString endedUrl = co_await qCoro(this, &DownloadManager::ended);
-        Q_UNUSED(endedUrl);
+    if (m_running.contains(url) && m_running.value(url).state == State::Queued)
+        touched(url);
+    if (!requestRunning(url, serial))
+        co_return;
+    // Until this request has ended (saved, cancelled, failed) or is paused; a later request for
+    // the same URL after a cancel is not this one.
+    auto *waiter = new DownloadWaiter(this);
+    m_waiters.append({url, serial, waiter});
+    co_await qCoro(waiter, &DownloadWaiter::done);
+}
+
+bool DownloadManager::requestRunning(const QString &url, quint64 serial) const
+{
+    const auto it = m_running.constFind(url);
+    return it != m_running.constEnd() && it->serial == serial && it->state != State::Failed
+        && it->state != State::Paused;
+}
+
+void DownloadManager::signalEnded(const QString &url)
+{
+    emit ended(url);
+    for (qsizetype i = 0; i < m_waiters.size();) {
+        const Waiter &w = m_waiters.at(i);
+        if (w.url != url || requestRunning(w.url, w.serial)) {
+            ++i;
+            continue;
+        }
+        QPointer<DownloadWaiter> waiter = w.waiter;
+        m_waiters.removeAt(i);
+        if (waiter) {
+            emit waiter->done();
+            waiter->deleteLater();
+        }
     }
 }
 
@@ -363,7 +394,7 @@ QCoro::Task<> DownloadManager::runOnce(QString url)
         // Cancelled (and perhaps asked for again since): this try's partial file goes.
         if (it == m_running.end() || it->resume != resume)
             removePartialFile(resume);
-        emit ended(url);
+        signalEnded(url);
         pump();
         co_return;
     }
@@ -396,7 +427,7 @@ QCoro::Task<> DownloadManager::runOnce(QString url)
                 ++m_groups[group].saved;
             remove(url);
             emit changed();
-            emit ended(url);
+            signalEnded(url);
         }
         pump();
         co_return;
@@ -405,7 +436,7 @@ QCoro::Task<> DownloadManager::runOnce(QString url)
         // Only a pause gets here with the entry still listed.
         persist(*it);
         touched(url);
-        emit ended(url);
+        signalEnded(url);
         pump();
         co_return;
     }
@@ -480,7 +511,7 @@ void DownloadManager::fail(Running &entry, FailureReason reason)
     m_progress.remove(url);
     persist(entry);
     touched(url);
-    emit ended(url);
+    signalEnded(url);
     emit downloadFailed(title, reason);
 }
 
@@ -500,6 +531,9 @@ QString DownloadManager::downloadAll(const QVariantList &books)
         return {};
     m_groups.insert(group, members);
     pump();
+    for (const QString &url : std::as_const(members.urls))
+        emit entryChanged(url);
+    emit changed();
     return group;
 }
 

@@ -18,6 +18,16 @@
 
 class Box;
 class BoxStore;
+
+// One caller of DownloadManager::downloadAndSave waiting for its download to end: done() is
+// sent once.
+class DownloadWaiter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void done();
+};
 class QQmlEngine;
 class QJSEngine;
 
@@ -184,6 +194,7 @@ private:
         qint64 speedSampleBytes = 0;
         QByteArray savedValidator;  // what the box holds, to write it again only when it changes
         qint64 queuedAt = 0;
+        quint64 serial = 0;  // which request for the URL this is (a cancelled one's task ends alone)
     };
     void watchBooksBox();
     QSet<QString> pathsReservedByOthers(const QString &key) const;
@@ -198,6 +209,9 @@ private:
     void persist(const Running &entry);
     void forget(const QString &url);
     void touched(const QString &url);
+    // Sends ended(url) and wakes the callers whose request has ended.
+    void signalEnded(const QString &url);
+    bool requestRunning(const QString &url, quint64 serial) const;
     int runningCount() const;
     Box *settingsBox() const;
     TimeSource *time() const { return m_time ? m_time : TimeSource::system(); }
@@ -211,7 +225,14 @@ private:
     QVariantMap m_progress;
     TimeSource *m_time = nullptr;
     int m_maxConcurrent = 0;
-    int m_maxRetries = 5;  // 0: the setting (or the default)
+    int m_maxRetries = 5;
+    quint64 m_nextSerial = 0;
+    struct Waiter {
+        QString url;
+        quint64 serial;
+        QPointer<DownloadWaiter> waiter;
+    };
+    QList<Waiter> m_waiters;  // 0: the setting (or the default)
     struct Group {
         QStringList urls;
         int saved = 0;

@@ -357,6 +357,12 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
                 total = range.mid(slash + 1).toLongLong(&totalOk);
                 if (!totalOk)
                     total = -1;
+                // Another length than the file began with: not the same file any more.
+                if (resume.total >= 0 && total != resume.total) {
+                    startOver = true;
+                    failWith(Outcome::NetworkError);
+                    return;
+                }
                 result.resumed = true;
             } else {
                 if (offset > 0) {

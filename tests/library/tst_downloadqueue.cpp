@@ -2,6 +2,7 @@
 // 127.0.0.1, with real box files in a temporary documents folder and a manual clock for the
 // pauses between tries.
 #include "platform/box.h"
+#include "platform/boxmap.h"
 #include "platform/boxstore.h"
 #include "platform/filedownloader.h"
 #include "library/downloadlistmodel.h"
@@ -192,8 +193,8 @@ void TestDownloadQueue::passingFailuresAreRetriedWithGrowingPauses()
     m_manager->downloadAndSave(book("5", "Retried", QUrl(url)));
     // Each pause is waited out on the clock, to the millisecond, and then the book is asked for again.
     for (const int pause : {1, 2, 4}) {
-        const int asked = server.requestCount();
         QTRY_COMPARE(m_manager->states().value(url).toString(), QString("retrying"));
+        const int asked = server.requestCount();
         QCOMPARE(m_manager->retrySeconds().value(url).toInt(), pause);
         QVERIFY(m_manager->isDownloading(url));  // the card keeps its cancel control meanwhile
         m_clock.advance(pause * 1000 - 1);
@@ -306,12 +307,15 @@ void TestDownloadQueue::neverReplacesAFileNoRecordOwns()
     QVERIFY(m_manager->isSaved("9"));
     QCOMPARE(readFile(own), QByteArray("3 years of work"));
     QCOMPARE(readFile(m_dir->filePath("Thesis (2).pdf")), QByteArray("and the draft"));
-    const QString path = BoxStore::instance().box(LibraryRecords::booksBox)->get("9").toMap().value("path").toString();
+    auto pathOf = [] {
+        return BoxMap::fromVariant(BoxStore::instance().box(LibraryRecords::booksBox)->get("9")).value("path").toString();
+    };
+    const QString path = pathOf();
     QCOMPARE(path, m_dir->path() + "/Thesis (3).pdf");
     QVERIFY(readFile(path) == TestHttpServer::patternBody(10'000));
     // The book downloaded again keeps its own file.
     QCoro::waitFor(m_manager->downloadAndSave(book("9", "Thesis", server.url("/t.pdf"))));
-    QCOMPARE(BoxStore::instance().box(LibraryRecords::booksBox)->get("9").toMap().value("path").toString(), path);
+    QCOMPARE(pathOf(), path);
 }
 
 void TestDownloadQueue::pauseAndContinueWithARange()
@@ -508,6 +512,7 @@ void TestDownloadQueue::listOfThePanel()
     QVERIFY(!changedRows.isEmpty());
     m_manager->cancel(second);
     QCOMPARE(model.rowCount(), 1);
+    QTRY_COMPARE(server.heldCount(), 1);
     server.releaseAllHeld();
     QTRY_VERIFY(m_manager->isSaved("1"));
     QCOMPARE(model.rowCount(), 0);

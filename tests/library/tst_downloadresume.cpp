@@ -166,8 +166,8 @@ void TestDownloadResume::resumesOnlyTheSameFile()
 
 void TestDownloadResume::wrongLengthIsNotKept()
 {
-    // A 206 whose pieces do not add up to the length the file began with: nothing is moved into
-    // place, and the partial file goes.
+    // A 206 that names another length than the file began with is another file: nothing is
+    // appended, and the whole file is fetched again.
     const qint64 size = 200'000;
     const QByteArray body = TestHttpServer::patternBody(size);
     TestHttpServer server;
@@ -181,16 +181,24 @@ void TestDownloadResume::wrongLengthIsNotKept()
     rest.headers = {{"ETag", "\"a\""}, {"Content-Range", "bytes 50000-99999/100000"}};
     rest.body = body.mid(50'000, 50'000);
     server.enqueueReply("GET", "/book.pdf", rest);
+    ScriptedReply whole;
+    whole.headers = {{"ETag", "\"a\""}};
+    whole.body = body;
+    server.enqueueReply("GET", "/book.pdf", whole);
 
     FileDownloader downloader;
     FileDownloader::Resume resume;
     QCOMPARE(QCoro::waitFor(downloader.download(server.url("/book.pdf"), target(), {}, {}, &resume)).outcome,
              Outcome::NetworkError);
-    QCOMPARE(resume.partSize(), 50'000);
-    // The second reply says the file is 100,000 bytes long, not the 200,000 first announced.
-    QCOMPARE(QCoro::waitFor(downloader.download(server.url("/book.pdf"), target(), {}, {}, &resume)).outcome,
-             Outcome::NetworkError);
-    QVERIFY(!QFile::exists(target()));
+    QCOMPARE(resume.partSize(), qint64(50'000));
+    const auto result = QCoro::waitFor(downloader.download(server.url("/book.pdf"), target(), {}, {}, &resume));
+    QCOMPARE(result.outcome, Outcome::Completed);
+    QVERIFY(!result.resumed);
+    QVERIFY(readFile(target()) == body);
+    const auto requests = server.requests("/book.pdf");
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[1].header("Range"), QByteArray("bytes=50000-"));
+    QCOMPARE(requests[2].header("Range"), QByteArray());
     QCOMPARE(partialFiles(), QStringList());
 }
 

@@ -122,7 +122,7 @@ private slots:
     void everyReasonIsWordedInEveryLanguage()
     {
         const QList<Reason> reasons{Reason::ConnectionLost, Reason::NoAnswer, Reason::ServerRefused,
-                                    Reason::TooLarge, Reason::DiskFull, Reason::NotWritable};
+                                    Reason::TooLarge, Reason::DiskFull, Reason::NotWritable, Reason::NotABook};
         for (const QString &language : AppLocalizations::supportedLanguages()) {
             QVERIFY(AppLocalizations::load(language));
             QSet<QString> seen;
