@@ -8,7 +8,7 @@ AbstractButton {
     id: button
     property real size: 28
     property bool dark: Theme.dark
-    property string icon
+    property string iconName
     property string accessibleName
     Layout.preferredWidth: size
     Layout.preferredHeight: size
@@ -27,7 +27,7 @@ AbstractButton {
     contentItem: Item {
         AppIcon {
             anchors.centerIn: parent
-            name: button.icon
+            name: button.iconName
             size: 18
             color: button.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
         }

@@ -51,7 +51,7 @@ RowLayout {
     CardIconButton {
         objectName: "cancelAllButton"
         visible: bar.running
-        icon: "close"
+        iconName: "close"
         accessibleName: qsTrId("cancelAllDownloads")
         onClicked: {
             DownloadManager.cancelGroup(bar.group)

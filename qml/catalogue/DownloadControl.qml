@@ -101,7 +101,7 @@ Item {
                 objectName: root.paused ? "resumeDownloadButton" : "pauseDownloadButton"
                 size: root.cancelSize
                 dark: root.dark
-                icon: root.paused ? "play" : "pause"
+                iconName: root.paused ? "play" : "pause"
                 accessibleName: (root.paused ? qsTrId("resumeDownload") : qsTrId("pauseDownload")) + ": " + root.bookTitle
                 onClicked: root.paused ? DownloadManager.resume(root.url) : DownloadManager.pause(root.url)
             }
@@ -109,7 +109,7 @@ Item {
                 objectName: "cancelDownloadButton"
                 size: root.cancelSize
                 dark: root.dark
-                icon: "close"
+                iconName: "close"
                 accessibleName: qsTrId("cancel") + " " + root.stateText
                 onClicked: DownloadManager.cancel(root.url)
             }

@@ -75,7 +75,7 @@ Rectangle {
             CardIconButton {
                 objectName: "panelPauseButton"
                 visible: row.downloadState === "downloading" || row.downloadState === "queued" || row.downloadState === "retrying"
-                icon: "pause"
+                iconName: "pause"
                 dark: row.dark
                 accessibleName: qsTrId("pauseDownload") + ": " + row.title
                 onClicked: DownloadManager.pause(row.url)
@@ -83,7 +83,7 @@ Rectangle {
             CardIconButton {
                 objectName: "panelResumeButton"
                 visible: row.downloadState === "paused"
-                icon: "play"
+                iconName: "play"
                 dark: row.dark
                 accessibleName: qsTrId("resumeDownload") + ": " + row.title
                 onClicked: DownloadManager.resume(row.url)
@@ -91,14 +91,14 @@ Rectangle {
             CardIconButton {
                 objectName: "panelRetryButton"
                 visible: row.downloadState === "failed"
-                icon: "refresh"
+                iconName: "refresh"
                 dark: row.dark
                 accessibleName: qsTrId("retryDownload") + ": " + row.title
                 onClicked: DownloadManager.retry(row.url)
             }
             CardIconButton {
                 objectName: row.downloadState === "failed" ? "panelDismissButton" : "panelCancelButton"
-                icon: "close"
+                iconName: "close"
                 dark: row.dark
                 accessibleName: (row.downloadState === "failed" ? qsTrId("dismissDownload") : qsTrId("cancel")) + ": " + row.title
                 onClicked: row.downloadState === "failed" ? DownloadManager.dismiss(row.url) : DownloadManager.cancel(row.url)

@@ -51,7 +51,7 @@ Popup {
             }
             CardIconButton {
                 objectName: "closeDownloadsPanel"
-                icon: "close"
+                iconName: "close"
                 accessibleName: qsTrId("closeDownloadsPanel")
                 onClicked: panel.close()
             }
