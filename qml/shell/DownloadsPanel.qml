@@ -20,8 +20,6 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Accessible.role: Accessible.Dialog
-    Accessible.name: qsTrId("downloadsPanelTitle")
 
     readonly property bool dark: Theme.dark
 
