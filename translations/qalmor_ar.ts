@@ -531,5 +531,85 @@
         <source>Link within the book</source>
         <translation>رابط داخل الكتاب</translation>
     </message>
+    <message id="downloadFailedNotABook">
+        <source>“%1” was not downloaded: the server did not send a PDF file.</source>
+        <translation>تعذّر تنزيل «%1»: لم يرسل الخادم ملف PDF.</translation>
+    </message>
+    <message id="downloadQueued">
+        <source>Queued</source>
+        <translation>في الانتظار</translation>
+    </message>
+    <message id="downloadPaused">
+        <source>Paused</source>
+        <translation>متوقف مؤقتًا</translation>
+    </message>
+    <message id="downloadRetrying">
+        <source>Retrying in %1 s…</source>
+        <translation>إعادة المحاولة بعد %1 ث…</translation>
+    </message>
+    <message id="downloadFailedState">
+        <source>Failed</source>
+        <translation>فشل التنزيل</translation>
+    </message>
+    <message id="downloadAll">
+        <source>Download all</source>
+        <translation>تنزيل الكل</translation>
+    </message>
+    <message id="downloadAllProgress">
+        <source>%1 of %2 books saved</source>
+        <translation>حُفظ %1 من %2 كتاب</translation>
+    </message>
+    <message id="cancelAllDownloads">
+        <source>Cancel all downloads</source>
+        <translation>إلغاء كل التنزيلات</translation>
+    </message>
+    <message id="downloadsPanelTitle">
+        <source>Downloads</source>
+        <translation>التنزيلات</translation>
+    </message>
+    <message id="closeDownloadsPanel">
+        <source>Close downloads</source>
+        <translation>إغلاق التنزيلات</translation>
+    </message>
+    <message id="downloadsEmpty">
+        <source>No downloads</source>
+        <translation>لا توجد تنزيلات</translation>
+    </message>
+    <message id="pauseDownload">
+        <source>Pause</source>
+        <translation>إيقاف مؤقت</translation>
+    </message>
+    <message id="resumeDownload">
+        <source>Continue</source>
+        <translation>متابعة</translation>
+    </message>
+    <message id="retryDownload">
+        <source>Retry</source>
+        <translation>إعادة المحاولة</translation>
+    </message>
+    <message id="dismissDownload">
+        <source>Dismiss</source>
+        <translation>إزالة من القائمة</translation>
+    </message>
+    <message id="downloadSizeOf">
+        <source>%1 of %2</source>
+        <translation>%1 من %2</translation>
+    </message>
+    <message id="downloadSpeed">
+        <source>%1/s</source>
+        <translation>%1/ث</translation>
+    </message>
+    <message id="downloadMegabytes">
+        <source>%1 MB</source>
+        <translation>%1 م.ب</translation>
+    </message>
+    <message id="maxDownloadsSetting">
+        <source>Downloads at once</source>
+        <translation>عدد التنزيلات في آنٍ واحد</translation>
+    </message>
+    <message id="resumeDownloadsSetting">
+        <source>Continue downloads at start</source>
+        <translation>متابعة التنزيلات عند التشغيل</translation>
+    </message>
 </context>
 </TS>

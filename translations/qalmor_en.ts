@@ -531,5 +531,85 @@
         <source>Link within the book</source>
         <translation>Link within the book</translation>
     </message>
+    <message id="downloadFailedNotABook">
+        <source>“%1” was not downloaded: the server did not send a PDF file.</source>
+        <translation>“%1” was not downloaded: the server did not send a PDF file.</translation>
+    </message>
+    <message id="downloadQueued">
+        <source>Queued</source>
+        <translation>Queued</translation>
+    </message>
+    <message id="downloadPaused">
+        <source>Paused</source>
+        <translation>Paused</translation>
+    </message>
+    <message id="downloadRetrying">
+        <source>Retrying in %1 s…</source>
+        <translation>Retrying in %1 s…</translation>
+    </message>
+    <message id="downloadFailedState">
+        <source>Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message id="downloadAll">
+        <source>Download all</source>
+        <translation>Download all</translation>
+    </message>
+    <message id="downloadAllProgress">
+        <source>%1 of %2 books saved</source>
+        <translation>%1 of %2 books saved</translation>
+    </message>
+    <message id="cancelAllDownloads">
+        <source>Cancel all downloads</source>
+        <translation>Cancel all downloads</translation>
+    </message>
+    <message id="downloadsPanelTitle">
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message id="closeDownloadsPanel">
+        <source>Close downloads</source>
+        <translation>Close downloads</translation>
+    </message>
+    <message id="downloadsEmpty">
+        <source>No downloads</source>
+        <translation>No downloads</translation>
+    </message>
+    <message id="pauseDownload">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="resumeDownload">
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message id="retryDownload">
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message id="dismissDownload">
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message id="downloadSizeOf">
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="downloadSpeed">
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message id="downloadMegabytes">
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message id="maxDownloadsSetting">
+        <source>Downloads at once</source>
+        <translation>Downloads at once</translation>
+    </message>
+    <message id="resumeDownloadsSetting">
+        <source>Continue downloads at start</source>
+        <translation>Continue downloads at start</translation>
+    </message>
 </context>
 </TS>

@@ -531,5 +531,85 @@
         <source>Link within the book</source>
         <translation>بەستەرێک لەناو کتێبەکەدا</translation>
     </message>
+    <message id="downloadFailedNotABook">
+        <source>“%1” was not downloaded: the server did not send a PDF file.</source>
+        <translation>نەتوانرا «%1» دابگیرێت: ڕاژەکار پەڕگەیەکی PDFی نەنارد.</translation>
+    </message>
+    <message id="downloadQueued">
+        <source>Queued</source>
+        <translation>لە ڕیزدایە</translation>
+    </message>
+    <message id="downloadPaused">
+        <source>Paused</source>
+        <translation>ڕاگیراوە</translation>
+    </message>
+    <message id="downloadRetrying">
+        <source>Retrying in %1 s…</source>
+        <translation>هەوڵدانەوە دوای %1 چرکە…</translation>
+    </message>
+    <message id="downloadFailedState">
+        <source>Failed</source>
+        <translation>سەرکەوتوو نەبوو</translation>
+    </message>
+    <message id="downloadAll">
+        <source>Download all</source>
+        <translation>داگرتنی هەموو</translation>
+    </message>
+    <message id="downloadAllProgress">
+        <source>%1 of %2 books saved</source>
+        <translation>%1 لە %2 کتێب پاشەکەوت کران</translation>
+    </message>
+    <message id="cancelAllDownloads">
+        <source>Cancel all downloads</source>
+        <translation>هەڵوەشاندنەوەی هەموو داگرتنەکان</translation>
+    </message>
+    <message id="downloadsPanelTitle">
+        <source>Downloads</source>
+        <translation>داگرتنەکان</translation>
+    </message>
+    <message id="closeDownloadsPanel">
+        <source>Close downloads</source>
+        <translation>داخستنی داگرتنەکان</translation>
+    </message>
+    <message id="downloadsEmpty">
+        <source>No downloads</source>
+        <translation>هیچ داگرتنێک نییە</translation>
+    </message>
+    <message id="pauseDownload">
+        <source>Pause</source>
+        <translation>ڕاگرتن</translation>
+    </message>
+    <message id="resumeDownload">
+        <source>Continue</source>
+        <translation>بەردەوامبوون</translation>
+    </message>
+    <message id="retryDownload">
+        <source>Retry</source>
+        <translation>دووبارە هەوڵدانەوە</translation>
+    </message>
+    <message id="dismissDownload">
+        <source>Dismiss</source>
+        <translation>لابردن لە لیست</translation>
+    </message>
+    <message id="downloadSizeOf">
+        <source>%1 of %2</source>
+        <translation>%1 لە %2</translation>
+    </message>
+    <message id="downloadSpeed">
+        <source>%1/s</source>
+        <translation>%1/چرکە</translation>
+    </message>
+    <message id="downloadMegabytes">
+        <source>%1 MB</source>
+        <translation>%1 مێگابایت</translation>
+    </message>
+    <message id="maxDownloadsSetting">
+        <source>Downloads at once</source>
+        <translation>ژمارەی داگرتن لە یەک کاتدا</translation>
+    </message>
+    <message id="resumeDownloadsSetting">
+        <source>Continue downloads at start</source>
+        <translation>بەردەوامبوونی داگرتنەکان لە کاتی دەستپێکردن</translation>
+    </message>
 </context>
 </TS>

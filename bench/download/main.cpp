@@ -5,7 +5,9 @@
 //
 // Like the program, which prepares its downloader once its first frame is on
 // screen, the tool prepares the downloader before the first download;
-// --no-prepare leaves that work to the first download.
+// --no-prepare leaves that work to the first download. --resume downloads once
+// (run.py's server cuts that transfer) and continues the partial file with a
+// second call, printing what the second one received.
 #include "platform/filedownloader.h"
 
 #include <QCoreApplication>
@@ -68,6 +70,22 @@ QCoro::Task<int> run(QString url, QString path, bool prepare)
     co_return warm.result.ok() ? 0 : 1;
 }
 
+// --resume: the server cuts the first transfer; the second call continues the same partial file.
+QCoro::Task<int> runResume(QString url, QString path)
+{
+    FileDownloader downloader;
+    downloader.prepare();
+    FileDownloader::Resume resume;
+    const FileDownloader::Result cut = co_await downloader.download(QUrl(url), path, {}, {}, &resume);
+    const qint64 kept = resume.partSize();
+    const FileDownloader::Result rest = co_await downloader.download(QUrl(url), path, {}, {}, &resume);
+    std::printf("{\"ok\": %s, \"first_outcome\": %d, \"kept\": %lld, \"resumed\": %s, "
+                "\"second_bytes\": %lld}\n",
+                rest.ok() ? "true" : "false", int(cut.outcome), static_cast<long long>(kept),
+                rest.resumed ? "true" : "false", static_cast<long long>(rest.bytesWritten));
+    co_return rest.ok() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,9 +93,21 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool prepare = !args.removeAll(QStringLiteral("--no-prepare"));
+    const bool resume = args.removeAll(QStringLiteral("--resume"));
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: qalmor-download-bench [--no-prepare] URL OUTPUT-FILE\n");
+        std::fprintf(stderr, "usage: qalmor-download-bench [--no-prepare | --resume] URL OUTPUT-FILE\n");
         return 2;
+    }
+    if (resume) {
+        int exitCode = 1;
+        QTimer::singleShot(0, &app, [&] {
+            [](QString url, QString path, int *code) -> QCoro::Task<> {
+                *code = co_await runResume(url, path);
+                QCoreApplication::quit();
+            }(args.at(1), args.at(2), &exitCode);
+        });
+        app.exec();
+        return exitCode;
     }
     int exitCode = 1;
     QTimer::singleShot(0, &app, [&] {

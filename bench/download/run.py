@@ -6,6 +6,7 @@ process) and warm (a second download of the same file in the same process).
 
 Usage: bench/download/run.py [--build build] [--sizes 5,20,200] [--rounds 5]
                              [--tool PATH] [--realtime]
+       bench/download/run.py --resume 200   (bytes sent to finish a 200 MB book cut at 90 %)
 
 The server is started here on 127.0.0.1 and serves each file with sendfile(),
 so that neither client waits on it. Peak memory of the children comes from
@@ -43,6 +44,84 @@ class SendfileHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class RangeHandler(http.server.BaseHTTPRequestHandler):
+    """Serves files with an ETag, honours Range with If-Range, cuts the first whole
+    transfer of a file at `cut_fraction`, and counts the body bytes it sends."""
+    protocol_version = "HTTP/1.1"
+    root = "."
+    cut_fraction = 0.9
+    cut_done = set()
+    sent = []  # (status, body bytes) per request
+
+    def do_GET(self):
+        path = os.path.join(self.root, os.path.basename(self.path))
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        size = os.path.getsize(path)
+        etag = '"%d-%d"' % (size, int(os.path.getmtime(path)))
+        start, status = 0, 200
+        rng = self.headers.get("Range", "")
+        if rng.startswith("bytes=") and self.headers.get("If-Range", etag) == etag:
+            start = int(rng[6:].split("-")[0])
+            status = 206
+        length = size - start
+        cut = status == 200 and path not in RangeHandler.cut_done
+        if cut:
+            RangeHandler.cut_done.add(path)
+            length = int(size * RangeHandler.cut_fraction)
+        self.send_response(status)
+        self.send_header("Content-Type", "application/pdf")
+        self.send_header("ETag", etag)
+        self.send_header("Content-Length", str(size - start))
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        self.end_headers()
+        self.wfile.flush()
+        with open(path, "rb") as f:
+            self.connection.sendfile(f, offset=start, count=length)
+        RangeHandler.sent.append((status, length))
+        if cut:
+            self.close_connection = True
+            self.connection.shutdown(2)
+
+    def log_message(self, *args):
+        pass
+
+
+def resume_figure(tool, size_mb, tmp):
+    """Bytes the server sends to finish a file of size_mb cut at 90 %."""
+    served = os.path.join(tmp, "resume-served")
+    os.makedirs(served, exist_ok=True)
+    name = "book-%d.pdf" % size_mb
+    with open(os.path.join(served, name), "wb") as f:
+        f.write(b"%PDF-1.7\n")
+        chunk = os.urandom(1 << 20)
+        for _ in range(size_mb):
+            f.write(chunk)
+    size = os.path.getsize(os.path.join(served, name))
+    RangeHandler.root = served
+    server = Server(("127.0.0.1", 0), RangeHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/%s" % (server.server_address[1], name)
+    target = os.path.join(tmp, "resumed.pdf")
+    proc = subprocess.run([tool, "--resume", url, target], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    server.shutdown()
+    if proc.returncode != 0:
+        sys.exit("resume failed: %s %s" % (proc.stdout.decode(), proc.stderr.decode()))
+    report = json.loads(proc.stdout.decode())
+    with open(target, "rb") as a, open(os.path.join(served, name), "rb") as b:
+        identical = a.read() == b.read()
+    after_cut = sum(n for _, n in RangeHandler.sent[1:])
+    remaining = size - int(size * RangeHandler.cut_fraction)
+    print("Resume of a %d MB book cut at 90 %%: the server sent %d bytes after the cut (%s), "
+          "the remaining 10 %% is %d bytes; goal <= %d (remaining + 1 MiB): %s; file identical: %s."
+          % (size_mb, after_cut, ", ".join("%d" % s for s, _ in RangeHandler.sent[1:]), remaining,
+             remaining + (1 << 20), "met" if after_cut <= remaining + (1 << 20) else "NOT met",
+             "yes" if identical else "NO"))
+    os.remove(target)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -87,6 +166,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--tool", help="another build of qalmor-download-bench (an older one "
                         "prints no warm figure)")
+    parser.add_argument("--resume", type=int, metavar="MB",
+                        help="only the resume figure: bytes sent to finish a book of MB cut at 90 %%")
     parser.add_argument("--realtime", action="store_true",
                         help="run server and clients at real-time priority (chrt -f 50, needs "
                         "root): on a machine busy with other work the figures then show the "
@@ -98,6 +179,13 @@ def main():
         os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(50))
     if not os.access(tool, os.X_OK):
         sys.exit("build qalmor-download-bench first: cmake --build %s" % args.build)
+
+    if args.resume:
+        print("Load average at the start: %s" % load_average())
+        with tempfile.TemporaryDirectory() as tmp:
+            resume_figure(tool, args.resume, tmp)
+        print("Load average at the end: %s" % load_average())
+        return
 
     with tempfile.TemporaryDirectory() as tmp:
         served = os.path.join(tmp, "served")

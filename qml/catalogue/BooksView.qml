@@ -49,6 +49,20 @@ Page {
             onClear: booksState.searchCleared()
         }
 
+        DownloadAllBar {
+            Layout.fillWidth: true
+            available: bookList.count > 0
+            collect: () => {
+                const all = []
+                for (let row = 0; row < bookList.count; ++row) {
+                    const args = booksState.downloadArgs(row, qsTrId("category"), qsTrId("untitled"))
+                    if (args.url !== undefined)
+                        all.push(args)
+                }
+                return all
+            }
+        }
+
         HandlingDataView {
             Layout.fillWidth: true
             Layout.fillHeight: true

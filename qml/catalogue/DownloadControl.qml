@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Qalmor
 
 // The trailing control of an online book card, by the download manager's
-// state: a done mark for a saved book, a ring with the percentage and a
-// cancel cross while the book's URL downloads, else a download button.
+// state: a done mark for a saved book; while the book's URL is listed, a ring
+// with the percentage (or "Queued", "Retrying in 4 s…", "Paused"), a pause or
+// continue button and a cancel cross; else a download button.
 Item {
     id: root
     property string url
@@ -19,17 +20,29 @@ Item {
     property bool saved: false
     property bool downloading: false
     property real fraction: 0
+    // "queued", "downloading", "retrying", "paused" ("" counts as downloading while downloading).
+    property string downloadState: ""
+    property int retrySeconds: 0
     signal downloadRequested()
 
     readonly property bool dark: Theme.dark
     readonly property string percentText: Math.round(Math.max(0, Math.min(1, fraction)) * 100) + "%"
+    readonly property bool paused: downloadState === "paused"
+    readonly property string stateText: downloadState === "queued" ? qsTrId("downloadQueued")
+                                      : downloadState === "retrying" ? qsTrId("downloadRetrying").arg(retrySeconds)
+                                      : paused ? qsTrId("downloadPaused") + " " + percentText
+                                      : percentText
 
-    // One size in every state, that of the running download, so that the star and the other
-    // parts of the card keep their places when the state changes.
+    // One size in every state, that of the widest text, so that the star and the other parts of
+    // the card keep their places when the state changes.
     TextMetrics { id: widestPercent; text: "100%"; font.pixelSize: 12 }
-    readonly property real percentWidth: Math.ceil(widestPercent.advanceWidth) + 2
+    TextMetrics { id: queuedText; text: qsTrId("downloadQueued"); font.pixelSize: 12 }
+    TextMetrics { id: retryingText; text: qsTrId("downloadRetrying").arg(16); font.pixelSize: 12 }
+    TextMetrics { id: pausedText; text: qsTrId("downloadPaused") + " 100%"; font.pixelSize: 12 }
+    readonly property real percentWidth: Math.ceil(Math.max(widestPercent.advanceWidth, queuedText.advanceWidth,
+                                                            retryingText.advanceWidth, pausedText.advanceWidth)) + 2
     readonly property real cancelSize: 28
-    implicitWidth: 4 + 22 + 6 + percentWidth + 4 + cancelSize
+    implicitWidth: 4 + 22 + 6 + percentWidth + 4 + cancelSize * 2
     implicitHeight: cancelSize
 
     Loader {
@@ -62,14 +75,17 @@ Item {
             objectName: "downloadProgress"
             spacing: 0
             Accessible.role: Accessible.ProgressBar
-            Accessible.name: root.percentText
+            Accessible.name: root.stateText
             Item { Layout.preferredWidth: 4 }
             ProgressRing {
                 Layout.preferredWidth: 22
                 Layout.preferredHeight: 22
                 strokeWidth: 2
-                indeterminate: !root.showFraction || root.fraction === 0
+                // A paused ring stands still at its fraction.
+                indeterminate: !root.paused && (!root.showFraction || root.fraction === 0
+                                                || root.downloadState === "queued" || root.downloadState === "retrying")
                 value: root.fraction
+                opacity: root.paused ? 0.5 : 1
             }
             Item { Layout.preferredWidth: 6 }
             Label {
@@ -77,35 +93,26 @@ Item {
                 objectName: "percentLabel"
                 Layout.preferredWidth: root.percentWidth
                 horizontalAlignment: Text.AlignHCenter
-                text: root.percentText
+                text: root.stateText
                 font.pixelSize: 12
                 color: root.dark ? "white" : "#0F172A"
             }
             Item { Layout.fillWidth: true }
-            AbstractButton {
-                id: cancelButton
+            CardIconButton {
+                objectName: root.paused ? "resumeDownloadButton" : "pauseDownloadButton"
+                size: root.cancelSize
+                dark: root.dark
+                iconName: root.paused ? "play" : "pause"
+                accessibleName: (root.paused ? qsTrId("resumeDownload") : qsTrId("pauseDownload")) + ": " + root.bookTitle
+                onClicked: root.paused ? DownloadManager.resume(root.url) : DownloadManager.pause(root.url)
+            }
+            CardIconButton {
                 objectName: "cancelDownloadButton"
-                Layout.preferredWidth: root.cancelSize
-                Layout.preferredHeight: root.cancelSize
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTrId("cancel") + " " + root.percentText
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
+                size: root.cancelSize
+                dark: root.dark
+                iconName: "close"
+                accessibleName: qsTrId("cancel") + " " + root.stateText
                 onClicked: DownloadManager.cancel(root.url)
-                background: Rectangle {
-                    radius: width / 2
-                    color: cancelButton.hovered || cancelButton.pressed
-                           ? (root.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.08)) : "transparent"
-                    FocusRing { shown: cancelButton.visualFocus; radius: width / 2 + 2 }
-                }
-                contentItem: Item {
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: "close"
-                        size: 18
-                        color: root.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
-                    }
-                }
             }
         }
     }

@@ -19,6 +19,8 @@ BookCard {
     required property bool saved
     required property bool downloading
     required property real progress
+    required property string downloadState
+    required property int retrySeconds
     required property bool starred
     // The search tab shows the per-visit star and the ring's fraction.
     property bool searchCard: false
@@ -44,6 +46,8 @@ BookCard {
             saved: card.saved
             downloading: card.downloading
             fraction: card.progress
+            downloadState: card.downloadState
+            retrySeconds: card.retrySeconds
             showFraction: card.searchCard
             downloadable: card.openable && card.hasId
             onDownloadRequested: card.downloadRequested(card.index)

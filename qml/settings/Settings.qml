@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qalmor
 
-// The Settings tab: one card with the theme row and the language row.
+// The Settings tab: a card with the theme row and the language row, and one with the downloads'.
 Page {
     id: settingsPage
     objectName: "settingsScreen"
@@ -39,6 +39,11 @@ Page {
         CataloguesSection {
             Layout.fillWidth: true
             Layout.topMargin: 16
+        }
+        Item { Layout.preferredHeight: 12 }
+        SettingCard {
+            Layout.fillWidth: true
+            DownloadSettings { width: parent.width }
         }
         Item { Layout.fillHeight: true }
     }

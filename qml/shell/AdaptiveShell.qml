@@ -37,6 +37,9 @@ FocusScope {
     // A screen pushed over the shell has its own Control+F (its search field).
     Shortcut { sequences: ["Ctrl+F"]; enabled: shell.visible; onActivated: shell.go(2) }
     Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.goFromAnywhere(3) }
+    // The downloads panel, over any screen.
+    Shortcut { sequences: ["Ctrl+J"]; onActivated: downloadsPanel.visible ? downloadsPanel.close() : downloadsPanel.open() }
+    DownloadsPanel { id: downloadsPanel }
 
     DesktopAppBar {
         id: appBar
@@ -46,6 +49,7 @@ FocusScope {
         title: shell.labels[shell.index]
         onSearchRequested: shell.go(2)
         onSettingsRequested: shell.go(3)
+        onDownloadsRequested: downloadsPanel.open()
     }
 
     RowLayout {

@@ -3,12 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qalmor
 
-// The shell's app bar: the current tab's name and two quick buttons (Search, Settings).
+// The shell's app bar: the current tab's name and quick buttons (Downloads, Search, Settings).
 ToolBar {
     id: bar
     property string title
     signal searchRequested()
     signal settingsRequested()
+    signal downloadsRequested()
 
     implicitHeight: 52
     background: DiagonalGradientBox {
@@ -35,6 +36,33 @@ ToolBar {
             color: Theme.appBarForeground
             Accessible.role: Accessible.Heading
             Accessible.name: text
+        }
+        ToolButton {
+            id: downloadsButton
+            objectName: "appBarDownloadsButton"
+            Accessible.name: qsTrId("downloadsPanelTitle")
+            contentItem: AppIcon { name: "download"; color: Theme.appBarForeground }
+            onClicked: bar.downloadsRequested()
+            BarToolTip { text: qsTrId("downloadsPanelTitle") + " (Ctrl+J)" }
+            FocusRing { shown: downloadsButton.visualFocus; radius: height / 2 }
+            // How many downloads are listed, on the button's corner.
+            Rectangle {
+                visible: DownloadManager.listedCount > 0
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 4
+                width: Math.max(16, badge.implicitWidth + 6)
+                height: 16
+                radius: 8
+                color: "#0A8510"
+                Label {
+                    id: badge
+                    anchors.centerIn: parent
+                    text: DownloadManager.listedCount
+                    color: "white"
+                    font.pixelSize: 10
+                }
+            }
         }
         ToolButton {
             id: searchButton

@@ -37,6 +37,8 @@ Item {
         case "download": return "M12 3 V15 M7 10 L12 15 L17 10 M4 19 H20"
         case "downloadDone": return "M5 12 L10 17 L19 7 M4 21 H20"
         case "close": return "M6 6 L18 18 M18 6 L6 18"
+        case "pause": return "M8 5 V19 M16 5 V19"
+        case "play": return "M7 4 L19 12 L7 20 Z"
         case "star": return "M12 2.8 L14.8 8.9 L21.5 9.6 L16.5 14.1 L17.9 20.7 L12 17.3 L6.1 20.7 L7.5 14.1 L2.5 9.6 L9.2 8.9 Z"
         case "deleteOutline": return "M4 6 H20 M9 6 V3.5 H15 V6 M6 6 L7 21 H17 L18 6 M10 10 V17 M14 10 V17"
         case "refresh": return "M20 12 A8 8 0 1 1 17.7 6.3 M20 3 V8 H15"

@@ -155,8 +155,10 @@ int main(int argc, char *argv[])
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
     DownloadManager::instance()->setDocumentsFolder(documents);
-    // Before any download starts: the category counts and partial files a crash left behind.
-    LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder());
+    // Before any download starts: the downloads of the last run are listed again (as paused),
+    // then the category counts and the partial files no listed download owns are repaired.
+    const QSet<QString> listedPartialFiles = DownloadManager::instance()->restore();
+    LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder(), listedPartialFiles);
     // Online books are read from copies in a folder of the program's own; what a run that ended
     // without closing its readers left there goes now, while this program holds the library.
     QString copiesError;

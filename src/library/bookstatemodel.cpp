@@ -17,7 +17,7 @@ BookStateModel::BookStateModel(DownloadManager *downloads, QObject *parent)
     // The manager reports starts, progress, ends and changes of the saved books.
     connect(m_downloads, &DownloadManager::changed, this, [this] {
         watchBooksBox();
-        emitChanged({SavedRole, DownloadingRole, ProgressRole});
+        emitChanged({SavedRole, DownloadingRole, ProgressRole, DownloadStateRole, RetrySecondsRole});
     });
     watchBooksBox();
     connect(this, &QAbstractProxyModel::sourceModelChanged, this, &BookStateModel::findSourceRoles);
@@ -87,6 +87,10 @@ QVariant BookStateModel::data(const QModelIndex &index, int role) const
     }
     case StarredRole:
         return m_stars.contains(starKey(index.row()));
+    case DownloadStateRole:
+        return m_downloads ? m_downloads->states().value(sourceText(index, m_urlRole)).toString() : QString();
+    case RetrySecondsRole:
+        return m_downloads ? m_downloads->retrySeconds().value(sourceText(index, m_urlRole), 0).toInt() : 0;
     default:
         return QIdentityProxyModel::data(index, role);
     }
@@ -100,6 +104,8 @@ QHash<int, QByteArray> BookStateModel::roleNames() const
     names.insert(ProgressRole, "progress");
     names.insert(FavoriteRole, "favorite");
     names.insert(StarredRole, "starred");
+    names.insert(DownloadStateRole, "downloadState");
+    names.insert(RetrySecondsRole, "retrySeconds");
     return names;
 }
 

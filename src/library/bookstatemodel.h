@@ -14,6 +14,8 @@ class DownloadManager;
 //   saved       bool  the book key is in `mybooks`
 //   downloading bool  a download of the URL runs
 //   progress    real  fraction received, 0.0 to 1.0 (0.0 also while the length is unknown)
+//   downloadState string "queued", "downloading", "retrying", "paused", or "" when not listed
+//   retrySeconds int   seconds before a waiting download is tried again
 //   favorite    bool  the saved record's `favorite` is true
 //   starred     bool  starred during this visit (toggleStar); kept nowhere else
 // QML: BookStateModel { sourceModel: provider.searchResults }
@@ -29,6 +31,8 @@ public:
         ProgressRole,
         FavoriteRole,
         StarredRole,
+        DownloadStateRole,
+        RetrySecondsRole,
     };
 
     explicit BookStateModel(QObject *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "library/libraryrecords.h"
+#include "library/strayfiles.h"
 
 #include "library/bookfilename.h"
 #include "platform/box.h"
@@ -177,9 +178,22 @@ QString LibraryRecords::pathForBook(const QString &folder, const QString &key, c
     }
     for (int n = 2; n < 100; ++n)
         candidates << dir + BookFileName::withKey(title, key + QStringLiteral("_%1").arg(n));
+    // A file no record owns is the user's: it is left alone and the next free name is taken.
+    // The book's own earlier file is its to replace.
+    auto onDisk = [&ownPath](const QString &path) {
+        return QFileInfo::exists(path) && !(!ownPath.isEmpty() && samePath(path, ownPath));
+    };
     for (const QString &candidate : candidates) {
-        if (!containsPath(taken, candidate))
+        if (containsPath(taken, candidate))
+            continue;
+        if (!onDisk(candidate))
             return candidate;
+        const QString base = candidate.chopped(4);  // without ".pdf"
+        for (int n = 2; n < 1000; ++n) {
+            const QString numbered = base + QStringLiteral(" (%1).pdf").arg(n);
+            if (!containsPath(taken, numbered) && !onDisk(numbered))
+                return numbered;
+        }
     }
     return {};
 }
@@ -303,7 +317,8 @@ int LibraryRecords::finishInterruptedDeletes(QStringList *errors)
     return finished;
 }
 
-LibraryRecords::Repair LibraryRecords::repairAtStartup(const QString &documentsFolder)
+LibraryRecords::Repair LibraryRecords::repairAtStartup(const QString &documentsFolder,
+                                                      const QSet<QString> &partialFilesToKeep)
 {
     // A delete cut short is finished first; the counts are then brought in line with what is left.
     QStringList deleteErrors;
@@ -311,18 +326,7 @@ LibraryRecords::Repair LibraryRecords::repairAtStartup(const QString &documentsF
     Repair repair = repairCounts();
     repair.deletesFinished = deletesFinished;
     repair.errors << deleteErrors;
-    if (!documentsFolder.isEmpty()) {
-        const QDir folder(documentsFolder);
-        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : names) {
-            if (!FileDownloader::isPartialFileName(name))
-                continue;
-            if (QFile::remove(folder.filePath(name)))
-                ++repair.partialFilesRemoved;
-            else
-                repair.errors << QStringLiteral("cannot remove %1").arg(folder.filePath(name));
-        }
-    }
+    repair.partialFilesRemoved = removeStrayPartialFiles(documentsFolder, partialFilesToKeep, &repair.errors);
     for (const QString &error : std::as_const(repair.errors))
         qCWarning(lcLibrary) << "start-up repair:" << error;
     if (repair.changedSomething())

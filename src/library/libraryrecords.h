@@ -74,7 +74,9 @@ public:
     // Where a book's PDF goes in `folder`: the file name made from its title,
     // unless another book's record (or `reservedByOthers`, paths of transfers
     // still running for other books) already has that path; then the book key
-    // is added to the name. A book downloaded again keeps its own path.
+    // is added to the name. A book downloaded again keeps its own path. A file
+    // on disk that no record owns (the user's own "Thesis.pdf") is never
+    // replaced: the next free name is taken ("Thesis (2).pdf").
     QString pathForBook(const QString &folder, const QString &key, const QString &title,
                         const QSet<QString> &reservedByOthers = {}) const;
 
@@ -87,6 +89,8 @@ public:
     // names it (a book downloaded again over its own file). What an undo
     // cannot write is logged and left to repairAtStartup.
     bool saveDownloadedBook(const BookDownload &book, const QString &path, QString *error = nullptr);
+    // True when a book record names `path`.
+    bool pathIsRecorded(const QString &path) const { return otherBookUsesPath(QString(), path); }
 
     // Tests: called after each record a save writes (1 book, 2 subcategory,
     // 3 category), after deleteBook removes a book's file (4) and its record
@@ -114,7 +118,9 @@ public:
     // `documentsFolder` (only names FileDownloader::isPartialFileName gives;
     // no other file is touched). A subcategory's count is the number of
     // downloads filed there, so a count above the number of its books stays.
-    Repair repairAtStartup(const QString &documentsFolder);
+    // Partial files named in `partialFilesToKeep` (absolute paths: those of
+    // downloads still listed) stay.
+    Repair repairAtStartup(const QString &documentsFolder, const QSet<QString> &partialFilesToKeep = {});
     Repair repairCounts();
 
     // True when `mybooks` is open and holds `key`. Never opens the box.

@@ -130,9 +130,22 @@ void FileDownloader::setTimeouts(std::chrono::milliseconds sendTimeout,
     m_receiveTimeout = receiveTimeout;
 }
 
+qint64 FileDownloader::Resume::partSize() const
+{
+    return partPath.isEmpty() ? 0 : QFileInfo(partPath).size();
+}
+
 QCoro::Task<FileDownloader::Result> FileDownloader::download(
     QUrl url, QString targetPath, std::shared_ptr<CancelToken> cancelToken,
     ProgressCallback onProgress)
+{
+    co_return co_await download(std::move(url), std::move(targetPath), std::move(cancelToken),
+                                std::move(onProgress), nullptr);
+}
+
+QCoro::Task<FileDownloader::Result> FileDownloader::download(
+    QUrl url, QString targetPath, std::shared_ptr<CancelToken> cancelToken,
+    ProgressCallback onProgress, Resume *resume)
 {
     configureAllocatorForStreaming();
     Result result;
@@ -152,35 +165,87 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         result.outcome = Outcome::DiskFull;
         co_return result;
     }
-    QTemporaryFile part(target.absolutePath() + QLatin1Char('/') + partialFileTemplate);
-    if (!part.open()) {
+    Resume once;
+    Resume &state = resume ? *resume : once;
+    if (state.partPath.isEmpty() || !QFileInfo(state.partPath).isFile()) {
+        QTemporaryFile created(target.absolutePath() + QLatin1Char('/') + partialFileTemplate);
+        if (!created.open()) {
+            result.outcome = Outcome::FileError;
+            co_return result;
+        }
+        created.setAutoRemove(false);
+        state = Resume{created.fileName(), {}, -1};
+    }
+    QFile part(state.partPath);
+    if (!part.open(QIODevice::ReadWrite)) {
         result.outcome = Outcome::FileError;
         co_return result;
     }
+    // Without a validator nothing can be asked for by range: the file starts over.
+    if (state.validator.isEmpty() && part.size() > 0)
+        part.resize(0);
+    part.seek(part.size());
+    auto dropPart = [&part, &state] {
+        part.close();
+        QFile::remove(part.fileName());
+        state = Resume{};
+    };
 
     // Redirects are followed here rather than by the network layer, which in
     // Qt 6.4 can hand back the headers of a redirect with the final body.
-    QUrl current = url;
-    for (int redirects = 0;; ++redirects) {
-        QUrl next;
-        result.outcome = co_await fetchOnce(current, part, cancelToken.get(), onProgress, result, next);
-        if (result.outcome != Outcome::Completed || next.isEmpty())
-            break;
-        next = current.resolved(next);
-        const bool downgrade = current.scheme().toLower() == QLatin1String("https")
-            && next.scheme().toLower() == QLatin1String("http");
-        if (redirects >= maxRedirects || !isHttpUrl(next) || downgrade) {
-            result.outcome = Outcome::NetworkError;
-            break;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool startOver = false;
+        QUrl current = url;
+        for (int redirects = 0;; ++redirects) {
+            QUrl next;
+            result.outcome = co_await fetchOnce(current, part, cancelToken.get(), onProgress, result, next,
+                                                state, startOver);
+            if (result.outcome != Outcome::Completed || next.isEmpty())
+                break;
+            next = current.resolved(next);
+            const bool downgrade = current.scheme().toLower() == QLatin1String("https")
+                && next.scheme().toLower() == QLatin1String("http");
+            if (redirects >= maxRedirects || !isHttpUrl(next) || downgrade) {
+                result.outcome = Outcome::NetworkError;
+                break;
+            }
+            current = next;
         }
-        current = next;
+        if (!startOver)
+            break;
+        // The server cannot continue this file (416, or a range that is not the one asked
+        // for): it is fetched whole once more.
+        part.resize(0);
+        part.seek(0);
+        state.validator.clear();
+        state.total = -1;
+        result.resumed = false;
     }
-    if (result.outcome != Outcome::Completed)
+    if (result.outcome != Outcome::Completed) {
+        // A kept partial file is continued by the next call; a refused body never is.
+        if (!resume || result.outcome == Outcome::NotAccepted || part.size() == 0)
+            dropPart();
         co_return result;
+    }
 
     if (!part.flush()) {
         result.outcome = writeFailure(part);
+        dropPart();
         co_return result;
+    }
+    // Pieces from several connections: the file must be exactly as long as announced.
+    if (state.total >= 0 && part.size() != state.total) {
+        result.outcome = Outcome::NetworkError;
+        dropPart();
+        co_return result;
+    }
+    if (!m_acceptPrefix.isEmpty()) {
+        part.seek(0);
+        if (part.read(m_acceptPrefix.size()) != m_acceptPrefix) {
+            result.outcome = Outcome::NotAccepted;
+            dropPart();
+            co_return result;
+        }
     }
     part.close();
     // The partial file is private while it grows; the finished book is an ordinary document
@@ -191,30 +256,38 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     std::filesystem::rename(toFsPath(part.fileName()), toFsPath(target.absoluteFilePath()), error);
     if (error) {
         result.outcome = Outcome::FileError;
+        dropPart();
         co_return result;
     }
-    part.setAutoRemove(false);
+    state = Resume{};
     co_return result;
 }
 
 QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
     const QUrl &url, QFile &part, CancelToken *cancelToken, const ProgressCallback &onProgress,
-    Result &result, QUrl &redirectTarget)
+    Result &result, QUrl &redirectTarget, Resume &resume, bool &startOver)
 {
     const QString folder = QFileInfo(part.fileName()).absolutePath();
     qint64 nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
     const QString origin = originOf(url);
     // Sent again once on a new connection when a kept one turns out closed by the server.
     for (bool firstTry = true;; firstTry = false) {
+        qint64 offset = part.pos();  // bytes of the file already on disk
+        HttpExchange::Headers headers{{"Accept", "*/*"}, {"User-Agent", "QalmorLibrary"}};
+        if (offset > 0) {
+            headers.append({"Range", "bytes=" + QByteArray::number(offset) + '-'});
+            headers.append({"If-Range", resume.validator});
+        }
         std::unique_ptr<HttpExchange, ExchangeDeleter> exchange(new HttpExchange(
-            "GET", url, {{"Accept", "*/*"}, {"User-Agent", "QalmorLibrary"}}, {},
-            m_maxBytes - result.bytesWritten));
+            "GET", url, headers, {}, m_maxBytes - offset));
         HttpExchange *x = exchange.get();
         x->setSocketBufferBytes(socketBufferBytes);
         x->keepAlive(takeIdleConnection(origin));
 
         std::optional<Outcome> failure; // set by whatever stopped the transfer early
         bool isRedirect = false;        // a 3xx with a target: its body is not the book
+        bool headSeen = false;
+        qint64 total = -1;              // the whole file's length, as far as this reply tells
         // Aborting from inside one of the exchange's own signals would end this frame under it,
         // so the abort runs from the event loop; data that arrives before it is not written.
         auto failWith = [&failure, x](Outcome outcome) {
@@ -230,25 +303,85 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
         receiveTimer.setSingleShot(true);
         QObject::connect(&sendTimer, &QTimer::timeout, x, [&] { failWith(Outcome::SendTimeout); });
         QObject::connect(&receiveTimer, &QTimer::timeout, x, [&] { failWith(Outcome::ReceiveTimeout); });
-        auto heardFromServer = [&] {
+        QObject::connect(x, &HttpExchange::requestSent, x, [&] {
             sendTimer.stop();
             receiveTimer.start(m_receiveTimeout);
-        };
-        QObject::connect(x, &HttpExchange::requestSent, x, heardFromServer);
-        QObject::connect(x, &HttpExchange::dataArrived, x, heardFromServer);
+        });
+        // Until the final head has come, only the head counts as an answer: interim replies
+        // ("100 Continue", sent for ever) do not hold the time-out off.
+        QObject::connect(x, &HttpExchange::dataArrived, x, [&] {
+            if (headSeen)
+                receiveTimer.start(m_receiveTimeout);
+        });
 
         QObject::connect(x, &HttpExchange::headReceived, x, [&] {
+            headSeen = true;
+            sendTimer.stop();
+            receiveTimer.start(m_receiveTimeout);
             const int status = x->statusCode();
             result.httpStatus = status;
             isRedirect = isRedirectStatus(status) && !x->header("Location").isEmpty();
-            if (!isSuccessStatus(status) && !isRedirect) {
+            if (isRedirect)
+                return;
+            if (status == 416 && offset > 0) {
+                startOver = true;
+                failWith(Outcome::NetworkError);
+                return;
+            }
+            if (!isSuccessStatus(status)) {
+                bool isNumber = false;
+                const int seconds = x->header("Retry-After").trimmed().toInt(&isNumber);
+                result.retryAfterSeconds = isNumber && seconds >= 0 ? seconds : -1;
                 failWith(Outcome::HttpStatus); // do not store an error page
                 return;
             }
+            const QByteArray encoding = x->header("Content-Encoding").trimmed().toLower();
+            if (!m_acceptPrefix.isEmpty() && !encoding.isEmpty() && encoding != "identity") {
+                failWith(Outcome::NotAccepted);
+                return;
+            }
+            if (status == 206) {
+                // "bytes first-last/total": only the rest of this very file is appended.
+                const QByteArray range = x->header("Content-Range").trimmed();
+                const qsizetype dash = range.indexOf('-');
+                const qsizetype slash = range.indexOf('/');
+                bool firstOk = false;
+                const qint64 first = range.startsWith("bytes ") && dash > 6
+                    ? range.mid(6, dash - 6).toLongLong(&firstOk) : -1;
+                if (offset == 0 || !firstOk || first != offset || slash < 0) {
+                    startOver = true;
+                    failWith(Outcome::NetworkError);
+                    return;
+                }
+                bool totalOk = false;
+                total = range.mid(slash + 1).toLongLong(&totalOk);
+                if (!totalOk)
+                    total = -1;
+                // Another length than the file began with: not the same file any more.
+                if (resume.total >= 0 && total != resume.total) {
+                    startOver = true;
+                    failWith(Outcome::NetworkError);
+                    return;
+                }
+                result.resumed = true;
+            } else {
+                if (offset > 0) {
+                    // A whole body, not the rest: the file starts over.
+                    part.resize(0);
+                    part.seek(0);
+                    offset = 0;
+                }
+                total = x->contentLength();
+                const QByteArray etag = x->header("ETag").trimmed();
+                // A weak tag cannot ask for a range; the date can.
+                resume.validator = !etag.isEmpty() && !etag.startsWith("W/") ? etag
+                                                                             : x->header("Last-Modified").trimmed();
+            }
+            resume.total = total;
             // An announced length that cannot fit is refused before a byte is written (a length
             // past maxBytes() the exchange refuses itself).
             const qint64 length = x->contentLength();
-            if (isRedirect || length < 0)
+            if (length < 0)
                 return;
             const qint64 free = freeSpace(folder);
             if (free >= 0 && free - length < m_freeSpaceMargin)
@@ -270,7 +403,7 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
                 }
             }
             if (onProgress)
-                onProgress(x->bodyBytes(), x->contentLength());
+                onProgress(offset + x->bodyBytes(), total);
         });
         if (cancelToken) {
             QObject::connect(cancelToken, &CancelToken::cancelled, x,

@@ -40,14 +40,30 @@ public:
         FileError,         // temporary file not writable or rename failed
         TooLarge,          // the body passed maxBytes()
         DiskFull,          // free space fell below freeSpaceMargin(), or the disk was full
+        NotAccepted,       // the body is not what acceptBody() takes, or is sent encoded
     };
     Q_ENUM(Outcome)
 
     struct Result {
         Outcome outcome = Outcome::NetworkError;
         int httpStatus = 0;
-        qint64 bytesWritten = 0;
+        qint64 bytesWritten = 0;   // body bytes received by this call (a resumed file holds more)
+        int retryAfterSeconds = -1; // the Retry-After of a refusal, in seconds, or -1
+        bool resumed = false;       // the transfer continued a partial file with a range
         bool ok() const { return outcome == Outcome::Completed; }
+    };
+
+    // A transfer that can continue where an earlier, broken one stopped. The partial file is
+    // kept when the transfer fails or is cancelled, and the next call with the same Resume
+    // asks only for the missing bytes: "Range: bytes=N-" with "If-Range: <validator>". A 206
+    // whose Content-Range starts at N is appended; a 200 (no ranges, or the file changed), a
+    // 416 or any other Content-Range starts the file over, so nothing is ever appended to a
+    // file that changed on the server. The finished file must have the announced length.
+    struct Resume {
+        QString partPath;     // the partial file; "" until the first call makes one
+        QByteArray validator; // strong ETag, else Last-Modified, of the response the file began with
+        qint64 total = -1;    // the whole file's announced length, or -1
+        qint64 partSize() const;
     };
 
     // (bytes received, total bytes); total is -1 when the server sent no length.
@@ -83,13 +99,22 @@ public:
     QCoro::Task<Result> download(QUrl url, QString targetPath,
                                  std::shared_ptr<CancelToken> cancelToken = {},
                                  ProgressCallback onProgress = {});
+    // The same, resumable: `resume` (kept alive by the caller until the task ends) is read at
+    // the start and updated as the transfer goes; progress counts the whole file.
+    QCoro::Task<Result> download(QUrl url, QString targetPath, std::shared_ptr<CancelToken> cancelToken,
+                                 ProgressCallback onProgress, Resume *resume);
+
+    // What a body must begin with to be kept (for books: "%PDF-"); empty takes any body. A body
+    // sent with a Content-Encoding other than identity is refused as well when this is set,
+    // since its bytes are not the file's.
+    void setAcceptBody(QByteArray prefix) { m_acceptPrefix = std::move(prefix); }
 
 private:
     // One request without following redirects: the body of a 2xx reply is
     // appended to `part`; a redirect's target is put in `redirectTarget`.
     QCoro::Task<Outcome> fetchOnce(const QUrl &url, QFile &part, CancelToken *cancelToken,
                                    const ProgressCallback &onProgress, Result &result,
-                                   QUrl &redirectTarget);
+                                   QUrl &redirectTarget, Resume &resume, bool &startOver);
 
     static QString originOf(const QUrl &url);  // scheme, host and port
     QTcpSocket *takeIdleConnection(const QString &origin);
@@ -103,4 +128,5 @@ private:
     std::chrono::milliseconds m_receiveTimeout{std::chrono::seconds(300)};
     qint64 m_maxBytes = defaultMaxBytes;
     qint64 m_freeSpaceMargin = defaultFreeSpaceMargin;
+    QByteArray m_acceptPrefix;
 };

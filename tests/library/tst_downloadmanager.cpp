@@ -88,6 +88,8 @@ void TestDownloadManager::init()
     m_manager = std::make_unique<DownloadManager>(*m_records, BoxStore::instance());
     m_manager->setDocumentsFolder(m_dir->path());
     m_manager->downloader().setTimeouts(5s, 2s);
+    // A passing failure ends the download here; the retries are tested on their own.
+    m_manager->setMaxRetries(0);
 }
 
 void TestDownloadManager::cleanup()
@@ -362,12 +364,13 @@ void TestDownloadManager::booksWithOneTitleKeepTheirFiles()
 {
     openLibraryBoxes();
     TestHttpServer server;
-    ScriptedReply one = ScriptedReply::json("first book");
+    ScriptedReply one = ScriptedReply::json("%PDF- first book");
     one.held = true;
     server.setReply("GET", "/1.pdf", one);
-    server.setReply("GET", "/2.pdf", ScriptedReply::json("second book"));
+    server.setReply("GET", "/2.pdf", ScriptedReply::json("%PDF- second book"));
 
-    // Both at once: neither has a record yet when the other picks its name.
+    // Both at once: neither has a record yet when the other picks its name. (Bodies begin as PDFs:
+    // nothing else is kept as a book.)
     auto first = m_manager->downloadAndSave(book("1", "Sharh: al-Arbain", server.url("/1.pdf")));
     QVERIFY(server.waitForRequests(1));
     QCoro::waitFor(m_manager->downloadAndSave(book("2", "Sharh/ al-Arbain", server.url("/2.pdf"))));
@@ -381,14 +384,14 @@ void TestDownloadManager::booksWithOneTitleKeepTheirFiles()
     };
     QCOMPARE(pathOf("1"), path1);
     QCOMPARE(pathOf("2"), path2);
-    QCOMPARE(readFile(path1), QByteArray("first book"));
-    QCOMPARE(readFile(path2), QByteArray("second book"));
+    QCOMPARE(readFile(path1), QByteArray("%PDF- first book"));
+    QCOMPARE(readFile(path2), QByteArray("%PDF- second book"));
 
     // Downloading a book again reuses its own file.
-    server.setReply("GET", "/2.pdf", ScriptedReply::json("second book, new edition"));
+    server.setReply("GET", "/2.pdf", ScriptedReply::json("%PDF- second book, new edition"));
     QCoro::waitFor(m_manager->downloadAndSave(book("2", "Sharh/ al-Arbain", server.url("/2.pdf"))));
     QCOMPARE(pathOf("2"), path2);
-    QCOMPARE(readFile(path2), QByteArray("second book, new edition"));
+    QCOMPARE(readFile(path2), QByteArray("%PDF- second book, new edition"));
     QCOMPARE(pdfsInFolder().size(), 2);
 }
 
@@ -414,7 +417,7 @@ void TestDownloadManager::qmlWrapperTakesAMap()
 {
     openLibraryBoxes();
     TestHttpServer server;
-    server.setReply("GET", "/b.pdf", ScriptedReply::json("pdf"));
+    server.setReply("GET", "/b.pdf", ScriptedReply::json("%PDF-"));
     const QString url = server.url("/b.pdf").toString();
     m_manager->downloadAndSave(QVariantMap{{"author", "A"}, {"category", "12"}, {"category2", "7"},
                                            {"deathDate", ""}, {"id", "99"}, {"title", "T"}, {"url", url}});

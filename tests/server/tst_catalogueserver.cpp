@@ -623,6 +623,15 @@ void CatalogueServerTest::filesAreServedWithRangesAndValidators()
     QCOMPARE(resume.status, 206);
     QCOMPARE(resume.body, bytes.mid(1000));
 
+    // The date the file was sent with serves as well as the tag; another date does not.
+    const QByteArray lastModified = whole.raw->rawHeader("Last-Modified");
+    const Reply byDate = get(path, {{"Range", "bytes=1000-"}, {"If-Range", lastModified}});
+    QCOMPARE(byDate.status, 206);
+    QCOMPARE(byDate.body, bytes.mid(1000));
+    const Reply otherDate = get(path, {{"Range", "bytes=1000-"}, {"If-Range", "Mon, 01 Jan 2024 00:00:00 GMT"}});
+    QCOMPARE(otherDate.status, 200);
+    QCOMPARE(otherDate.body, bytes);
+
     const Reply changed = get(path, {{"Range", "bytes=1000-"}, {"If-Range", "\"other\""}});
     QCOMPARE(changed.status, 200);
     QCOMPARE(changed.body, bytes);

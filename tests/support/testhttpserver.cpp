@@ -249,10 +249,13 @@ void TestHttpServer::releaseAllHeld()
 
 QByteArray TestHttpServer::patternBody(qint64 size, qint64 offset)
 {
+    // It begins as a PDF does, so that a program that keeps only PDFs takes it.
+    static const char pdfStart[] = "%PDF-1.7\n";
+    constexpr qint64 pdfStartSize = sizeof(pdfStart) - 1;
     QByteArray out(size, Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i) {
         const qint64 pos = offset + i;
-        out[i] = char((pos * 131 + (pos >> 8) * 7 + 17) & 0xFF);
+        out[i] = pos < pdfStartSize ? pdfStart[pos] : char((pos * 131 + (pos >> 8) * 7 + 17) & 0xFF);
     }
     return out;
 }

@@ -64,6 +64,8 @@ private slots:
         WafeqFont::registerAlias();
         QVERIFY(dir.isValid());
         QVERIFY(BoxStore::instance().initialise(dir.path()));
+        // A passing failure is told at once here; the retries are tested on their own.
+        DownloadManager::instance()->setMaxRetries(0);
         for (const QString &box : {QStringLiteral("settings"), LibraryRecords::booksBox,
                                    LibraryRecords::subcategoriesBox, LibraryRecords::categoriesBox})
             QVERIFY(BoxStore::instance().openBox(box));
@@ -120,7 +122,7 @@ private slots:
     void everyReasonIsWordedInEveryLanguage()
     {
         const QList<Reason> reasons{Reason::ConnectionLost, Reason::NoAnswer, Reason::ServerRefused,
-                                    Reason::TooLarge, Reason::DiskFull, Reason::NotWritable};
+                                    Reason::TooLarge, Reason::DiskFull, Reason::NotWritable, Reason::NotABook};
         for (const QString &language : AppLocalizations::supportedLanguages()) {
             QVERIFY(AppLocalizations::load(language));
             QSet<QString> seen;
