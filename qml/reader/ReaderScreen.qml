@@ -23,18 +23,32 @@ Item {
             event.accepted = true
     }
 
-    // F11: the window goes full screen together with the chrome; leaving the reader restores it.
+    // Escape leaves full screen before it means Back; F11 is the reader's own (with the chrome).
+    Keys.onShortcutOverride: (event) => {
+        if (event.key === Qt.Key_F11 || (event.key === Qt.Key_Escape && screen.reader.fullScreen))
+            event.accepted = true
+    }
+
+    // F11: the window goes full screen together with the chrome. Leaving full screen, and leaving
+    // the reader, gives the window back the state it had when the reader opened (maximised or
+    // not). The window is kept from the start: a screen being removed no longer knows it.
+    property var shownIn: null
+    property int visibilityAtEntry: Window.Windowed
     readonly property bool fullScreen: reader.fullScreen
+    function restoreWindow() {
+        if (shownIn && shownIn.visibility === Window.FullScreen && visibilityAtEntry !== Window.FullScreen)
+            shownIn.visibility = visibilityAtEntry
+    }
     onFullScreenChanged: {
-        const w = Window.window
-        if (w)
-            w.visibility = fullScreen ? Window.FullScreen : Window.Windowed
+        if (!shownIn)
+            return
+        if (fullScreen)
+            shownIn.visibility = Window.FullScreen
+        else
+            restoreWindow()
     }
-    Component.onDestruction: {
-        const w = Window.window
-        if (reader.fullScreen && w)
-            w.visibility = Window.Windowed
-    }
+    StackView.onDeactivating: restoreWindow()
+    Component.onDestruction: restoreWindow()
 
     Rectangle {
         anchors.fill: parent
@@ -114,6 +128,7 @@ Item {
             active: screen.reader.error === "" && screen.reader.documentOpen
             sourceComponent: PageView {
                 reader: screen.reader
+                obscuredBottom: pageBar.visible ? pageBar.height : 0
                 TapHandler { onTapped: screen.reader.toggleChrome() }
                 WheelHandler {
                     target: null
@@ -124,6 +139,7 @@ Item {
         }
 
         PageBar {
+            id: pageBar
             objectName: "pageBar"
             reader: screen.reader
             visible: screen.reader.pagesCount > 0 && screen.reader.showChrome
@@ -162,6 +178,7 @@ Item {
             sheet.close()
             return
         }
+        saveDialog.currentFolder = SaveCopyDialog.startFolder()
         saveDialog.selectedFile = name
         saveDialog.open()
     }
@@ -170,6 +187,12 @@ Item {
         id: saveDialog
         objectName: "saveCopyDialog"
         fileMode: FileDialog.SaveFile
+        // A save dialog for a PDF, in the interface's language, opening on the documents folder.
+        title: qsTrId("downloadPdf")
+        acceptLabel: qsTrId("saveButton")
+        rejectLabel: qsTrId("cancel")
+        nameFilters: SaveCopyDialog.nameFilters()
+        defaultSuffix: "pdf"
         onAccepted: {
             if (!screen.reader.saveCopyTo(selectedFile)) {
                 folderDialog.open()
@@ -202,6 +225,9 @@ Item {
     }
 
     Component.onCompleted: {
+        shownIn = Window.window
+        if (shownIn && shownIn.visibility === Window.Maximized)
+            visibilityAtEntry = Window.Maximized
         forceActiveFocus()
         reader.start()
     }

@@ -1,5 +1,7 @@
 #include "reader/pdfviewerfromurlstate.h"
 
+#include "reader/externallauncher.h"
+
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/filedownloader.h"
@@ -122,6 +124,24 @@ QString PdfViewerFromUrlState::orderToggleKey() const
     return arabicLTR() ? QStringLiteral("tapToEnableRtl") : QStringLiteral("tapToDisableRtl");
 }
 
+namespace {
+QString &browserProgramName()
+{
+    static QString program = QStringLiteral("xdg-open");
+    return program;
+}
+} // namespace
+
+void PdfViewerFromUrlState::setBrowserProgram(const QString &program)
+{
+    browserProgramName() = program;
+}
+
+QString PdfViewerFromUrlState::browserProgram()
+{
+    return browserProgramName();
+}
+
 void PdfViewerFromUrlState::openInBrowser()
 {
     const QUrl link(m_url);
@@ -129,10 +149,14 @@ void PdfViewerFromUrlState::openInBrowser()
     // Only web links leave the program; any other scheme could start a local handler.
     const bool web = link.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         && !link.host().isEmpty();
-    if (!web || !QDesktopServices::openUrl(link)) {
+    if (!web) {
         qCWarning(lcReader) << "cannot open in the browser:" << m_url;
         emitSnack(QStringLiteral("failedToOpenLink"));
+        return;
     }
+    // The desktop's helper, whose failure (no browser set up) is told as a refusal is.
+    ExternalLauncher::run(browserProgram(), {link.toString(QUrl::FullyEncoded)}, this,
+                          [this] { emitSnack(QStringLiteral("failedToOpenLink")); });
 }
 
 void PdfViewerFromUrlState::addToLibrary()

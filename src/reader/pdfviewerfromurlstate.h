@@ -35,6 +35,10 @@ public:
     void openInBrowser() override;
     void addToLibrary() override;
 
+    // The helper that opens a link in the browser (tests point it at a recorder).
+    static void setBrowserProgram(const QString &program);
+    static QString browserProgram();
+
     // Where the temporary copies go (tests); empty means the system's temporary folder.
     static void setTemporaryFolder(const QString &folder);
     // The downloader all online readers share; it outlives every screen.

@@ -6,6 +6,7 @@
 #include "platform/boxstore.h"
 #include "platform/filecopy.h"
 #include "reader/pageimageprovider.h"
+#include "reader/externallauncher.h"
 #include "reader/pagenumberinput.h"
 #include "reader/pagerenderservice.h"
 #include "reader/readerkeys.h"
@@ -403,14 +404,26 @@ void ReaderCore::share()
         return;
     // An argument list, never a shell line: the title and the path are passed as they are.
     const QStringList arguments{QStringLiteral("--subject"), m_title, QStringLiteral("--attach"), file};
-    if (!QProcess::startDetached(shareProgram(), arguments))
-        qCWarning(lcReader) << "share: cannot start" << shareProgram();
+    // Without a mail program the helper fails: the user is told rather than left waiting.
+    ExternalLauncher::run(shareProgram(), arguments, this, [this] { emitSnack(QStringLiteral("shareFailed")); });
 }
 
 bool ReaderCore::handleKey(int key, int modifiers)
 {
     using ReaderKeys::Action;
-    switch (ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers), m_swipeHorizontal, pagesRightToLeft())) {
+    // Escape first leaves full screen; only then does it mean Back.
+    if (key == Qt::Key_Escape && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier && m_fullScreen) {
+        toggleFullScreen();
+        return true;
+    }
+    const Action action = ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers), m_swipeHorizontal, pagesRightToLeft());
+    if (ReaderKeys::isScroll(action)) {
+        static const char *const moves[] = {"viewForward", "viewBack", "lineForward", "lineBack", "panLeft", "panRight"};
+        if (m_pagesCount > 0)
+            emit scrollRequested(QLatin1String(moves[int(action) - int(Action::ViewForward)]));
+        return true;
+    }
+    switch (action) {
     case Action::None: return false;
     case Action::Next: nextPage(); return true;
     case Action::Previous: previousPage(); return true;
@@ -430,8 +443,8 @@ bool ReaderCore::handleKey(int key, int modifiers)
     case Action::ZoomOut: zoomOut(); return true;
     case Action::ZoomReset: resetZoom(); return true;
     case Action::FullScreen: toggleFullScreen(); return true;
+    default: return false;
     }
-    return false;
 }
 
 void ReaderCore::setZoom(double zoom)
