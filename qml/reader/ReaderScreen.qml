@@ -178,7 +178,6 @@ Item {
             sheet.close()
             return
         }
-        saveDialog.currentFolder = SaveCopyDialog.startFolder()
         saveDialog.selectedFile = name
         saveDialog.open()
     }
@@ -187,11 +186,11 @@ Item {
         id: saveDialog
         objectName: "saveCopyDialog"
         fileMode: FileDialog.SaveFile
-        // A save dialog for a PDF, in the interface's language, opening on the documents folder.
+        // A save dialog for a PDF, in the interface's language.
         title: qsTrId("downloadPdf")
         acceptLabel: qsTrId("saveButton")
         rejectLabel: qsTrId("cancel")
-        nameFilters: SaveCopyDialog.nameFilters()
+        nameFilters: [qsTrId("pdfFilesFilter") + " (*.pdf)", qsTrId("allFilesFilter") + " (*)"]
         defaultSuffix: "pdf"
         onAccepted: {
             if (!screen.reader.saveCopyTo(selectedFile)) {

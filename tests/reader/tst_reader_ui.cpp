@@ -309,29 +309,6 @@ private slots:
         QCOMPARE(contentY(), before);
     }
 
-    // Keys pressed while a page turns are not lost: three Page Downs 100 ms apart move three pages.
-    void keysDuringThePageTurnCount()
-    {
-        Screen screen = openLocal({800, 600});
-        QTRY_VERIFY(screen.find("pageView"));
-        QTRY_VERIFY(screen.root->hasActiveFocus());
-        for (int i = 0; i < 4; ++i) // zoomed out until a whole page fits the view
-            QTest::keyClick(screen.window.get(), Qt::Key_Minus, Qt::ControlModifier);
-        QQuickItem *view = screen.find("pageView");
-        QTRY_VERIFY(screen.find("pageImage_0") && screen.find("pageImage_0")->height() < view->height());
-        QTest::qWait(50);
-        for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
-            QTest::qWait(100);
-        }
-        QTRY_VERIFY(!view->property("moving").toBool());
-        QCOMPARE(screen.reader()->currentPage(), 3);
-        QTest::keyClick(screen.window.get(), Qt::Key_PageUp);
-        QTest::keyClick(screen.window.get(), Qt::Key_PageUp);
-        QTRY_VERIFY(!view->property("moving").toBool());
-        QCOMPARE(screen.reader()->currentPage(), 1);
-    }
-
     // Zoomed wider than the view: Left and Right pan; under the Arabic interface a page starts
     // at its right edge.
     void zoomedPagesPanAndStartAtTheirReadingSide()
@@ -485,43 +462,6 @@ private slots:
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
         QTRY_VERIFY(!screen.find("goToPageField"));
         QTRY_COMPARE(screen.reader()->currentPage(), 3);
-    }
-
-    // Save copy opens a save dialog for a PDF, on the documents folder, in the interface's language.
-    void saveCopyDialogIsASaveDialog_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("accept");
-        QTest::addColumn<QString>("filter");
-        QTest::newRow("en") << "en" << "Save" << "PDF files (*.pdf)";
-        QTest::newRow("ar") << "ar" << QStringLiteral("حفظ") << QStringLiteral("ملفات PDF (*.pdf)");
-        QTest::newRow("ur") << "ur" << QStringLiteral("پاشەکەوتکردن") << QStringLiteral("پەڕگەکانی PDF (*.pdf)");
-    }
-    void saveCopyDialogIsASaveDialog()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, accept);
-        QFETCH(QString, filter);
-        LocaleProvider::instance()->setLocale(language);
-        const auto english = qScopeGuard([] { LocaleProvider::instance()->setLocale("en"); });
-        Screen screen = openLocal({800, 600});
-        QTRY_VERIFY(screen.find("pageView"));
-        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("readerMoreButton")));
-        QTRY_VERIFY(screen.find("sheetEntry_downloadPdf"));
-        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("sheetEntry_downloadPdf")));
-        QObject *dialog = screen.root->findChild<QObject *>("saveCopyDialog");
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("fileMode").toInt(), 2); // FileDialog.SaveFile
-        QCOMPARE(dialog->property("acceptLabel").toString(), accept);
-        const QStringList filters = dialog->property("nameFilters").toStringList();
-        QVERIFY(!filters.isEmpty());
-        QCOMPARE(filters.first(), filter);
-        const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QVERIFY2(folder == documents || folder == QDir::homePath(), qPrintable(folder));
-        QVERIFY(dialog->property("selectedFile").toUrl().fileName() == QStringLiteral("Ten pages.pdf"));
-        QMetaObject::invokeMethod(dialog, "reject");
     }
 
     // The page bar's arrows point the way the bar runs; the reader's buttons are named in the

@@ -488,7 +488,8 @@ private slots:
         QTest::keyClick(window, Qt::Key(Qt::Key_1 + tab), Qt::ControlModifier);
         QTest::qWait(400);
         if (tab == 2) // something typed into the search, as a user does
-            QTest::keyClicks(window, "ab");
+            for (char c : QByteArray("ab"))
+            QTest::keyClick(window, c);
         QTest::qWait(600);
         QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
         QTest::qWait(300);

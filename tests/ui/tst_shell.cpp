@@ -565,7 +565,8 @@ private slots:
         QTRY_COMPARE(tabIndex(), 2);
         QTRY_VERIFY(focused());
         QCOMPARE(focused()->objectName(), QStringLiteral("searchField"));
-        QTest::keyClicks(window, "ab");
+        for (char c : QByteArray("ab"))
+            QTest::keyClick(window, c);
         QCOMPARE(focused()->property("text").toString(), QStringLiteral("ab"));
     }
 
@@ -600,7 +601,8 @@ private slots:
         QVERIFY(field);
         QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClicks(window, "a/b"); // "/" typed into the field stays text
+        for (char c : QByteArray("a/b")) // "/" typed into the field stays text
+            QTest::keyClick(window, c);
         QCOMPARE(field->property("text").toString(), QStringLiteral("a/b"));
         item(QStringLiteral("railDestination0"))->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(!field->hasActiveFocus());

@@ -61,13 +61,22 @@ private slots:
             // The size to come back to is the one before maximising.
             QCOMPARE(WindowPlacement::load()->geometry.size(), QSize(700, 520));
         }
-        QQuickWindow second;
-        second.setMinimumSize(QSize(400, 300));
-        second.resize(500, 400);
+        {
+            QQuickWindow second;
+            second.setMinimumSize(QSize(400, 300));
+            second.resize(500, 400);
+            WindowPlacement placement;
+            placement.follow(&second);
+            QCOMPARE(second.visibility(), QWindow::Maximized);
+        }
+        // Not maximised: the size it was left at.
+        WindowPlacement::save({WindowPlacement::load()->geometry, false});
+        QQuickWindow third;
+        third.setMinimumSize(QSize(400, 300));
+        third.resize(500, 400);
         WindowPlacement placement;
-        placement.follow(&second);
-        QCOMPARE(second.size(), QSize(700, 520));
-        QCOMPARE(second.visibility(), QWindow::Maximized);
+        placement.follow(&third);
+        QCOMPARE(third.size(), QSize(700, 520));
     }
 
     // Nothing is kept until the program names the file (tests and tools start without one).
