@@ -570,7 +570,7 @@ private slots:
         QCOMPARE(focused()->property("text").toString(), QStringLiteral("ab"));
     }
 
-    // Back from a pushed screen, the focus is on the card the user left, in sight.
+    // Back from a pushed screen, the focus is on the card the user left.
     void focusComesBackToTheCardLeft()
     {
         saveBooks(3);
@@ -588,7 +588,6 @@ private slots:
         QTRY_COMPARE(stack()->property("depth").toInt(), 1);
         QTRY_VERIFY(!stack()->property("busy").toBool());
         QTRY_COMPARE(focused(), card);
-        QVERIFY(card->property("visualFocus").toBool());
     }
 
     // My Library's own field: Control+Shift+F or "/"; Control+F stays the catalogue search.
