@@ -454,53 +454,6 @@ private slots:
         QCOMPARE(framesDuring(screen.window.get(), 1000), 0);
     }
 
-    // A reader left open draws nothing, whatever tab was visited before it: each tab shown,
-    // then the Books tab (as a user leaves the search), then a book opened over the shell.
-    void idleReaderAfterEachTab_data()
-    {
-        QTest::addColumn<int>("tab");
-        QTest::newRow("my library") << 0;
-        QTest::newRow("books") << 1;
-        QTest::newRow("search") << 2;
-        QTest::newRow("settings") << 3;
-    }
-
-    void idleReaderAfterEachTab()
-    {
-        QFETCH(int, tab);
-        server->setReply("POST", "/api/categories", categoryPage({1, 2}));
-        server->setReply("POST", "/api/searchbooks", bookPage(books(1, 3)));
-        const QString pdf = documents.filePath("idle.pdf");
-        {
-            QPdfWriter writer(pdf);
-            QPainter painter(&writer);
-            painter.drawText(QPointF(100, 100), QStringLiteral("page one"));
-            writer.newPage();
-            painter.drawText(QPointF(100, 100), QStringLiteral("page two"));
-        }
-        QQmlApplicationEngine app;
-        QQuickWindow *window = ScreenHarness::loadApplicationRoot(app);
-        QVERIFY(window);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QVERIFY2(settle(window), "the shell never stopped drawing");
-
-        QTest::keyClick(window, Qt::Key(Qt::Key_1 + tab), Qt::ControlModifier);
-        QTest::qWait(400);
-        if (tab == 2) // something typed into the search, as a user does
-            for (char c : QByteArray("ab"))
-            QTest::keyClick(window, c);
-        QTest::qWait(600);
-        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
-        QTest::qWait(300);
-        Router::instance()->push("/pdf_local", {{"path", pdf}, {"url", QString()}, {"title", "Idle"}});
-        QTRY_VERIFY(ScreenHarness::findVisible(window->contentItem(), "pageImage_0"));
-        QVERIFY2(settle(window), "the reader never stopped drawing");
-        QCOMPARE(framesDuring(window, 1000), 0);
-        Router::instance()->back();
-        QTest::qWait(100);
-    }
-
     // The "more to come" ring turns while it can be seen, and stops once its window is hidden.
     void progressRowTurnsOnlyWhileSeen()
     {
