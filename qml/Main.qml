@@ -33,7 +33,11 @@ ApplicationWindow {
     Binding { target: Theme; property: "dark"; value: ThemeProviderVell.dark }
     Binding { target: Theme; property: "windowWidth"; value: root.width }
     // Enter and Return press the focused button of a dialog or menu too.
-    Component.onCompleted: DesktopKeys.attach(root)
+    Component.onCompleted: {
+        DesktopKeys.attach(root)
+        // Size, place and maximised state as the user left them.
+        WindowPlacement.follow(root)
+    }
 
     WindowsSplashGate {
         id: gate
@@ -72,12 +76,71 @@ ApplicationWindow {
         onActivated: Router.back()
     }
 
+    // F11 on every screen: full screen and back to the state before (the reader takes F11 for
+    // itself, to hide its bars too).
+    property int visibilityBeforeFullScreen: Window.Windowed
+    Shortcut {
+        objectName: "fullScreenShortcut"
+        sequence: "F11"
+        onActivated: {
+            if (root.visibility === Window.FullScreen) {
+                root.visibility = root.visibilityBeforeFullScreen
+            } else {
+                root.visibilityBeforeFullScreen = root.visibility === Window.Maximized ? Window.Maximized : Window.Windowed
+                root.visibility = Window.FullScreen
+            }
+        }
+    }
+
+    // The control that had the focus when a screen was pushed gets it back when that screen
+    // closes (once the transition has ended), shown as keyboard focus when it came by keyboard.
+    property var focusLeft: []
+    property var focusToRestore: null
+    function restoreFocus() {
+        const left = focusToRestore
+        focusToRestore = null
+        if (!left || !left.item || !left.item.visible || !left.item.enabled)
+            return
+        left.item.forceActiveFocus(left.reason)
+    }
+    function rememberFocus() {
+        const item = root.activeFocusItem
+        const reason = item && item.focusReason !== undefined ? item.focusReason : Qt.OtherFocusReason
+        focusLeft.push({item: item, reason: reason})
+    }
     Connections {
         target: Router
-        function onPushed(url, properties) { stack.push(url, properties) }
-        function onPopped() { stack.pop() }
-        function onPoppedTo(depth) { stack.pop(stack.get(depth - 1)) }
-        function onReturnedHome() { stack.pop(null, StackView.Immediate) }
+        function onPushed(url, properties) {
+            root.rememberFocus()
+            stack.push(url, properties)
+        }
+        function onPopped() {
+            root.focusToRestore = root.focusLeft.pop() || null
+            stack.pop()
+            if (!stack.busy)
+                root.restoreFocus()
+        }
+        function onPoppedTo(depth) {
+            // The shell is depth 1: the focus left when depth + 1 was pushed comes back.
+            root.focusToRestore = root.focusLeft.length >= depth ? root.focusLeft[depth - 1] : null
+            root.focusLeft = root.focusLeft.slice(0, Math.max(depth - 1, 0))
+            stack.pop(stack.get(depth - 1))
+            if (!stack.busy)
+                root.restoreFocus()
+        }
+        function onReturnedHome() {
+            root.focusToRestore = root.focusLeft.length > 0 ? root.focusLeft[0] : null
+            root.focusLeft = []
+            stack.pop(null, StackView.Immediate)
+            root.restoreFocus()
+        }
+    }
+    Connections {
+        target: stack
+        function onBusyChanged() {
+            if (!stack.busy && root.focusToRestore)
+                root.restoreFocus()
+        }
     }
 
     // Told once, at the start that found it: a library file was damaged, its damaged part set

@@ -33,3 +33,6 @@ DBUS_PID="$(echo "$DBUS_INFO" | sed -n 2p)"
 
 # A private PostgreSQL for the catalogue server suite, which also runs on SQLite.
 bash scripts/with-postgres.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+
+# The Debian package, the installed tree and their validators.
+bash scripts/check-package.sh "$BUILD_DIR"

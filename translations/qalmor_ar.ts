@@ -611,5 +611,49 @@
         <source>Continue downloads at start</source>
         <translation>متابعة التنزيلات عند التشغيل</translation>
     </message>
+    <message id="pageOutsideBook">
+        <source>This book has pages 1 to %1.</source>
+        <translation>صفحات هذا الكتاب من 1 إلى %1.</translation>
+    </message>
+    <message id="readerBack">
+        <source>Back</source>
+        <translation>رجوع</translation>
+    </message>
+    <message id="moreActions">
+        <source>More actions</source>
+        <translation>إجراءات أخرى</translation>
+    </message>
+    <message id="previousPage">
+        <source>Previous page</source>
+        <translation>الصفحة السابقة</translation>
+    </message>
+    <message id="nextPage">
+        <source>Next page</source>
+        <translation>الصفحة التالية</translation>
+    </message>
+    <message id="sheetHandle">
+        <source>Drag handle</source>
+        <translation>مقبض السحب</translation>
+    </message>
+    <message id="shareFailed">
+        <source>Could not share: no mail program is set up</source>
+        <translation>تعذّرت المشاركة: لا يوجد برنامج بريد مُعدّ</translation>
+    </message>
+    <message id="howToAddBooks">
+        <source>Books you download from the Books tab are kept here.</source>
+        <translation>الكتب التي تنزّلها من تبويب الكتب تُحفظ هنا.</translation>
+    </message>
+    <message id="pdfFilesFilter">
+        <source>PDF files</source>
+        <translation>ملفات PDF</translation>
+    </message>
+    <message id="allFilesFilter">
+        <source>All files</source>
+        <translation>كل الملفات</translation>
+    </message>
+    <message id="saveButton">
+        <source>Save</source>
+        <translation>حفظ</translation>
+    </message>
 </context>
 </TS>

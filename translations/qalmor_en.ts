@@ -611,5 +611,49 @@
         <source>Continue downloads at start</source>
         <translation>Continue downloads at start</translation>
     </message>
+    <message id="pageOutsideBook">
+        <source>This book has pages 1 to %1.</source>
+        <translation>This book has pages 1 to %1.</translation>
+    </message>
+    <message id="readerBack">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="moreActions">
+        <source>More actions</source>
+        <translation>More actions</translation>
+    </message>
+    <message id="previousPage">
+        <source>Previous page</source>
+        <translation>Previous page</translation>
+    </message>
+    <message id="nextPage">
+        <source>Next page</source>
+        <translation>Next page</translation>
+    </message>
+    <message id="sheetHandle">
+        <source>Drag handle</source>
+        <translation>Drag handle</translation>
+    </message>
+    <message id="shareFailed">
+        <source>Could not share: no mail program is set up</source>
+        <translation>Could not share: no mail program is set up</translation>
+    </message>
+    <message id="howToAddBooks">
+        <source>Books you download from the Books tab are kept here.</source>
+        <translation>Books you download from the Books tab are kept here.</translation>
+    </message>
+    <message id="pdfFilesFilter">
+        <source>PDF files</source>
+        <translation>PDF files</translation>
+    </message>
+    <message id="allFilesFilter">
+        <source>All files</source>
+        <translation>All files</translation>
+    </message>
+    <message id="saveButton">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
 </context>
 </TS>

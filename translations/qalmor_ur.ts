@@ -611,5 +611,49 @@
         <source>Continue downloads at start</source>
         <translation>بەردەوامبوونی داگرتنەکان لە کاتی دەستپێکردن</translation>
     </message>
+    <message id="pageOutsideBook">
+        <source>This book has pages 1 to %1.</source>
+        <translation>پەڕەکانی ئەم پەرتووکە لە 1 تا %1ن.</translation>
+    </message>
+    <message id="readerBack">
+        <source>Back</source>
+        <translation>گەڕانەوە</translation>
+    </message>
+    <message id="moreActions">
+        <source>More actions</source>
+        <translation>کرداری زیاتر</translation>
+    </message>
+    <message id="previousPage">
+        <source>Previous page</source>
+        <translation>پەڕەی پێشوو</translation>
+    </message>
+    <message id="nextPage">
+        <source>Next page</source>
+        <translation>پەڕەی دواتر</translation>
+    </message>
+    <message id="sheetHandle">
+        <source>Drag handle</source>
+        <translation>دەستکی ڕاکێشان</translation>
+    </message>
+    <message id="shareFailed">
+        <source>Could not share: no mail program is set up</source>
+        <translation>نەتوانرا هاوبەش بکرێت: هیچ بەرنامەیەکی ئیمەیڵ ڕێک نەخراوە</translation>
+    </message>
+    <message id="howToAddBooks">
+        <source>Books you download from the Books tab are kept here.</source>
+        <translation>ئەو پەرتووکانەی لە بەشی پەرتووکەکان دایاندەگریت لێرە هەڵدەگیرێن.</translation>
+    </message>
+    <message id="pdfFilesFilter">
+        <source>PDF files</source>
+        <translation>پەڕگەکانی PDF</translation>
+    </message>
+    <message id="allFilesFilter">
+        <source>All files</source>
+        <translation>هەموو پەڕگەکان</translation>
+    </message>
+    <message id="saveButton">
+        <source>Save</source>
+        <translation>پاشەکەوتکردن</translation>
+    </message>
 </context>
 </TS>

@@ -41,6 +41,29 @@ Item {
         }
     }
 
+    // Puts the keyboard focus on the card `step` rows away, as Tab would (visibly); at either end
+    // of the list the focus stays.
+    function focusCard() {
+        card.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function focusNeighbour(step) {
+        const view = ListView.view
+        if (!view)
+            return false
+        const here = view.indexAt(root.x + root.width / 2, root.y + root.height / 2)
+        const target = here + step
+        if (here < 0 || target < 0 || target >= view.count)
+            return true
+        let next = view.itemAtIndex(target)
+        if (!next) {
+            view.positionViewAtIndex(target, ListView.Contain)
+            next = view.itemAtIndex(target)
+        }
+        if (next && next.focusCard)
+            next.focusCard()
+        return true
+    }
+
     // In a wide list the card keeps a readable width, centred.
     readonly property real readableWidth: ListView.view && ListView.view.readableWidth ? ListView.view.readableWidth : width
     readonly property real sideInset: Math.max(0, (width - readableWidth) / 2)
@@ -59,6 +82,10 @@ Item {
         topPadding: 14
         bottomPadding: 14
         onClicked: root.tap()
+        // Down and Up go card to card with the focus in sight (the list's own arrow keys would
+        // move its current item and leave the focus on no control).
+        Keys.onDownPressed: event => event.accepted = root.focusNeighbour(1)
+        Keys.onUpPressed: event => event.accepted = root.focusNeighbour(-1)
 
         background: CardBackground {
             dark: root.dark
@@ -175,26 +202,50 @@ Item {
             modal: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             title: qsTrId("deleteConfirmationTitle")
-            Label {
-                textFormat: Text.PlainText
+            // The question, then the book it is about.
+            Column {
                 width: parent ? parent.width : 0
-                text: qsTrId("deleteBookQuestion")
-                wrapMode: Text.Wrap
+                spacing: 8
+                Label {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: qsTrId("deleteBookQuestion")
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "deleteBookTitle"
+                    width: parent.width
+                    text: root.title
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                }
             }
             footer: DialogButtonBox {
                 Button {
+                    id: cancelButton
                     objectName: "cancelButton"
                     text: qsTrId("cancel")
                     flat: true
                     Accessible.name: text
+                    FocusRing { shown: cancelButton.visualFocus; radius: 6 }
                     Material.foreground: root.dark ? "white" : "black"
                     onClicked: confirm.close()
                 }
                 Button {
+                    id: deleteButton
                     objectName: "deleteButton"
                     text: qsTrId("delete")
                     highlighted: true
                     Accessible.name: text
+                    // The accent ring would vanish against the red: a ring in the text colour.
+                    FocusRing {
+                        shown: deleteButton.visualFocus
+                        radius: 6
+                        border.color: root.dark ? "white" : "black"
+                    }
                     Material.accent: Material.Red
                     Material.foreground: root.dark ? "white" : "black"
                     onClicked: {

@@ -87,7 +87,7 @@ Page {
                     objectName: "bookList"
                     anchors.fill: parent
                     visible: count > 0
-                    model: BookStateModel { source: booksState.books }
+                    model: BookStateModel { id: bookStates; source: booksState.books }
                     // One binding for the last row, so that it never disappears between two states.
                     showProgressRow: booksState.showProgressRow || booksState.laterPageFailed
                     pageFailed: booksState.laterPageFailed
@@ -95,7 +95,14 @@ Page {
                     progressMargin: 12
                     onScrolled: distance => booksState.scrolled(distance)
                     delegate: OnlineBookCard {
-                        onOpenRequested: row => Router.push("/pdf", booksState.openArgs(row))
+                        // A book kept on this computer opens from its saved copy.
+                        onOpenRequested: row => {
+                            const saved = bookStates.savedCopyArgs(row)
+                            if (saved.path !== undefined)
+                                Router.push("/pdf_local", saved)
+                            else
+                                Router.push("/pdf", booksState.openArgs(row))
+                        }
                         onDownloadRequested: row => {
                             const args = booksState.downloadArgs(row, qsTrId("category"), qsTrId("untitled"))
                             if (args.url !== undefined)

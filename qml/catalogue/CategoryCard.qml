@@ -44,6 +44,31 @@ AbstractButton {
     }
     onClicked: tap()
 
+    // Down and Up go card to card with the focus in sight (the list's own arrow keys would move
+    // its current item without showing where the focus is).
+    function focusCard() {
+        forceActiveFocus(Qt.TabFocusReason)
+    }
+    Keys.onDownPressed: event => event.accepted = focusNeighbour(1)
+    Keys.onUpPressed: event => event.accepted = focusNeighbour(-1)
+    function focusNeighbour(step) {
+        const view = ListView.view
+        if (!view)
+            return false
+        const here = view.indexAt(root.x + root.width / 2, root.y + root.height / 2)
+        const target = here + step
+        if (here < 0 || target < 0 || target >= view.count)
+            return true
+        let next = view.itemAtIndex(target)
+        if (!next) {
+            view.positionViewAtIndex(target, ListView.Contain)
+            next = view.itemAtIndex(target)
+        }
+        if (next && next.focusCard)
+            next.focusCard()
+        return true
+    }
+
     background: CardBackground {
         dark: root.dark
         pressed: root.pressed || root.visualFocus

@@ -26,6 +26,21 @@ Item {
         subtitle: qsTrId("noResultsHint")
         icon: "searchOff"
     }
+    // A library with nothing saved yet (not a search that found nothing) also says how books
+    // get here.
+    Label {
+        objectName: "myBooksHowToAdd"
+        visible: bookModel.emptyState === LibraryListState.NothingSaved && root.query.trim() === ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.verticalCenter
+        anchors.topMargin: 60
+        width: Math.min(implicitWidth, parent.width - 32)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: qsTrId("howToAddBooks")
+        color: Theme.accent
+        font.pixelSize: 13
+    }
 
     BookListView {
         id: list
@@ -47,8 +62,21 @@ Item {
                 bookModel.loadMore()
         }
         delegate: SavedBookCard {
+            id: savedCard
             books: bookModel
             snack: messageBar
+            // A keyboard user who reaches the last card shown gets the next ones, as a scroll to
+            // the end would.
+            readonly property bool holdsFocus: {
+                let item = Window.activeFocusItem
+                while (item && item !== savedCard)
+                    item = item.parent
+                return item === savedCard
+            }
+            onHoldsFocusChanged: {
+                if (holdsFocus && index === list.count - 1 && bookModel.hasMore)
+                    bookModel.loadMore()
+            }
         }
     }
 

@@ -13,6 +13,15 @@ Item {
     readonly property alias filter: filter
     readonly property alias searchBar: searchBar
 
+    // The library's own field: Control+Shift+F, or "/" where no text field takes it (Control+F
+    // stays the shell's catalogue search).
+    Shortcut {
+        objectName: "librarySearchShortcut"
+        sequences: ["Ctrl+Shift+F", "/"]
+        enabled: root.visible
+        onActivated: searchBar.field.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
     FilterProvider {
         id: filter
         tabIndex: tabs.currentIndex

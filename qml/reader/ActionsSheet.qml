@@ -23,14 +23,21 @@ Drawer {
     width: parent ? parent.width : 0
     height: (parent ? parent.height : 0) * fraction
     modal: true
+    focus: true
     interactive: opened
     dragMargin: 0
 
+    // Opens tall enough to show every entry (the toggles too) when the window allows it; the
+    // entries' height is known once they are laid out, hence a binding until the user drags.
+    readonly property real fitFraction: parent && parent.height > 0
+        ? Math.min(maxFraction, (column.implicitHeight + headerHeight) / parent.height) : openFraction
     function openSheet() {
         entries = reader.sheetEntries
-        fraction = openFraction
+        fraction = Qt.binding(() => Math.max(openFraction, fitFraction))
         open()
     }
+    // Handle, title and their gaps above the entries.
+    readonly property real headerHeight: 10 + 4 + 6 + sheetTitleLabel.implicitHeight + 6
 
     function run(entry) {
         if (entry.action === "goToPage") {
@@ -62,7 +69,7 @@ Drawer {
             radius: 2
             color: Theme.divider
             Accessible.role: Accessible.Grip
-            Accessible.name: "Drag handle"
+            Accessible.name: qsTrId("sheetHandle")
             DragHandler {
                 target: null
                 yAxis.enabled: true
@@ -85,6 +92,7 @@ Drawer {
         }
         Item { Layout.preferredHeight: 6 }
         Label {
+            id: sheetTitleLabel
             textFormat: Text.PlainText
             objectName: "sheetTitle"
             Layout.fillWidth: true
@@ -99,25 +107,63 @@ Drawer {
         }
         Item { Layout.preferredHeight: 6 }
 
-        ListView {
+        Flickable {
             id: list
             objectName: "sheetEntries"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: sheet.entries
+            contentHeight: column.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            delegate: Loader {
-                required property var modelData
-                required property int index
+
+            Column {
+                id: column
                 width: list.width
-                sourceComponent: modelData.kind === "divider" ? dividerRow
-                               : modelData.kind === "gap" ? gapRow : entryRow
-                property var entry: modelData
-                property int entryIndex: index
+                Repeater {
+                    id: rows
+                    model: sheet.entries
+                    delegate: Loader {
+                        required property var modelData
+                        required property int index
+                        width: column.width
+                        sourceComponent: modelData.kind === "divider" ? dividerRow
+                                       : modelData.kind === "gap" ? gapRow : entryRow
+                        property var entry: modelData
+                        property int entryIndex: index
+                    }
+                }
             }
         }
     }
+
+    // The entries that take the keyboard, top to bottom.
+    function entryItems() {
+        const items = []
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row && row.item && row.item.focusPolicy !== undefined && row.entry.kind !== "divider" && row.entry.kind !== "gap")
+                items.push(row.item)
+        }
+        return items
+    }
+
+    // Up and Down move between entries, as Tab and Shift+Tab do; the focus is always shown.
+    function moveFocus(step) {
+        const items = entryItems()
+        if (items.length === 0)
+            return
+        let at = items.findIndex(item => item.activeFocus)
+        at = at < 0 ? 0 : Math.max(0, Math.min(items.length - 1, at + step))
+        items[at].forceActiveFocus(Qt.TabFocusReason)
+        // Keep the focused entry in sight when the sheet is dragged small.
+        const y = items[at].mapToItem(column, 0, 0).y
+        if (y < list.contentY)
+            list.contentY = y
+        else if (y + items[at].height > list.contentY + list.height)
+            list.contentY = y + items[at].height - list.height
+    }
+
+    onOpened: moveFocus(0)
 
     Component {
         id: dividerRow
@@ -133,10 +179,18 @@ Drawer {
     Component {
         id: entryRow
         ItemDelegate {
+            id: entryDelegate
             objectName: "sheetEntry_" + entry.action
             width: parent ? parent.width : 0
+            topPadding: 6
+            bottomPadding: 6
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.MenuItem
             Accessible.name: entry.text
             Accessible.description: entry.subtitle
+            Keys.onDownPressed: sheet.moveFocus(1)
+            Keys.onUpPressed: sheet.moveFocus(-1)
+            FocusRing { shown: entryDelegate.activeFocus; radius: 4; gap: -2 }
             contentItem: RowLayout {
                 spacing: 16
                 ReaderIcon { name: entry.icon; color: Theme.text; Layout.alignment: Qt.AlignVCenter }

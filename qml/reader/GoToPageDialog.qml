@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Qalmor
 
-// "Go to page": a number field pre-filled with the current page; "Go" moves there when the text
-// names a page of the book, anything else does nothing.
+// "Go to page": a number field pre-filled with the current page and the book's range under it;
+// "Go" moves there when the text names a page of the book. A number outside the book keeps the
+// dialog open and says which pages there are; other text closes it and nothing moves.
 Dialog {
     id: dialog
     required property ReaderCore reader
@@ -21,18 +22,43 @@ Dialog {
             return
         }
         field.text = String(reader.navigation.currentPage + 1)
+        problem.text = ""
         open()
         field.forceActiveFocus()
         field.selectAll()
     }
 
-    contentItem: TextField {
-        id: field
-        objectName: "goToPageField"
-        inputMethodHints: Qt.ImhDigitsOnly
-        placeholderText: AppLocalizations.pageRangeHint(dialog.reader.navigation.pagesCount)
-        Accessible.name: qsTrId("goToPageTitle")
-        onAccepted: goButton.clicked()
+    contentItem: Column {
+        spacing: 6
+        TextField {
+            id: field
+            objectName: "goToPageField"
+            width: parent.width
+            inputMethodHints: Qt.ImhDigitsOnly
+            placeholderText: AppLocalizations.pageRangeHint(dialog.reader.navigation.pagesCount)
+            Accessible.name: qsTrId("goToPageTitle")
+            Accessible.description: range.text
+            onAccepted: goButton.clicked()
+            onTextEdited: problem.text = ""
+        }
+        Label {
+            id: range
+            objectName: "goToPageRange"
+            width: parent.width
+            text: AppLocalizations.pageRangeHint(dialog.reader.navigation.pagesCount)
+            color: Theme.mutedText
+            visible: problem.text === ""
+        }
+        Label {
+            id: problem
+            objectName: "goToPageProblem"
+            width: parent.width
+            visible: text !== ""
+            wrapMode: Text.Wrap
+            color: Theme.dark ? "#FF8A80" : "#C62828"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
     }
 
     footer: DialogButtonBox {
@@ -48,6 +74,12 @@ Dialog {
             text: qsTrId("go")
             flat: true
             onClicked: {
+                if (PageNumberField.outsideBook(field.text, dialog.reader.navigation.pagesCount)) {
+                    problem.text = PageNumberField.outsideBookMessage(dialog.reader.navigation.pagesCount)
+                    field.forceActiveFocus()
+                    field.selectAll()
+                    return
+                }
                 dialog.reader.navigation.goToPage(field.text)
                 dialog.close()
             }

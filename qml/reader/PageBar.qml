@@ -9,6 +9,7 @@ Rectangle {
     required property ReaderCore reader
     color: "black"
     implicitHeight: 44
+    readonly property bool mirrored: LayoutMirroring.enabled
 
     RowLayout {
         anchors.fill: parent
@@ -26,18 +27,19 @@ Rectangle {
             objectName: "previousPageButton"
             enabled: bar.reader.navigation.canGoPrevious
             opacity: enabled ? 1 : 0.35
-            Accessible.name: "Previous page"
+            Accessible.name: qsTrId("previousPage")
             focusPolicy: Qt.NoFocus
-            contentItem: ReaderIcon { name: "chevronLeft"; color: "white" }
+            // The arrows point the way the bar runs: mirrored under a right-to-left interface.
+            contentItem: ReaderIcon { name: bar.mirrored ? "chevronRight" : "chevronLeft"; color: "white" }
             onClicked: bar.reader.navigation.previousPage()
         }
         ToolButton {
             objectName: "nextPageButton"
             enabled: bar.reader.navigation.canGoNext
             opacity: enabled ? 1 : 0.35
-            Accessible.name: "Next page"
+            Accessible.name: qsTrId("nextPage")
             focusPolicy: Qt.NoFocus
-            contentItem: ReaderIcon { name: "chevronRight"; color: "white" }
+            contentItem: ReaderIcon { name: bar.mirrored ? "chevronLeft" : "chevronRight"; color: "white" }
             onClicked: bar.reader.navigation.nextPage()
         }
     }

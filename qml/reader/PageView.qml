@@ -17,6 +17,11 @@ ListView {
     readonly property real spacingBetween: horizontal ? 0 : 8
     // True while the view moves on its own to a page the reader asked for.
     readonly property bool moving: turn.running
+    // The strip at the bottom that the page bar covers: the reading keys step by what is left,
+    // and the last lines can be scrolled up out from under it.
+    property real obscuredBottom: 0
+    readonly property real readingLength: Math.max(1, height - obscuredBottom)
+    bottomMargin: horizontal ? 0 : obscuredBottom
     property bool ready: false
 
     objectName: "pageView"
@@ -47,6 +52,9 @@ ListView {
         width: view.horizontal ? view.width : Math.max(view.width, view.pageWidth)
         height: view.horizontal ? view.height : imageHeight
 
+        // The page's own scroll area while pages run sideways (the keys scroll it first).
+        readonly property alias inner: inner
+
         Flickable {
             id: inner
             anchors.fill: parent
@@ -55,6 +63,10 @@ ListView {
             contentHeight: view.horizontal ? Math.max(height, page.imageHeight) : height
             boundsBehavior: Flickable.StopAtBounds
             clip: view.horizontal
+            bottomMargin: view.horizontal ? view.obscuredBottom : 0
+            // A page wider than the view starts at the side where its lines begin.
+            onContentWidthChanged: view.alignStart(inner, 0)
+            Component.onCompleted: view.alignStart(inner, 0)
 
             Image {
                 objectName: "pageImage_" + page.index
@@ -90,10 +102,108 @@ ListView {
     onContentXChanged: report()
     onContentYChanged: report()
 
+    // A running page turn ends at once where it was going, so that a key pressed meanwhile
+    // counts from the page the reader asked for.
+    function finishTurn() {
+        if (!turn.running)
+            return
+        view[turn.property] = turn.to
+        turn.stop()
+    }
+
+    // Under a right-to-left interface a page wider than the view shows its right edge first.
+    function alignStart(flickable, origin) {
+        if (reader.rightToLeft && flickable.contentWidth > flickable.width)
+            flickable.contentX = origin + flickable.contentWidth - flickable.width
+    }
+
+    // The scroll area a reading key moves along the page: the page's own while pages run
+    // sideways, else the column of pages.
+    function currentPageItem() {
+        return itemAtIndex(reader.navigation.currentPage)
+    }
+
+    // Page Down, Space, the arrows: one view or one line within the page; at the page's edge
+    // the page turns (see PageScroller).
+    function scroll(move) {
+        finishTurn()
+        if (move === "panLeft" || move === "panRight") {
+            pan(move === "panRight" ? 1 : -1)
+            return
+        }
+        const forward = move === "viewForward" || move === "lineForward"
+        const byLine = move === "lineForward" || move === "lineBack"
+        const page = currentPageItem()
+        if (!page)
+            return
+        const area = horizontal ? page.inner : view
+        const viewLength = readingLength
+        const delta = (byLine ? PageScroller.lineStep() : PageScroller.viewStep(viewLength)) * (forward ? 1 : -1)
+        const first = horizontal ? 0 : page.y
+        const last = horizontal ? area.contentHeight - viewLength : page.y + page.height - viewLength
+        if (byLine) {
+            // Lines run on through the column of pages; a sideways page keeps its own.
+            if (horizontal)
+                area.contentY = PageScroller.clamped(area.contentY, delta, first, last)
+            else
+                area.contentY = PageScroller.clamped(area.contentY, delta, originY, originY + contentHeight + bottomMargin - height)
+            return
+        }
+        const step = PageScroller.within(area.contentY, delta, first, last)
+        if (step.turn === 0) {
+            area.contentY = step.position
+        } else if (step.turn > 0) {
+            reader.navigation.nextPage()
+        } else if (!horizontal && reader.navigation.currentPage > 0) {
+            // Back into the page above: one view up, no higher than its top.
+            const above = itemAtIndex(reader.navigation.currentPage - 1)
+            if (above)
+                contentY = Math.max(above.y, contentY + delta)
+            else
+                reader.navigation.previousPage()
+        } else {
+            reader.navigation.previousPage()
+        }
+    }
+
+    // Left and Right (and Shift with the wheel): sideways across a page wider than the view;
+    // at its edge, while pages run sideways, the page the arrow points to.
+    function pan(direction) {
+        finishTurn()
+        const page = currentPageItem()
+        const area = horizontal ? (page ? page.inner : null) : view
+        if (area) {
+            const first = horizontal ? 0 : originX
+            const last = first + area.contentWidth - area.width
+            const step = PageScroller.within(area.contentX, direction * PageScroller.lineStep(), first, last)
+            if (last > first + 0.5 && step.turn === 0) {
+                area.contentX = step.position
+                return
+            }
+        }
+        if (!horizontal)
+            return
+        if ((direction > 0) !== reader.pagesRightToLeft)
+            reader.navigation.nextPage()
+        else
+            reader.navigation.previousPage()
+    }
+
+    WheelHandler {
+        objectName: "sidewaysWheel"
+        target: null
+        acceptedModifiers: Qt.ShiftModifier
+        onWheel: (event) => {
+            const notches = (event.angleDelta.y !== 0 ? -event.angleDelta.y : event.angleDelta.x) / 120
+            if (notches !== 0)
+                view.pan(notches > 0 ? 1 : -1)
+        }
+    }
+
     // Moves to a page: at once for 0 ms, else with an ease-out over the duration. A long way is
     // cut short: the view jumps to the page before the target and animates the last step.
     function showPage(index, durationMs) {
-        turn.stop()
+        finishTurn()
         const axis = horizontal ? "contentX" : "contentY"
         if (durationMs <= 0 || index < 0) {
             positionViewAtIndex(Math.max(0, index), ListView.Beginning)
@@ -125,12 +235,20 @@ ListView {
         target: view.reader.navigation
         function onPageRequested(index, durationMs) { view.showPage(index, durationMs) }
     }
+    Connections {
+        target: view.reader
+        function onScrollRequested(move) { view.scroll(move) }
+    }
 
     // Orientation, order and zoom change the layout: keep the page that was shown.
     Timer {
         id: relayout
         interval: 0
-        onTriggered: view.showPage(view.reader.navigation.currentPage, 0)
+        onTriggered: {
+            view.showPage(view.reader.navigation.currentPage, 0)
+            if (!view.horizontal)
+                view.alignStart(view, view.originX)
+        }
     }
     onHorizontalChanged: relayout.restart()
     onLayoutDirectionChanged: relayout.restart()

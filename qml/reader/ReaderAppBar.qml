@@ -32,11 +32,13 @@ ToolBar {
         spacing: 4
 
         ToolButton {
+            id: backButton
             objectName: "readerBackButton"
-            Accessible.name: "Back"
+            Accessible.name: qsTrId("readerBack")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
             contentItem: ReaderIcon { name: "back"; color: Theme.appBarForeground }
+            FocusRing { shown: backButton.visualFocus; radius: height / 2 }
             onClicked: Router.pop()
         }
         Label {
@@ -55,11 +57,12 @@ ToolBar {
         }
         ToolButton {
             objectName: "readerMoreButton"
-            // The catalogue has no text for this button; like Back it keeps a fixed name.
-            Accessible.name: "More actions"
+            id: moreButton
+            Accessible.name: qsTrId("moreActions")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
             contentItem: ReaderIcon { name: "more"; color: Theme.appBarForeground; filled: true }
+            FocusRing { shown: moreButton.visualFocus; radius: height / 2 }
             onClicked: bar.moreClicked()
         }
     }

@@ -27,9 +27,11 @@ Item {
             event.accepted = true
     }
     // Escape closes an open reading tool, and Alt+Left returns from a link, before the window's
-    // own shortcuts take them as "back".
+    // own shortcuts take them as "back"; then Escape leaves full screen before it means Back.
+    // F11 is the reader's own (with the chrome).
     Keys.onShortcutOverride: (event) => {
-        if (tools.claims(event))
+        if (tools.claims(event) || event.key === Qt.Key_F11
+                || (event.key === Qt.Key_Escape && screen.reader.fullScreen))
             event.accepted = true
     }
 
@@ -49,18 +51,26 @@ Item {
         onFocusPages: screen.forceActiveFocus()
     }
 
-    // F11: the window goes full screen together with the chrome; leaving the reader restores it.
+    // F11: the window goes full screen together with the chrome. Leaving full screen, and leaving
+    // the reader, gives the window back the state it had when the reader opened (maximised or
+    // not). The window is kept from the start: a screen being removed no longer knows it.
+    property var shownIn: null
+    property int visibilityAtEntry: Window.Windowed
     readonly property bool fullScreen: reader.fullScreen
+    function restoreWindow() {
+        if (shownIn && shownIn.visibility === Window.FullScreen && visibilityAtEntry !== Window.FullScreen)
+            shownIn.visibility = visibilityAtEntry
+    }
     onFullScreenChanged: {
-        const w = Window.window
-        if (w)
-            w.visibility = fullScreen ? Window.FullScreen : Window.Windowed
+        if (!shownIn)
+            return
+        if (fullScreen)
+            shownIn.visibility = Window.FullScreen
+        else
+            restoreWindow()
     }
-    Component.onDestruction: {
-        const w = Window.window
-        if (reader.fullScreen && w)
-            w.visibility = Window.Windowed
-    }
+    StackView.onDeactivating: restoreWindow()
+    Component.onDestruction: restoreWindow()
 
     Rectangle {
         anchors.fill: parent
@@ -157,6 +167,7 @@ Item {
             active: screen.reader.error === "" && screen.reader.documentOpen
             sourceComponent: PageView {
                 reader: screen.reader
+                obscuredBottom: pageBar.visible ? pageBar.height : 0
                 TapHandler { onTapped: screen.reader.toggleChrome() }
                 WheelHandler {
                     target: null
@@ -202,6 +213,7 @@ Item {
         }
 
         PageBar {
+            id: pageBar
             objectName: "pageBar"
             reader: screen.reader
             visible: screen.reader.navigation.pagesCount > 0 && screen.reader.showChrome
@@ -248,6 +260,12 @@ Item {
         id: saveDialog
         objectName: "saveCopyDialog"
         fileMode: FileDialog.SaveFile
+        // A save dialog for a PDF, in the interface's language.
+        title: qsTrId("downloadPdf")
+        acceptLabel: qsTrId("saveButton")
+        rejectLabel: qsTrId("cancel")
+        nameFilters: [qsTrId("pdfFilesFilter") + " (*.pdf)", qsTrId("allFilesFilter") + " (*)"]
+        defaultSuffix: "pdf"
         onAccepted: {
             if (!screen.reader.files.saveCopyTo(selectedFile)) {
                 folderDialog.open()
@@ -285,6 +303,9 @@ Item {
     }
 
     Component.onCompleted: {
+        shownIn = Window.window
+        if (shownIn && shownIn.visibility === Window.Maximized)
+            visibilityAtEntry = Window.Maximized
         forceActiveFocus()
         reader.start()
     }

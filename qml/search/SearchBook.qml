@@ -19,6 +19,12 @@ Item {
     // the tab is opened again.
     Component.onCompleted: box.field.text = root.provider.query
 
+    // The shell puts the cursor here when the search is opened (Control+F, Control+3, the
+    // app bar's magnifier).
+    function focusField() {
+        box.field.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
     // Sends the query shown again from its first page (F5, Control+R, the status view's Retry).
     function reload() {
         if (box.text.trim().length > 0)
@@ -97,6 +103,12 @@ Item {
                         searchCard: true
                         onStarToggled: row => resultStates.toggleStar(row)
                         onOpenRequested: row => {
+                            // A book kept on this computer opens from its saved copy.
+                            const saved = resultStates.savedCopyArgs(row)
+                            if (saved.path !== undefined) {
+                                Router.push("/pdf_local", saved)
+                                return
+                            }
                             const args = root.provider.openArgs(row)
                             if (args.url !== undefined)
                                 Router.push("/pdf", args)

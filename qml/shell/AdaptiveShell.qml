@@ -30,12 +30,25 @@ FocusScope {
         go(i)
     }
 
+    // Opening the search puts the cursor in its field, also when the tab is already shown.
+    function openSearch() {
+        go(2)
+        if (page.item && page.item.focusField)
+            page.item.focusField()
+    }
+
     Shortcut { sequences: ["Ctrl+1"]; onActivated: shell.goFromAnywhere(0) }
     Shortcut { sequences: ["Ctrl+2"]; onActivated: shell.goFromAnywhere(1) }
-    Shortcut { sequences: ["Ctrl+3"]; onActivated: shell.goFromAnywhere(2) }
+    Shortcut {
+        sequences: ["Ctrl+3"]
+        onActivated: {
+            Router.returnHome()
+            shell.openSearch()
+        }
+    }
     Shortcut { sequences: ["Ctrl+4"]; onActivated: shell.goFromAnywhere(3) }
     // A screen pushed over the shell has its own Control+F (its search field).
-    Shortcut { sequences: ["Ctrl+F"]; enabled: shell.visible; onActivated: shell.go(2) }
+    Shortcut { sequences: ["Ctrl+F"]; enabled: shell.visible; onActivated: shell.openSearch() }
     Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.goFromAnywhere(3) }
     // The downloads panel, over any screen.
     Shortcut { sequences: ["Ctrl+J"]; onActivated: downloadsPanel.visible ? downloadsPanel.close() : downloadsPanel.open() }
@@ -47,7 +60,7 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         title: shell.labels[shell.index]
-        onSearchRequested: shell.go(2)
+        onSearchRequested: shell.openSearch()
         onSettingsRequested: shell.go(3)
         onDownloadsRequested: downloadsPanel.open()
     }

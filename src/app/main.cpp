@@ -3,6 +3,7 @@
 #include "library/downloadmanager.h"
 #include "app/appconfigparser.h"
 #include "platform/boxstore.h"
+#include "app/desktopportal.h"
 #include "ui/afterfirstframe.h"
 #include "ui/firstframeprobe.h"
 #include "ui/graphicswarmup.h"
@@ -12,6 +13,7 @@
 #include "app/terminationsignals.h"
 #include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
+#include "ui/windowplacement.h"
 #include "catalogue/categorynamelookup.h"
 #include "app/categorynameresolver.h"
 #include "platform/openfilechannel.h"
@@ -109,10 +111,14 @@ int main(int argc, char *argv[])
         return code < 0 ? ExitBadConfiguration : code;
     }
 
+    // The desktop's file dialogs through its portal where one serves the session.
+    DesktopPortal::chooseBeforeStart();
     // The toolkit first; the configuration is read once it exists.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("qalmor"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QALMOR_VERSION));
+    // The desktop entry's name: window managers and docks match the window to its icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qalmor.Library"));
 
     const AppConfigParser::Result parsed = parseConfiguration();
     if (const int code = answerWithoutRunning(parsed); code >= 0)
@@ -174,6 +180,9 @@ int main(int argc, char *argv[])
     ThemeProviderVell::instance();
     LocaleProvider::instance();
     installCategoryNameResolver(*DownloadManager::instance(), *CategoryNameLookup::instance());
+
+    // The window comes back where the user left it.
+    WindowPlacement::setFile(WindowPlacement::defaultFile());
 
     QQmlApplicationEngine engine;
     // The module "Qalmor" is embedded at qrc:/Qalmor.

@@ -5,6 +5,8 @@
 #include "platform/box.h"
 #include "platform/boxstore.h"
 
+#include <QFileInfo>
+
 BookStateModel::BookStateModel(QObject *parent)
     : BookStateModel(nullptr, parent)
 {
@@ -94,6 +96,20 @@ QVariant BookStateModel::data(const QModelIndex &index, int role) const
     default:
         return QIdentityProxyModel::data(index, role);
     }
+}
+
+QVariantMap BookStateModel::savedCopyArgs(int row) const
+{
+    const QString key = sourceText(index(row, 0), m_keyRole);
+    if (key.isEmpty() || !m_booksBox || !(m_downloads && m_downloads->isSaved(key)))
+        return {};
+    const QVariantMap record = m_booksBox->get(key).toMap();
+    const QString path = record.value(QStringLiteral("path")).toString();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    return {{QStringLiteral("path"), path},
+            {QStringLiteral("url"), record.value(QStringLiteral("url")).toString()},
+            {QStringLiteral("title"), record.value(QStringLiteral("title")).toString()}};
 }
 
 QHash<int, QByteArray> BookStateModel::roleNames() const

@@ -48,6 +48,9 @@ public:
     // The search tab's stars: by the book's id, or by its row when it has none.
     Q_INVOKABLE QString starKey(int row) const;
     Q_INVOKABLE void toggleStar(int row);
+    // The saved copy of the row's book for the local reader ({path, url, title}, as the personal
+    // library's lists open it), or nothing when the book is not saved or its file has gone.
+    Q_INVOKABLE QVariantMap savedCopyArgs(int row) const;
 
 signals:
     void sourceChanged();

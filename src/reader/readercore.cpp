@@ -281,8 +281,20 @@ bool ReaderCore::handleKey(int key, int modifiers)
 {
     using ReaderKeys::Action;
     ReaderNavigation &nav = *m_navigation;
-    switch (ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers), m_preferences->swipeHorizontal(),
-                                  pagesRightToLeft())) {
+    // Escape first leaves full screen; only then does it mean Back.
+    if (key == Qt::Key_Escape && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier && m_fullScreen) {
+        toggleFullScreen();
+        return true;
+    }
+    const Action action = ReaderKeys::actionFor(key, Qt::KeyboardModifiers(modifiers),
+                                                m_preferences->swipeHorizontal(), pagesRightToLeft());
+    if (ReaderKeys::isScroll(action)) {
+        static const char *const moves[] = {"viewForward", "viewBack", "lineForward", "lineBack", "panLeft", "panRight"};
+        if (nav.pagesCount() > 0)
+            emit scrollRequested(QLatin1String(moves[int(action) - int(Action::ViewForward)]));
+        return true;
+    }
+    switch (action) {
     case Action::None: return false;
     case Action::Next: nav.nextPage(); return true;
     case Action::Previous: nav.previousPage(); return true;
@@ -296,8 +308,8 @@ bool ReaderCore::handleKey(int key, int modifiers)
     case Action::ZoomOut: nav.zoomOut(); return true;
     case Action::ZoomReset: nav.resetZoom(); return true;
     case Action::FullScreen: toggleFullScreen(); return true;
+    default: return false;
     }
-    return false;
 }
 
 void ReaderCore::toggleFullScreen()

@@ -141,6 +141,9 @@ signals:
     void snack(const QString &text, bool success);
     // Ctrl + G: open the go-to-page dialog.
     void goToPageDialogRequested();
+    // A reading key that moves the view: "viewForward", "viewBack", "lineForward", "lineBack",
+    // "panLeft" or "panRight". The view scrolls within the page and turns it at the page's edge.
+    void scrollRequested(const QString &move);
 
 protected:
     explicit ReaderCore(QObject *parent = nullptr);

@@ -2,19 +2,24 @@
 
 #include "library/bookfilename.h"
 #include "platform/filecopy.h"
+#include "reader/externallauncher.h"
 #include "reader/readerlog.h"
 #include "texts/applocalizations.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
 QString &shareProgramName()
 {
     static QString program = QStringLiteral("xdg-email");
+    return program;
+}
+
+QString &browserProgramName()
+{
+    static QString program = QStringLiteral("xdg-open");
     return program;
 }
 
@@ -98,8 +103,18 @@ void ReaderFileActions::share()
         return;
     // An argument list, never a shell line: the title and the path are passed as they are.
     const QStringList arguments{QStringLiteral("--subject"), m_title, QStringLiteral("--attach"), m_file};
-    if (!QProcess::startDetached(shareProgram(), arguments))
-        qCWarning(lcReader) << "share: cannot start" << shareProgram();
+    // Without a mail program the helper fails: the user is told rather than left waiting.
+    ExternalLauncher::run(shareProgram(), arguments, this, [this] { tell(QStringLiteral("shareFailed")); });
+}
+
+void ReaderFileActions::setBrowserProgram(const QString &program)
+{
+    browserProgramName() = program;
+}
+
+QString ReaderFileActions::browserProgram()
+{
+    return browserProgramName();
 }
 
 bool ReaderFileActions::isWebLink(const QUrl &link)
@@ -112,10 +127,13 @@ bool ReaderFileActions::isWebLink(const QUrl &link)
 
 bool ReaderFileActions::openWebLink(const QUrl &link)
 {
-    if (!isWebLink(link) || !QDesktopServices::openUrl(link)) {
+    if (!isWebLink(link)) {
         qCWarning(lcReader) << "cannot open in the browser:" << link.toString();
         tell(QStringLiteral("failedToOpenLink"));
         return false;
     }
+    // The desktop's helper, whose failure (no browser set up) is told as a refusal is.
+    ExternalLauncher::run(browserProgram(), {link.toString(QUrl::FullyEncoded)}, this,
+                          [this] { tell(QStringLiteral("failedToOpenLink")); });
     return true;
 }

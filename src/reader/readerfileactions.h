@@ -28,16 +28,20 @@ public:
     Q_INVOKABLE bool saveCopyTo(const QUrl &file);
     // A folder chosen in the folder chooser (an empty URL: none chosen).
     Q_INVOKABLE void saveCopyToFolder(const QUrl &folder);
-    // Hands the file and the title to the desktop's mail composer.
+    // Hands the file and the title to the desktop's mail composer; when it cannot (no mail
+    // program set up), "shareFailed" is told.
     Q_INVOKABLE void share();
-    // Opens an http(s) link with a host in the browser; anything else, or a refusal, is told
-    // as "Failed to open the link in the browser".
+    // Opens an http(s) link with a host in the browser; anything else, or a helper that fails,
+    // is told as "Failed to open the link in the browser". True when the link was handed on.
     Q_INVOKABLE bool openWebLink(const QUrl &link);
     static bool isWebLink(const QUrl &link);
 
     // The program that share() starts (tests point it at a recorder).
     static void setShareProgram(const QString &program);
     static QString shareProgram();
+    // The helper that openWebLink() starts (tests point it at a recorder).
+    static void setBrowserProgram(const QString &program);
+    static QString browserProgram();
 
 signals:
     // A text-catalogue message; `success` adds the green check mark.

@@ -254,6 +254,10 @@ private slots:
         Screen screen = open("library/Mylibrary.qml");
         QVERIFY(screen.find("myBooksEmpty"));
         QCOMPARE(screen.find("myBooksEmpty")->property("title").toString(), AppLocalizations::text("noResults"));
+        // Nothing saved yet: it also says how books get here.
+        QVERIFY(screen.find("myBooksHowToAdd"));
+        QCOMPARE(screen.find("myBooksHowToAdd")->property("text").toString(), AppLocalizations::text("howToAddBooks"));
+        QVERIFY(!AppLocalizations::text("howToAddBooks").isEmpty());
         tap(screen, "categoryTab");
         waitForPage(screen, "localCategoryPage");
         QVERIFY(screen.find("noSavedCategories"));
@@ -282,6 +286,37 @@ private slots:
             QTRY_COMPARE(list->property("count").toInt(), expected);
         }
         QVERIFY(!screen.find("progressRow"));
+    }
+
+    // By keyboard alone: Down goes card to card with the focus ring in sight, and reaching the
+    // last card shown brings the next ten, as a scroll to the end does.
+    void myBooksByKeyboard()
+    {
+        for (int i = 0; i < 25; ++i)
+            download(QString::number(100 + i), QString("Book %1").arg(i), "C", "S");
+        Screen screen = open("library/Mylibrary.qml", {}, {800, 600});
+        QQuickItem *list = screen.find("myBooksList");
+        QVERIFY(list);
+        QCOMPARE(list->property("count").toInt(), 10);
+        QQuickItem *first = ScreenHarness::findVisible(screen.find("savedBookCard_0"), "bookCardButton");
+        QVERIFY(first);
+        first->forceActiveFocus(Qt::TabFocusReason);
+        auto focusedCard = [&] {
+            QQuickItem *focused = screen.window->activeFocusItem();
+            return focused && focused->objectName() == QLatin1String("bookCardButton")
+                ? focused->parentItem()->objectName() : QString();
+        };
+        for (int row = 1; row <= 9; ++row) {
+            QTest::keyClick(screen.window.get(), Qt::Key_Down);
+            QCOMPARE(focusedCard(), QStringLiteral("savedBookCard_%1").arg(row));
+            QQuickItem *ring = ScreenHarness::findVisible(screen.window->activeFocusItem(), "focusRing");
+            QVERIFY2(ring, "the focused card shows its ring");
+        }
+        QTRY_COMPARE(list->property("count").toInt(), 20); // the tenth card brought ten more
+        QTest::keyClick(screen.window.get(), Qt::Key_Down);
+        QCOMPARE(focusedCard(), QStringLiteral("savedBookCard_10"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Up);
+        QCOMPARE(focusedCard(), QStringLiteral("savedBookCard_9"));
     }
 
     void categoryTapsOpenTheNextScreens()

@@ -161,6 +161,12 @@ int main(int argc, char *argv[])
         {"reader-thumbnails-en-dark.png", "en", "dark", false, false, true, "thumbs", "en"},
         {"reader-select-en-light.png", "en", "light", false, false, false, "select", "en"},
         {"reader-select-ar-dark.png", "ar", "dark", false, false, true, "select", "ar"},
+        {"reader-online-ar-800x600-sheet-keys.png", "ar", "light", true, false, false, "sheetkeys"},
+        {"reader-local-en-800x600-sheet-keys.png", "en", "dark", false, false, false, "sheetkeys"},
+        {"reader-local-ar-800x600-goto-outside.png", "ar", "light", false, false, false, "gotooutside"},
+        {"reader-local-en-800x600-goto-outside.png", "en", "light", false, false, false, "gotooutside"},
+        {"reader-local-ar-800x600-zoomed.png", "ar", "light", false, false, false, "zoomed"},
+        {"reader-local-en-800x600-pagedown.png", "en", "light", false, false, false, "pagedown"},
     };
     for (const Shot &shot : shots) {
         QTemporaryDir dir;
@@ -201,8 +207,33 @@ int main(int argc, char *argv[])
                                                                     {QStringLiteral("url"), QString()},
                                                                     {QStringLiteral("title"), title}});
         }
+        if (QString::fromLatin1(shot.file).contains(QLatin1String("800x600")))
+            window->resize(800, 600);
         wait(3200); // the splash fades out after about 2.4 s
-        if (extra == QLatin1String("sheet")) {
+        if (extra == QLatin1String("sheetkeys")) {
+            // Opened, then walked by keyboard to the dark-pages toggle.
+            if (QQuickItem *more = find(window->contentItem(), QStringLiteral("readerMoreButton")))
+                QMetaObject::invokeMethod(more, "clicked");
+            wait(800);
+            for (int i = 0; i < 12; ++i)
+                key(window, Qt::Key_Down);
+            wait(300);
+        } else if (extra == QLatin1String("gotooutside")) {
+            key(window, Qt::Key_G, Qt::ControlModifier);
+            wait(600);
+            if (QQuickItem *field = find(window->contentItem(), QStringLiteral("goToPageField")))
+                field->setProperty("text", QStringLiteral("99"));
+            if (QQuickItem *go = find(window->contentItem(), QStringLiteral("goToPageGo")))
+                QMetaObject::invokeMethod(go, "clicked");
+            wait(600);
+        } else if (extra == QLatin1String("zoomed")) {
+            key(window, Qt::Key_Plus, Qt::ControlModifier);
+            key(window, Qt::Key_Plus, Qt::ControlModifier);
+            wait(1200);
+        } else if (extra == QLatin1String("pagedown")) {
+            key(window, Qt::Key_PageDown);
+            wait(1200);
+        } else if (extra == QLatin1String("sheet")) {
             if (QQuickItem *more = find(window->contentItem(), QStringLiteral("readerMoreButton")))
                 QMetaObject::invokeMethod(more, "clicked");
             wait(800);

@@ -17,6 +17,7 @@
 #include "library/downloadmanager.h"
 #include "ui/router.h"
 
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -27,6 +28,7 @@
 #include <QQuickWindow>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
@@ -193,7 +195,14 @@ private slots:
         Screen screen = openLocal();
         QTRY_VERIFY(screen.find("pageView"));
         QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTRY_VERIFY(pageReady(screen, 0));
+        // Page Down reads the tall first page before it turns it.
         QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
+        QCOMPARE(screen.reader()->navigation()->currentPage(), 0);
+        for (int press = 0; press < 4 && screen.reader()->navigation()->currentPage() == 0; ++press) {
+            QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
+            QTest::qWait(50);
+        }
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
         QTest::keyClick(screen.window.get(), Qt::Key_End);
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 9);
@@ -304,9 +313,11 @@ private slots:
         QQuickItem *order = screen.find("sheetEntry_toggleOrder");
         QCOMPARE(QQmlProperty(order, "Accessible.name", qmlContext(order)).read().toString(),
                  QStringLiteral("Tap to disable RTL"));
-        // The sheet opens at 0.4 of the window's height (its handle 10 below its top).
+        // The sheet opens at least at 0.4 of the window's height (its handle 10 below its top),
+        // taller when that shows every entry.
         QQuickItem *handle = screen.find("sheetHandle");
-        QTRY_COMPARE(qRound(handle->mapToScene(QPointF(0, 0)).y()), 700 - 280 + 10);
+        QTRY_VERIFY(screen.root->findChild<QObject *>("actionsSheet")->property("opened").toBool());
+        QVERIFY(qRound(handle->mapToScene(QPointF(0, 0)).y()) <= 700 - 280 + 10);
         // Its handle drags it up to 0.92 of the window's height, and no further.
         QPoint at = centreOf(handle);
         QTest::mousePress(screen.window.get(), Qt::LeftButton, {}, at);
@@ -323,6 +334,235 @@ private slots:
         QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(dark));
         QTRY_VERIFY(!screen.find("sheetEntry_savePage"));
         QVERIFY(screen.reader()->preferences()->forceDark());
+    }
+
+
+    // Page Down at 800 x 600 reads the tall first page in views that overlap and turns the page
+    // only at its foot; Shift+Space goes back into the page above; Down scrolls a line.
+    void pageDownReadsATallPageInViews()
+    {
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QQuickItem *view = screen.find("pageView");
+        QTRY_VERIFY(pageReady(screen, 0));
+        // What the page bar leaves in sight of the view.
+        const qreal viewHeight = view->property("readingLength").toReal();
+        QVERIFY(viewHeight < view->height());
+        const qreal pageHeight = screen.find("pageImage_0")->height();
+        QVERIFY2(pageHeight > viewHeight * 1.5, "the page is taller than the view at fit width");
+        auto contentY = [&] { return view->property("contentY").toReal(); };
+        QCOMPARE(contentY(), 0.0);
+
+        QList<qreal> tops{contentY()};
+        for (int press = 0; press < 10 && screen.reader()->navigation()->currentPage() == 0; ++press) {
+            QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
+            QTRY_VERIFY(!view->property("moving").toBool());
+            if (screen.reader()->navigation()->currentPage() == 0)
+                tops << contentY();
+        }
+        QCOMPARE(screen.reader()->navigation()->currentPage(), 1);
+        QVERIFY2(tops.size() >= 3, "the first page took more than one view");
+        for (int i = 1; i < tops.size(); ++i) {
+            QVERIFY(tops[i] > tops[i - 1]);
+            QVERIFY2(tops[i] - tops[i - 1] < viewHeight, "each view keeps a strip of the one before");
+        }
+        QCOMPARE(qRound(tops.last() + viewHeight), qRound(pageHeight)); // the foot was shown
+        QTRY_VERIFY(qAbs(contentY() - screen.find("pageImage_1")->mapToItem(view->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y()) < 1);
+
+        // Back: into the lower part of the first page, not to its top.
+        QTest::keyClick(screen.window.get(), Qt::Key_Space, Qt::ShiftModifier);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 0);
+        QVERIFY(contentY() > 0);
+        const qreal before = contentY();
+        QTest::keyClick(screen.window.get(), Qt::Key_Down);
+        QVERIFY(contentY() > before && contentY() - before < viewHeight / 4);
+        QTest::keyClick(screen.window.get(), Qt::Key_Up);
+        QCOMPARE(contentY(), before);
+    }
+
+    // Zoomed wider than the view: Left and Right pan; under the Arabic interface a page starts
+    // at its right edge.
+    void zoomedPagesPanAndStartAtTheirReadingSide()
+    {
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            LocaleProvider::instance()->setLocale(language);
+            Screen screen = openLocal({800, 600});
+            QTRY_VERIFY(screen.find("pageView"));
+            QTRY_VERIFY(screen.root->hasActiveFocus());
+            QQuickItem *view = screen.find("pageView");
+            QTest::keyClick(screen.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+            QTest::keyClick(screen.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+            auto contentX = [&] { return view->property("contentX").toReal(); };
+            const auto rightEdge = [&] { return view->property("contentWidth").toReal() - view->width(); };
+            QTRY_VERIFY(rightEdge() > 100);
+            if (language == QLatin1String("ar")) {
+                QTRY_COMPARE(qRound(contentX()), qRound(rightEdge()));
+                QTest::keyClick(screen.window.get(), Qt::Key_Left);
+                QVERIFY(contentX() < rightEdge());
+            } else {
+                QCOMPARE(contentX(), 0.0);
+                QTest::keyClick(screen.window.get(), Qt::Key_Right);
+                QVERIFY(contentX() > 0);
+                QTest::keyClick(screen.window.get(), Qt::Key_Left);
+                QCOMPARE(contentX(), 0.0);
+                QTest::keyClick(screen.window.get(), Qt::Key_Left); // at the edge of a vertical column: nothing
+                QCOMPARE(contentX(), 0.0);
+            }
+            QCOMPARE(screen.reader()->navigation()->currentPage(), 0);
+        }
+        LocaleProvider::instance()->setLocale("en");
+    }
+
+    // Sideways pages: Page Down reads down the page first, then turns it; with the page wider
+    // than the view the arrow pans across it before it turns the page it points to.
+    void horizontalPagesScrollThenTurn()
+    {
+        settings()->put("pdfSwipeHorizontal", true);
+        settings()->put("pdfArabicLTR", false); // English: the next page lies to the right
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTRY_VERIFY(pageReady(screen, 0));
+        QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
+        QCOMPARE(screen.reader()->navigation()->currentPage(), 0);
+        for (int press = 0; press < 6 && screen.reader()->navigation()->currentPage() == 0; ++press)
+            QTest::keyClick(screen.window.get(), Qt::Key_PageDown);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
+
+        QTest::keyClick(screen.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::qWait(100);
+        QTest::keyClick(screen.window.get(), Qt::Key_Right);
+        QCOMPARE(screen.reader()->navigation()->currentPage(), 1); // panned, not turned
+        for (int press = 0; press < 20 && screen.reader()->navigation()->currentPage() == 1; ++press)
+            QTest::keyClick(screen.window.get(), Qt::Key_Right);
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 2);
+    }
+
+    // F11 hides the bars with the window full screen; Escape leaves full screen before it
+    // means Back; a reader closed in full screen gives the window back as it was.
+    void fullScreenAndEscape()
+    {
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTest::keyClick(screen.window.get(), Qt::Key_F11);
+        QTRY_COMPARE(screen.window->visibility(), QWindow::FullScreen);
+        QVERIFY(!screen.find("readerAppBar"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(screen.window->visibility() != QWindow::FullScreen);
+        QVERIFY(screen.find("readerAppBar"));
+
+        QTest::keyClick(screen.window.get(), Qt::Key_F11);
+        QTRY_COMPARE(screen.window->visibility(), QWindow::FullScreen);
+        delete screen.root; // the reader closes while full screen
+        screen.root = nullptr;
+        QTRY_VERIFY(screen.window->visibility() != QWindow::FullScreen);
+    }
+
+    // The actions sheet by keyboard alone at 800 x 600: it opens with its first entry in
+    // visible focus, shows every entry (the toggles too) without scrolling, Down and Up walk
+    // the entries and Space runs the focused one.
+    void actionsSheetByKeyboard()
+    {
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        screen.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("readerMoreButton")));
+        QTRY_VERIFY(screen.root->findChild<QObject *>("actionsSheet")->property("opened").toBool());
+        QQuickItem *focused = screen.window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("sheetEntry_savePage"));
+        QVERIFY(findVisible(focused, "focusRing"));
+
+        QQuickItem *sheetContent = screen.find("sheetEntries");
+        QCOMPARE(sheetContent->property("contentY").toReal(), 0.0);
+        for (const char *name : {"sheetEntry_toggleSwipe", "sheetEntry_toggleOrder", "sheetEntry_toggleDark"}) {
+            QQuickItem *entry = screen.find(name);
+            QVERIFY(entry);
+            const qreal bottom = entry->mapToItem(sheetContent, QPointF(0, entry->height())).y();
+            QVERIFY2(bottom <= sheetContent->height() + 0.5, name);
+            QVERIFY(entry->mapToScene(QPointF(0, entry->height())).y() <= 600);
+        }
+
+        for (int press = 0; press < 12 && screen.window->activeFocusItem()->objectName() != "sheetEntry_toggleDark"; ++press)
+            QTest::keyClick(screen.window.get(), Qt::Key_Down);
+        QCOMPARE(screen.window->activeFocusItem()->objectName(), QStringLiteral("sheetEntry_toggleDark"));
+        QVERIFY(findVisible(screen.window->activeFocusItem(), "focusRing"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Down); // the last entry stays
+        QCOMPARE(screen.window->activeFocusItem()->objectName(), QStringLiteral("sheetEntry_toggleDark"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Up);
+        QCOMPARE(screen.window->activeFocusItem()->objectName(), QStringLiteral("sheetEntry_toggleOrder"));
+        QTest::keyClick(screen.window.get(), Qt::Key_Down);
+        QTest::keyClick(screen.window.get(), Qt::Key_Space);
+        QTRY_VERIFY(screen.reader()->preferences()->forceDark());
+        QTRY_VERIFY(!screen.root->findChild<QObject *>("actionsSheet")->property("opened").toBool());
+    }
+
+    // Go to page names the book's range; a number outside it keeps the dialog open and says so.
+    void goToPageOutsideTheBook_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("en") << "en" << QStringLiteral("This book has pages 1 to 10.");
+        QTest::newRow("ar") << "ar" << QStringLiteral("صفحات هذا الكتاب من 1 إلى 10.");
+        QTest::newRow("ur") << "ur" << QStringLiteral("پەڕەکانی ئەم پەرتووکە لە 1 تا 10ن.");
+    }
+    void goToPageOutsideTheBook()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        LocaleProvider::instance()->setLocale(language);
+        const auto english = qScopeGuard([] { LocaleProvider::instance()->setLocale("en"); });
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTest::keyClick(screen.window.get(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(screen.find("goToPageField"));
+        QCOMPARE(screen.find("goToPageRange")->property("text").toString(),
+                 language == QLatin1String("ur") ? QStringLiteral("١ - 10") : QStringLiteral("1 - 10"));
+        for (const char *outside : {"99", "0", "-3", "123456789012345678901234567890"}) {
+            screen.find("goToPageField")->setProperty("text", outside);
+            QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
+            QTRY_VERIFY(screen.find("goToPageProblem"));
+            QCOMPARE(screen.find("goToPageProblem")->property("text").toString(), message);
+            QVERIFY(screen.find("goToPageField"));
+            QCOMPARE(screen.reader()->navigation()->currentPage(), 0);
+        }
+        screen.find("goToPageField")->setProperty("text", "4");
+        QTest::mouseClick(screen.window.get(), Qt::LeftButton, {}, centreOf(screen.find("goToPageGo")));
+        QTRY_VERIFY(!screen.find("goToPageField"));
+        QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 3);
+    }
+
+    // The page bar's arrows point the way the bar runs; the reader's buttons are named in the
+    // interface's language.
+    void pageBarArrowsAndNames()
+    {
+        // In the application's own window, whose language sets the layout's direction.
+        LocaleProvider::instance()->setLocale("ar");
+        const auto english = qScopeGuard([] {
+            Router::instance()->resetToHome();
+            LocaleProvider::instance()->setLocale("en");
+        });
+        QQmlApplicationEngine app;
+        QQuickWindow *window = ScreenHarness::loadApplicationRoot(app);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        Router::instance()->push("/pdf_local", {{"path", tenPages}, {"url", QString()}, {"title", "Ten pages"}});
+        auto find = [window](const char *name) { return findVisible(window->contentItem(), name); };
+        QTRY_VERIFY(find("pageBar"));
+        QQuickItem *previous = find("previousPageButton");
+        QQuickItem *next = find("nextPageButton");
+        QVERIFY(centreOf(previous).x() > centreOf(next).x()); // previous on the right in Arabic
+        QCOMPARE(previous->property("contentItem").value<QQuickItem *>()->property("name").toString(), QStringLiteral("chevronRight"));
+        QCOMPARE(next->property("contentItem").value<QQuickItem *>()->property("name").toString(), QStringLiteral("chevronLeft"));
+        auto name = [](QQuickItem *item) { return QQmlProperty(item, "Accessible.name", qmlContext(item)).read().toString(); };
+        QCOMPARE(name(previous), QStringLiteral("الصفحة السابقة"));
+        QCOMPARE(name(next), QStringLiteral("الصفحة التالية"));
+        QCOMPARE(name(find("readerBackButton")), QStringLiteral("رجوع"));
+        QCOMPARE(name(find("readerMoreButton")), QStringLiteral("إجراءات أخرى"));
     }
 
     void errorTexts()

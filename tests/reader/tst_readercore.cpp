@@ -12,6 +12,7 @@
 #include "reader/pagerenderservice.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/pdfviewerlocalstate.h"
+#include "reader/pagescroll.h"
 #include "reader/readerfileactions.h"
 #include "reader/readerkeys.h"
 #include "reader/readernavigation.h"
@@ -22,7 +23,6 @@
 #include "library/downloadmanager.h"
 #include "texts/applocalizations.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -36,15 +36,6 @@
 using TestPdf::pageColour;
 
 namespace {
-
-// Receives the links the program hands to the desktop.
-class LinkRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 QStringList snackTexts(const QSignalSpy &spy)
 {
@@ -163,18 +154,21 @@ private slots:
         QTest::addColumn<int>("action");
         using A = ReaderKeys::Action;
         const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
-        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << false << int(A::Next);
-        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << true << true << int(A::Previous);
-        QTest::newRow("space") << int(Qt::Key_Space) << none << false << false << int(A::Next);
-        QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << false << int(A::Previous);
+        // Page Down and its kin move the view; the page view turns the page at the page's edge.
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << false << int(A::ViewForward);
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << true << true << int(A::ViewBack);
+        QTest::newRow("space") << int(Qt::Key_Space) << none << false << false << int(A::ViewForward);
+        QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << false << int(A::ViewBack);
         QTest::newRow("home") << int(Qt::Key_Home) << none << false << false << int(A::First);
         QTest::newRow("end") << int(Qt::Key_End) << none << false << false << int(A::Last);
-        QTest::newRow("down, vertical") << int(Qt::Key_Down) << none << false << false << int(A::Next);
-        QTest::newRow("down, horizontal") << int(Qt::Key_Down) << none << true << false << int(A::None);
-        QTest::newRow("right, vertical") << int(Qt::Key_Right) << none << false << false << int(A::None);
-        QTest::newRow("right, pages to the right") << int(Qt::Key_Right) << none << true << false << int(A::Next);
-        QTest::newRow("right, pages to the left") << int(Qt::Key_Right) << none << true << true << int(A::Previous);
-        QTest::newRow("left, pages to the left") << int(Qt::Key_Left) << none << true << true << int(A::Next);
+        QTest::newRow("ctrl end") << int(Qt::Key_End) << ctrl << false << false << int(A::Last);
+        QTest::newRow("down, vertical") << int(Qt::Key_Down) << none << false << false << int(A::LineForward);
+        QTest::newRow("down, horizontal") << int(Qt::Key_Down) << none << true << false << int(A::LineForward);
+        QTest::newRow("up") << int(Qt::Key_Up) << none << false << false << int(A::LineBack);
+        QTest::newRow("right, vertical") << int(Qt::Key_Right) << none << false << false << int(A::PanRight);
+        QTest::newRow("right, pages to the left") << int(Qt::Key_Right) << none << true << true << int(A::PanRight);
+        QTest::newRow("left, pages to the left") << int(Qt::Key_Left) << none << true << true << int(A::PanLeft);
+        QTest::newRow("shift down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << false << false << int(A::None);
         QTest::newRow("ctrl g") << int(Qt::Key_G) << ctrl << false << false << int(A::GoToPage);
         QTest::newRow("ctrl plus") << int(Qt::Key_Plus) << ctrl << false << false << int(A::ZoomIn);
         QTest::newRow("ctrl equal") << int(Qt::Key_Equal) << ctrl << false << false << int(A::ZoomIn);
@@ -214,6 +208,68 @@ private slots:
         QVERIFY(!reader->showChrome());
         reader->toggleFullScreen();
         QVERIFY(reader->showChrome());
+        // Escape leaves full screen first; outside full screen it is not the reader's.
+        QVERIFY(reader->handleKey(Qt::Key_F11, Qt::NoModifier));
+        QVERIFY(reader->handleKey(Qt::Key_Escape, Qt::NoModifier));
+        QVERIFY(!reader->fullScreen());
+        QVERIFY(reader->showChrome());
+        QVERIFY(!reader->handleKey(Qt::Key_Escape, Qt::NoModifier));
+    }
+
+    // Reading keys move the view, which the reader asks for by name.
+    void scrollKeysReachTheView()
+    {
+        auto reader = openLocal(tenPages);
+        QTRY_COMPARE(reader->navigation()->pagesCount(), 10);
+        QSignalSpy scrolls(reader.get(), &ReaderCore::scrollRequested);
+        QSignalSpy pages(reader->navigation(), &ReaderNavigation::pageRequested);
+        QVERIFY(reader->handleKey(Qt::Key_PageDown, Qt::NoModifier));
+        QVERIFY(reader->handleKey(Qt::Key_Space, Qt::ShiftModifier));
+        QVERIFY(reader->handleKey(Qt::Key_Down, Qt::NoModifier));
+        QVERIFY(reader->handleKey(Qt::Key_Left, Qt::NoModifier));
+        QCOMPARE(scrolls.count(), 4);
+        QCOMPARE(scrolls.at(0).at(0).toString(), QStringLiteral("viewForward"));
+        QCOMPARE(scrolls.at(1).at(0).toString(), QStringLiteral("viewBack"));
+        QCOMPARE(scrolls.at(2).at(0).toString(), QStringLiteral("lineForward"));
+        QCOMPARE(scrolls.at(3).at(0).toString(), QStringLiteral("panLeft"));
+        QCOMPARE(pages.count(), 0); // the view decides when a page turns
+        QCOMPARE(reader->navigation()->currentPage(), 0);
+    }
+
+    // Page Down through a page taller than the view: one view at a time, each keeping a strip of
+    // the one before, the last ending at the page's foot; one more turns the page. Back the same.
+    void pageDownThroughATallPage()
+    {
+        using PageScroll::Turn;
+        const double view = 500, first = 0, last = 1600 - view; // a page 1600 tall
+        const double step = PageScroll::viewStep(view);
+        QVERIFY(step < view && step >= view * 0.9);
+        QList<double> positions{0};
+        PageScroll::Step next = PageScroll::within(0, step, first, last);
+        while (next.turn == Turn::Stay && positions.size() < 10) {
+            positions << next.position;
+            next = PageScroll::within(next.position, step, first, last);
+        }
+        QCOMPARE(next.turn, Turn::NextPage);
+        QCOMPARE(positions, (QList<double>{0, step, 2 * step, last}));
+        QList<double> back{last};
+        PageScroll::Step previous = PageScroll::within(last, -step, first, last);
+        while (previous.turn == Turn::Stay && back.size() < 10) {
+            back << previous.position;
+            previous = PageScroll::within(previous.position, -step, first, last);
+        }
+        QCOMPARE(previous.turn, Turn::PreviousPage);
+        QCOMPARE(back, (QList<double>{last, last - step, last - 2 * step, 0}));
+
+        // A page that fits the view turns at once either way; a tiny view still moves.
+        QCOMPARE(PageScroll::within(0, step, 0, -100).turn, Turn::NextPage);
+        QCOMPARE(PageScroll::within(0, -step, 0, -100).turn, Turn::PreviousPage);
+        QVERIFY(PageScroll::viewStep(5) >= 1);
+        // Half a pixel short of the end counts as the end (layouts give fractions).
+        QCOMPARE(PageScroll::within(last - 0.3, step, first, last).turn, Turn::NextPage);
+        // Lines scroll freely and stop at the ends.
+        QCOMPARE(PageScroll::clamped(10, -PageScroll::lineStep, 0, 900), 0.0);
+        QCOMPARE(PageScroll::clamped(890, PageScroll::lineStep, 0, 900), 900.0);
     }
 
     void firstRunAndPageOrder()
@@ -683,12 +739,32 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // A recorder in place of a desktop helper: it appends its arguments to `log`, one a line,
+    // and ends with `exitCode`.
+    QString fakeHelper(const QString &name, const QString &log, int exitCode)
+    {
+        const QString program = dir.filePath(name);
+        QFile script(program);
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\nexit %2\n")
+                         .arg(log).arg(exitCode).toLocal8Bit());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return program;
+    }
+
+    static int linesIn(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+
     void openInBrowserOnlyWebLinks()
     {
-        LinkRecorder recorder;
-        QDesktopServices::setUrlHandler("http", &recorder, "open");
-        QDesktopServices::setUrlHandler("https", &recorder, "open");
-        QDesktopServices::setUrlHandler("file", &recorder, "open");
+        const QString log = dir.filePath("browser.log");
+        QFile::remove(log);
+        ReaderFileActions::setBrowserProgram(fakeHelper("fake-xdg-open", log, 0));
         struct Case { QString url; bool opens; };
         for (const Case &c : {Case{"https://h.example/a.pdf", true}, Case{"http://h.example/a.pdf", true},
                               Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
@@ -696,14 +772,47 @@ private slots:
             PdfViewerFromUrlState reader;
             reader.setRouteArgs({{"url", c.url}});
             QSignalSpy snacks(&reader, &ReaderCore::snack);
-            const int before = recorder.opened.size();
+            const int before = linesIn(log);
             reader.activate("openInBrowser");
-            QCOMPARE(recorder.opened.size() - before, c.opens ? 1 : 0);
+            if (c.opens)
+                QTRY_COMPARE(linesIn(log) - before, 1);
+            QTest::qWait(c.opens ? 50 : 200);
+            QCOMPARE(linesIn(log) - before, c.opens ? 1 : 0);
             QCOMPARE(snackTexts(snacks), c.opens ? QStringList() : QStringList{"Failed to open the link in the browser"});
         }
-        QDesktopServices::unsetUrlHandler("http");
-        QDesktopServices::unsetUrlHandler("https");
-        QDesktopServices::unsetUrlHandler("file");
+        ReaderFileActions::setBrowserProgram("xdg-open");
+    }
+
+    // No mail program or browser set up: the desktop helper fails (it ends with an error, or
+    // is not there at all) and the reader says so instead of doing nothing.
+    void failingDesktopHelpersAreTold()
+    {
+        const QString log = dir.filePath("failing.log");
+        for (const QString &program : {fakeHelper("failing-helper", log, 3), dir.filePath("no-such-helper")}) {
+            ReaderFileActions::setShareProgram(program);
+            ReaderFileActions::setBrowserProgram(program);
+            auto local = openLocal(tenPages, QString(), "Book");
+            QSignalSpy localSnacks(local.get(), &ReaderCore::snack);
+            local->activate("share");
+            QTRY_COMPARE(snackTexts(localSnacks), QStringList{"Could not share: no mail program is set up"});
+
+            PdfViewerFromUrlState online;
+            online.setRouteArgs({{"url", "https://h.example/a.pdf"}});
+            QSignalSpy onlineSnacks(&online, &ReaderCore::snack);
+            online.activate("openInBrowser");
+            QTRY_COMPARE(snackTexts(onlineSnacks), QStringList{"Failed to open the link in the browser"});
+        }
+        // A helper that works says nothing.
+        ReaderFileActions::setShareProgram(fakeHelper("working-helper", log, 0));
+        auto local = openLocal(tenPages, QString(), "Book");
+        QSignalSpy snacks(local.get(), &ReaderCore::snack);
+        const int before = linesIn(log);
+        local->activate("share");
+        QTRY_VERIFY(linesIn(log) > before);
+        QTest::qWait(100);
+        QCOMPARE(snacks.count(), 0);
+        ReaderFileActions::setShareProgram("xdg-email");
+        ReaderFileActions::setBrowserProgram("xdg-open");
     }
 
     void addToLibrary()
@@ -761,7 +870,7 @@ private slots:
         QSignalSpy freshSnacks(&fresh, &ReaderCore::snack);
         fresh.setRouteArgs({{"url", url}, {"title", "Fresh"}, {"id", "8"}});
         fresh.start();
-        QTRY_COMPARE(fresh.pagesCount(), 10);
+        QTRY_COMPARE(fresh.navigation()->pagesCount(), 10);
         fresh.activate("addToMyLibrary");
         QCOMPARE(freshSnacks.count(), 1);
         QCOMPARE(freshSnacks.at(0), (QList<QVariant>{"The book has been added to my library", true}));

@@ -17,6 +17,9 @@
 #include "ui/router.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -471,6 +471,14 @@ private slots:
         auto closed = [&] { return dialog.isNull() || !dialog->property("visible").toBool(); };
 
         openDialog();
+        // It names the book it is about.
+        QVERIFY(screen.find("deleteBookTitle"));
+        QCOMPARE(screen.find("deleteBookTitle")->property("text").toString(), QStringLiteral("Kept"));
+        // The red button shows keyboard focus with a ring of its own colour.
+        screen.find("deleteButton")->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *ring = ScreenHarness::findVisible(screen.find("deleteButton"), "focusRing");
+        QVERIFY(ring);
+        QVERIFY(ring->property("border").value<QObject *>()->property("color").value<QColor>() != QColor(0x0A, 0x85, 0x10));
         tap(screen, screen.find("cancelButton"));
         QTRY_VERIFY(closed());
         QVERIFY(mybooks->containsKey(QStringLiteral("42")));

@@ -529,6 +529,89 @@ private slots:
         QCOMPARE(tabIndex(), 3);
     }
 
+    // Opening the search puts the cursor in its field every time: Control+F, Control+3 and the
+    // app bar's magnifier, from another tab, from the search tab itself with the focus elsewhere,
+    // and from a screen pushed over the shell; what is typed next lands in the field.
+    void openingTheSearchFocusesItsField_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("from");
+        for (const char *how : {"Ctrl+F", "Ctrl+3", "magnifier"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 from My Library").arg(how))) << how << 0;
+            QTest::newRow(qPrintable(QStringLiteral("%1 on Search").arg(how))) << how << 2;
+        }
+        QTest::newRow("Ctrl+3 over a pushed screen") << "Ctrl+3" << -1;
+    }
+    void openingTheSearchFocusesItsField()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, from);
+        startRoot();
+        waitForSplashToGo();
+        if (from >= 0) {
+            QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, from)));
+            item(QStringLiteral("railDestination0"))->forceActiveFocus(Qt::TabFocusReason); // focus elsewhere
+        } else {
+            pushLocalScreen(QStringLiteral("/Category2PageLocal"));
+        }
+        if (how == QLatin1String("Ctrl+F")) {
+            QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        } else if (how == QLatin1String("Ctrl+3")) {
+            QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+        } else {
+            QQuickItem *magnifier = item(QStringLiteral("appBarSearchButton"));
+            QTest::mouseClick(window, Qt::LeftButton, {}, magnifier->mapToScene(QPointF(magnifier->width() / 2, magnifier->height() / 2)).toPoint());
+        }
+        QTRY_COMPARE(tabIndex(), 2);
+        QTRY_VERIFY(focused());
+        QCOMPARE(focused()->objectName(), QStringLiteral("searchField"));
+        for (char c : QByteArray("ab"))
+            QTest::keyClick(window, c);
+        QCOMPARE(focused()->property("text").toString(), QStringLiteral("ab"));
+    }
+
+    // Back from a pushed screen, the focus is on the card the user left.
+    void focusComesBackToTheCardLeft()
+    {
+        saveBooks(3);
+        startRoot();
+        waitForSplashToGo();
+        QQuickItem *categoryTab = item(QStringLiteral("categoryTab"));
+        QTest::mouseClick(window, Qt::LeftButton, {}, categoryTab->mapToScene(QPointF(categoryTab->width() / 2, categoryTab->height() / 2)).toPoint());
+        QTRY_VERIFY(findIn(window->contentItem(), QStringLiteral("localCategoryCard_0")));
+        QQuickItem *card = item(QStringLiteral("localCategoryCard_0"));
+        card->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(stack()->property("depth").toInt(), 2);
+        QTRY_VERIFY(!stack()->property("busy").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(stack()->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack()->property("busy").toBool());
+        QTRY_COMPARE(focused(), card);
+    }
+
+    // My Library's own field: Control+Shift+F or "/"; Control+F stays the catalogue search.
+    void myLibraryFieldByKeyboard()
+    {
+        startRoot();
+        waitForSplashToGo();
+        QCOMPARE(tabIndex(), 0);
+        QQuickItem *field = findIn(item(QStringLiteral("mylibrarySearchBar")), QStringLiteral("searchField"));
+        QVERIFY(field);
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (char c : QByteArray("a/b")) // "/" typed into the field stays text
+            QTest::keyClick(window, c);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("a/b"));
+        item(QStringLiteral("railDestination0"))->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(!field->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Slash);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QCOMPARE(tabIndex(), 0);
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(tabIndex(), 2);
+    }
+
     // Escape in a search field with text empties the field (and its list) first; the next
     // Escape goes back.
     void escapeClearsTheSearchFieldFirst()

@@ -1,6 +1,6 @@
 // Usage: xvfb-run -a qalmor-screenshots OUTDIR
 // Writes shell-ar-light.png, shell-en-dark.png, settings-ur-light.png, settings-en-dark.png,
-// pushed-pdf-ar-dark.png into OUTDIR, each from a fresh root on a fresh settings box.
+// pushed-pdf-ar-dark.png, mylibrary-empty-en-light.png, search-opened-{ar-light,en-dark}.png into OUTDIR, each from a fresh root on a fresh settings box.
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "ui/localeprovider.h"
@@ -68,6 +68,9 @@ int main(int argc, char *argv[])
         {"settings-ur-light.png", "ur", "light", 3, nullptr},
         {"settings-en-dark.png", "en", "dark", 3, nullptr},
         {"pushed-pdf-ar-dark.png", "ar", "dark", 0, "/pdf"},
+        {"mylibrary-empty-en-light.png", "en", "light", 0, nullptr},
+        {"search-opened-ar-light.png", "ar", "light", 2, nullptr},
+        {"search-opened-en-dark.png", "en", "dark", 2, nullptr},
     };
     for (const Shot &shot : shots) {
         QTemporaryDir dir;
@@ -90,6 +93,8 @@ int main(int argc, char *argv[])
                 return 1;
             QQuickItem *shell = find(window->contentItem(), QStringLiteral("adaptiveShell"));
             QMetaObject::invokeMethod(shell, "go", Q_ARG(QVariant, shot.tab));
+            if (shot.tab == 2) // opened as Control+F does: the cursor in the field
+                QMetaObject::invokeMethod(shell, "openSearch");
             if (shot.push)
                 Router::instance()->push(QString::fromLatin1(shot.push),
                                          {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:8000/files/a.pdf")},
