@@ -67,6 +67,12 @@ ApplicationWindow {
         }
     }
 
+    // The downloads panel, over any screen: it belongs to the window, not to the shell, which a
+    // pushed screen hides. While it is open it has the keys, and closes on Control+J itself.
+    function openDownloadsPanel() { downloadsPanel.open() }
+    Shortcut { sequences: ["Ctrl+J"]; onActivated: downloadsPanel.open() }
+    DownloadsPanel { id: downloadsPanel }
+
     // Back from a pushed screen: Escape (a search field with text takes it first, to clear
     // itself), Alt+Left and the Back key. An open dialog or menu takes Escape for itself.
     Shortcut {

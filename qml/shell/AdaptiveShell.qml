@@ -50,9 +50,6 @@ FocusScope {
     // A screen pushed over the shell has its own Control+F (its search field).
     Shortcut { sequences: ["Ctrl+F"]; enabled: shell.visible; onActivated: shell.openSearch() }
     Shortcut { sequences: ["Ctrl+,"]; onActivated: shell.goFromAnywhere(3) }
-    // The downloads panel, over any screen.
-    Shortcut { sequences: ["Ctrl+J"]; onActivated: downloadsPanel.visible ? downloadsPanel.close() : downloadsPanel.open() }
-    DownloadsPanel { id: downloadsPanel }
 
     DesktopAppBar {
         id: appBar
@@ -62,7 +59,7 @@ FocusScope {
         title: shell.labels[shell.index]
         onSearchRequested: shell.openSearch()
         onSettingsRequested: shell.go(3)
-        onDownloadsRequested: downloadsPanel.open()
+        onDownloadsRequested: ApplicationWindow.window.openDownloadsPanel()
     }
 
     RowLayout {

@@ -35,6 +35,14 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 8
+        // The window's Control+J opens the panel; inside it the same keys close it.
+        focus: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_J && (event.modifiers & Qt.ControlModifier)) {
+                panel.close()
+                event.accepted = true
+            }
+        }
         RowLayout {
             id: header
             Layout.fillWidth: true

@@ -141,7 +141,9 @@ int main(int argc, char *argv[])
     waitFor([&] { return downloads->progress().value(urls[0]).toDouble() > 0.05; });
     shot("download_states");
 
-    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    // Opened as Control+J does (a window under a bare X server may not be the active one, which
+    // keyboard shortcuts need).
+    QMetaObject::invokeMethod(window, "openDownloadsPanel");
     waitFor([&] { return ScreenHarness::findVisible(window->contentItem(), "downloadsList") != nullptr; });
     shot("downloads_panel");
     return 0;

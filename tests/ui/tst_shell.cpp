@@ -570,6 +570,25 @@ private slots:
         QCOMPARE(focused()->property("text").toString(), QStringLiteral("ab"));
     }
 
+    // Control+J opens the downloads panel on the shell and over a pushed screen, and closes it.
+    void downloadsPanelOpensOverEveryScreen()
+    {
+        startRoot();
+        waitForSplashToGo();
+        auto panelShown = [this] {
+            QQuickItem *close = findIn(window->contentItem(), QStringLiteral("closeDownloadsPanel"));
+            return close && close->isVisible();
+        };
+        QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+        QTRY_VERIFY(panelShown());
+        QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+        QTRY_VERIFY(!panelShown());
+
+        pushLocalScreen(QStringLiteral("/Category2PageLocal"));
+        QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+        QTRY_VERIFY(panelShown());
+    }
+
     // Back from a pushed screen, the focus is on the card the user left.
     void focusComesBackToTheCardLeft()
     {
