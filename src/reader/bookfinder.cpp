@@ -1,6 +1,7 @@
 #include "reader/bookfinder.h"
 
 #include "reader/pagetextsource.h"
+#include "reader/queuedtoowner.h"
 #include "texts/applocalizations.h"
 
 #include <QCoreApplication>
@@ -9,20 +10,6 @@
 #include <climits>
 
 namespace {
-
-// Answers come on the render thread; they are handled on the finder's thread, and dropped when
-// the finder has gone meanwhile (`self` is made on the finder's thread, when the request goes).
-template <typename F>
-void onFinderThread(const QPointer<BookFinder> &self, F &&work)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, work = std::forward<F>(work)]() mutable {
-            if (self)
-                work(self.data());
-        },
-        Qt::QueuedConnection);
-}
 
 // Marks per page: enough for any real search; a one-letter query on a dense page stops here.
 constexpr int maxMarksPerPage = 400;
@@ -171,7 +158,7 @@ void BookFinder::readNext()
     const quint64 generation = m_generation;
     const QPointer<BookFinder> self(this);
     m_source->requestText(page, [self, generation, page](std::optional<QString> text) {
-        onFinderThread(self, [generation, page, text = std::move(text)](BookFinder *finder) mutable {
+        queuedToOwner(self, [generation, page, text = std::move(text)](BookFinder *finder) mutable {
             finder->onPageText(generation, page, std::move(text));
         });
     });
@@ -314,7 +301,7 @@ void BookFinder::askRects(int page, int indexInPage)
     const int length = hit.length;
     const QPointer<BookFinder> self(this);
     m_source->requestSelection(page, start, length, [=](QList<QRectF> rects) {
-        onFinderThread(self, [=](BookFinder *finder) {
+        queuedToOwner(self, [=](BookFinder *finder) {
             if (generation != finder->m_generation)
                 return;
             QList<Hit> &hits = finder->m_pages[page].hits;

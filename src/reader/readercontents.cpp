@@ -1,6 +1,7 @@
 #include "reader/readercontents.h"
 
 #include "reader/pagerenderservice.h"
+#include "reader/queuedtoowner.h"
 #include "reader/readernavigation.h"
 
 #include <QCoreApplication>
@@ -63,12 +64,7 @@ void ReaderContents::load()
         QList<Entry> entries;
         for (const auto &o : outline)
             entries.append({o.title.trimmed(), o.level, o.page, o.location});
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, entries] {
-                if (self)
-                    self->setEntries(entries);
-            },
-            Qt::QueuedConnection);
+        queuedToOwner(self, [entries](ReaderContents *contents) { contents->setEntries(entries); });
     });
 }
 

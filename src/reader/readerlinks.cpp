@@ -1,6 +1,7 @@
 #include "reader/readerlinks.h"
 
 #include "reader/readerfileactions.h"
+#include "reader/queuedtoowner.h"
 #include "reader/readernavigation.h"
 
 #include <QCoreApplication>
@@ -43,12 +44,8 @@ QVariantList ReaderLinks::linksOf(int page)
         m_asked.insert(page);
         const QPointer<ReaderLinks> self(this);
         m_pages->requestLinks(page, [self, page](QList<PageRenderService::PageLink> links) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [self, page, links] {
-                    if (self && !links.isEmpty())
-                        self->setLinks(page, links);
-                },
-                Qt::QueuedConnection);
+            if (!links.isEmpty())
+                queuedToOwner(self, [page, links](ReaderLinks *owner) { owner->setLinks(page, links); });
         });
     }
     const QSizeF size = pageSize(page);

@@ -1,6 +1,7 @@
 #include "reader/textselection.h"
 
 #include "reader/pagetextsource.h"
+#include "reader/queuedtoowner.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -10,18 +11,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename F>
-void onSelectionThread(const QPointer<TextSelection> &self, F &&work)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, work = std::forward<F>(work)]() mutable {
-            if (self)
-                work(self.data());
-        },
-        Qt::QueuedConnection);
-}
 
 double distance(const QRectF &box, QPointF p)
 {
@@ -107,7 +96,7 @@ void TextSelection::ensureLayout(int page)
     const QPointer<TextSelection> self(this);
     const quint64 generation = m_generation;
     m_source->requestText(page, [self, generation, page](std::optional<QString> text) {
-        onSelectionThread(self, [=](TextSelection *selection) {
+        queuedToOwner(self, [=](TextSelection *selection) {
             if (generation == selection->m_generation)
                 selection->onText(page, text);
         });
@@ -135,7 +124,7 @@ void TextSelection::onText(int page, std::optional<QString> text)
     for (int w = 0; w < layout.words.size(); ++w) {
         const Word &word = layout.words.at(w);
         m_source->requestSelection(page, word.start, word.length, [=](QList<QRectF> rects) {
-            onSelectionThread(self, [=](TextSelection *selection) {
+            queuedToOwner(self, [=](TextSelection *selection) {
                 if (generation != selection->m_generation)
                     return;
                 Layout &l = selection->m_layouts[page];
@@ -205,7 +194,7 @@ void TextSelection::setRange(int page, int start, int length)
     const QPointer<TextSelection> self(this);
     const int revision = m_revision;
     m_source->requestSelection(page, start, length, [self, revision](QList<QRectF> rects) {
-        onSelectionThread(self, [=](TextSelection *selection) {
+        queuedToOwner(self, [=](TextSelection *selection) {
             if (selection->m_revision != revision)
                 return; // a newer selection is on its way
             selection->m_rects = rects;
