@@ -71,12 +71,9 @@ int main(int argc, char *argv[])
     ThemeProviderVell::instance()->setMode(arguments->theme);
     LocaleProvider::instance()->setLocale(arguments->language);
     QQmlApplicationEngine engine;
-    engine.addImportPath("qrc:/");
-    LocaleProvider::instance()->attachEngine(&engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->resize(arguments->size);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
