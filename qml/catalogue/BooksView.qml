@@ -52,15 +52,7 @@ Page {
         DownloadAllBar {
             Layout.fillWidth: true
             available: bookList.count > 0
-            collect: () => {
-                const all = []
-                for (let row = 0; row < bookList.count; ++row) {
-                    const args = booksState.downloadArgs(row, qsTrId("category"), qsTrId("untitled"))
-                    if (args.url !== undefined)
-                        all.push(args)
-                }
-                return all
-            }
+            collect: () => booksState.downloadArgsOfAll(qsTrId("category"), qsTrId("untitled"))
         }
 
         HandlingDataView {

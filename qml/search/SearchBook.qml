@@ -58,15 +58,7 @@ Item {
         DownloadAllBar {
             Layout.fillWidth: true
             available: resultList.count > 0
-            collect: () => {
-                const all = []
-                for (let row = 0; row < resultList.count; ++row) {
-                    const args = root.provider.downloadArgs(row, qsTrId("untitled"))
-                    if (args.url !== undefined)
-                        all.push(args)
-                }
-                return all
-            }
+            collect: () => root.provider.downloadArgsOfAll(qsTrId("untitled"))
         }
 
         HandlingDataView {

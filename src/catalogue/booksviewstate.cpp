@@ -289,6 +289,17 @@ QVariantMap BooksViewState::downloadArgs(int row, const QString &categoryFallbac
     return BookTexts::downloadArgs(*book, routeText("category"), routeText("category2"), untitled);
 }
 
+QVariantList BooksViewState::downloadArgsOfAll(const QString &categoryFallback, const QString &untitled) const
+{
+    QVariantList all;
+    for (int row = 0; row < m_books->rowCount(); ++row) {
+        const QVariantMap args = downloadArgs(row, categoryFallback, untitled);
+        if (!args.isEmpty())
+            all.append(args);
+    }
+    return all;
+}
+
 QVariantMap BooksViewState::openArgs(int row) const
 {
     const ViewBooksModel *book = m_books->at(row);

@@ -92,6 +92,8 @@ public:
     // empty when the book cannot be downloaded (no http(s) URL or no id).
     Q_INVOKABLE QVariantMap downloadArgs(int row, const QString &categoryFallback,
                                          const QString &untitled) const;
+    // The download arguments of every loaded row that can be downloaded ("Download all").
+    Q_INVOKABLE QVariantList downloadArgsOfAll(const QString &categoryFallback, const QString &untitled) const;
     // The route arguments of the online reader for a row.
     Q_INVOKABLE QVariantMap openArgs(int row) const;
 

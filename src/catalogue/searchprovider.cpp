@@ -127,6 +127,17 @@ QVariantMap SearchProvider::downloadArgs(int row, const QString &untitled) const
     return args;
 }
 
+QVariantList SearchProvider::downloadArgsOfAll(const QString &untitled) const
+{
+    QVariantList all;
+    for (int row = 0; row < m_results->rowCount(); ++row) {
+        const QVariantMap args = downloadArgs(row, untitled);
+        if (!args.isEmpty())
+            all.append(args);
+    }
+    return all;
+}
+
 QVariantMap SearchProvider::openArgs(int row) const
 {
     const ViewBooksModel *book = m_results->at(row);

@@ -67,6 +67,8 @@ public:
     // What a result's download control hands to the download manager; empty
     // when the result cannot be downloaded (no http(s) URL or no id).
     Q_INVOKABLE QVariantMap downloadArgs(int row, const QString &untitled) const;
+    // The download arguments of every loaded result that can be downloaded ("Download all").
+    Q_INVOKABLE QVariantList downloadArgsOfAll(const QString &untitled) const;
     // The online reader's route arguments, or an empty map when the result
     // has no usable PDF URL.
     Q_INVOKABLE QVariantMap openArgs(int row) const;

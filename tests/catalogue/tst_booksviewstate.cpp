@@ -333,6 +333,11 @@ private slots:
         QCOMPARE(state->openArgs(1).value("id").toInt(), 2);
         QVERIFY(state->downloadArgs(2, "Category", "Untitled").isEmpty());
         QCOMPARE(state->openArgs(0).value("url").toString(), QString("http://127.0.0.1:1/books/1.pdf"));
+
+        // "Download all" takes exactly the rows a download control would offer.
+        const QVariantList all = state->downloadArgsOfAll("Category", "Untitled");
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all.first().toMap(), args);
     }
 };
 
