@@ -9,104 +9,98 @@ QString optionalNumberText(const std::optional<qint64> &v)
 {
     return v ? QString::number(*v) : QString();
 }
+
+ListSource<ViewBooksModel> withRoles(ListSource<ViewBooksModel> source, YearMarkStyle style)
+{
+    source.roles = BookListModel::roleNameList();
+    source.value = [style](const ViewBooksModel &book, int index) {
+        return BookListModel::roleValue(book, BookListModel::KeyRole + index, style);
+    };
+    return source;
+}
 } // namespace
 
-BookListModel::BookListModel(YearMarkStyle style, QObject *parent)
-    : QAbstractListModel(parent), m_style(style)
+BookListModel::BookListModel(YearMarkStyle style, ListSource<ViewBooksModel> source, QObject *parent)
+    : OnlineList<ViewBooksModel>(withRoles(std::move(source), style), parent)
 {
 }
 
-int BookListModel::rowCount(const QModelIndex &parent) const
+QList<QByteArray> BookListModel::roleNameList()
 {
-    return parent.isValid() ? 0 : int(m_books.size());
+    return {"key",       "hasId",     "bookId",    "title",        "hasTitle",
+            "author",    "deathDate", "createdAt", "url",          "openable",
+            "titleLine", "subtitleLine", "categoryId", "category1Id", "shownTitleLine"};
 }
 
-const ViewBooksModel *BookListModel::at(int row) const
+QVariant BookListModel::roleValue(const ViewBooksModel &book, int role, YearMarkStyle style)
 {
-    if (row < 0 || row >= m_books.size())
-        return nullptr;
-    return &m_books.at(row);
-}
-
-QVariant BookListModel::data(const QModelIndex &index, int role) const
-{
-    const ViewBooksModel *book = index.isValid() ? at(index.row()) : nullptr;
-    if (!book)
-        return {};
     switch (role) {
     case KeyRole:
-        return BookTexts::bookKey(*book);
+        return BookTexts::bookKey(book);
     case HasIdRole:
-        return book->id.has_value();
+        return book.id.has_value();
     case BookIdRole:
-        return book->id ? QVariant(*book->id) : QVariant();
+        return book.id ? QVariant(*book.id) : QVariant();
     case TitleRole:
-        return optionalText(book->title);
+        return optionalText(book.title);
     case HasTitleRole:
-        return book->title.has_value();
+        return book.title.has_value();
     case AuthorRole:
-        return optionalText(book->author);
+        return optionalText(book.author);
     case DeathDateRole:
-        return optionalText(book->death_date);
+        return optionalText(book.death_date);
     case CreatedAtRole:
-        return optionalText(book->created_at);
+        return optionalText(book.created_at);
     case UrlRole:
-        return book->pdf_url.value_or(QString());
+        return book.pdf_url.value_or(QString());
     case OpenableRole:
-        return BookTexts::isOpenableUrl(book->pdf_url.value_or(QString()));
+        return BookTexts::isOpenableUrl(book.pdf_url.value_or(QString()));
     case TitleLineRole:
-        return BookTexts::titleLine(*book, m_style);
+        return BookTexts::titleLine(book, style);
     case ShownTitleLineRole:
-        return BookTexts::titleLine(*book, m_style, BookTexts::Isolated::Pieces);
+        return BookTexts::titleLine(book, style, BookTexts::Isolated::Pieces);
     case SubtitleLineRole:
-        return BookTexts::subtitleLine(*book);
+        return BookTexts::subtitleLine(book);
     case CategoryIdRole:
-        return optionalNumberText(book->category_id);
+        return optionalNumberText(book.category_id);
     case Category1IdRole:
-        return optionalNumberText(book->category1_id);
+        return optionalNumberText(book.category1_id);
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> BookListModel::roleNames() const
+QVariantMap BookListModel::downloadArgs(int row) const
 {
-    return {
-        {KeyRole, "key"},
-        {HasIdRole, "hasId"},
-        {BookIdRole, "bookId"},
-        {TitleRole, "title"},
-        {HasTitleRole, "hasTitle"},
-        {AuthorRole, "author"},
-        {DeathDateRole, "deathDate"},
-        {CreatedAtRole, "createdAt"},
-        {UrlRole, "url"},
-        {OpenableRole, "openable"},
-        {TitleLineRole, "titleLine"},
-        {SubtitleLineRole, "subtitleLine"},
-        {CategoryIdRole, "categoryId"},
-        {Category1IdRole, "category1Id"},
-        {ShownTitleLineRole, "shownTitleLine"},
-    };
+    const ViewBooksModel *book = at(row);
+    if (!book || !book->id || !BookTexts::isOpenableUrl(book->pdf_url.value_or(QString())) || !m_downloadArgs)
+        return {};
+    return m_downloadArgs(*book);
 }
 
-void BookListModel::append(const QList<ViewBooksModel> &books)
+QVariantList BookListModel::downloadArgsOf(int first, int count) const
 {
-    if (books.isEmpty())
-        return;
-    const int first = int(m_books.size());
-    beginInsertRows({}, first, first + int(books.size()) - 1);
-    m_books.append(books);
-    endInsertRows();
-    emit countChanged();
+    QVariantList all;
+    for (int row = first; row < first + count; ++row) {
+        const QVariantMap args = downloadArgs(row);
+        if (!args.isEmpty())
+            all.append(args);
+    }
+    return all;
 }
 
-void BookListModel::clear()
+QVariantMap BookListModel::openArgs(int row) const
 {
-    if (m_books.isEmpty())
-        return;
-    beginResetModel();
-    m_books.clear();
-    endResetModel();
-    emit countChanged();
+    const ViewBooksModel *book = at(row);
+    if (!book)
+        return {};
+    QVariantMap args;
+    const QString url = book->pdf_url.value_or(QString());
+    if (BookTexts::isOpenableUrl(url))
+        args.insert(QStringLiteral("url"), url);
+    if (book->title)
+        args.insert(QStringLiteral("title"), *book->title);
+    if (book->id)
+        args.insert(QStringLiteral("id"), *book->id);
+    return args;
 }

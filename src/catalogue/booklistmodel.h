@@ -1,20 +1,17 @@
 #pragma once
 
 #include "catalogue/booktexts.h"
+#include "catalogue/onlinelist.h"
 
-#include <QAbstractListModel>
 #include <QList>
-#include <QtQml/qqmlregistration.h>
 
-// The books of an online list, as rows for a QML ListView. Pages are
-// appended in place so that the view keeps its scroll position.
-class BookListModel : public QAbstractListModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Book lists belong to their screen state or provider")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+#include <functional>
 
+// A paged online list of books (the books of a subcategory, the global search): the online list with
+// the roles every book card reads. QML sees it as a PagedListModel. Its owner says how its pages are
+// asked for and read (ListSource without roles) and how a row becomes what the download manager
+// takes (setDownloadArgs).
+class BookListModel : public OnlineList<ViewBooksModel> {
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // id as decimal text, "" without id
@@ -33,22 +30,25 @@ public:
         Category1IdRole, // category1_id as text, "" when absent
         ShownTitleLineRole, // titleLine with each piece in a Unicode isolate, as the cards show it
     };
+    // The role names, in the order of Role.
+    static QList<QByteArray> roleNameList();
+    // A role's value for a book, as a list in `style` shows it.
+    static QVariant roleValue(const ViewBooksModel &book, int role, YearMarkStyle style);
 
-    explicit BookListModel(YearMarkStyle style, QObject *parent = nullptr);
+    // `source.roles` and `source.value` are set here.
+    BookListModel(YearMarkStyle style, ListSource<ViewBooksModel> source, QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    const QList<ViewBooksModel> &books() const { return m_books; }
-    const ViewBooksModel *at(int row) const;
-    void append(const QList<ViewBooksModel> &books);
-    void clear();
-
-signals:
-    void countChanged();
+    // What the download manager takes for a book of this list (the list knows its category labels).
+    using DownloadArgsOf = std::function<QVariantMap(const ViewBooksModel &)>;
+    void setDownloadArgs(DownloadArgsOf argsOf) { m_downloadArgs = std::move(argsOf); }
+    // What a tap on a row's download control hands to the download manager; empty when the book
+    // cannot be kept (no id, or no http(s) URL).
+    QVariantMap downloadArgs(int row) const;
+    // The download arguments of the rows [first, first + count) that can be downloaded.
+    QVariantList downloadArgsOf(int first, int count) const;
+    // The route arguments of the online reader for a row: url (only an http(s) one), title, id.
+    QVariantMap openArgs(int row) const;
 
 private:
-    YearMarkStyle m_style;
-    QList<ViewBooksModel> m_books;
+    DownloadArgsOf m_downloadArgs;
 };

@@ -22,21 +22,28 @@ BooksViewState::BooksViewState(QObject *parent)
 BooksViewState::BooksViewState(std::shared_ptr<Crud> crud, QObject *parent)
     : QObject(parent)
     , m_crud(std::move(crud))
-    , m_books(new BookListModel(YearMarkStyle::Attached, this))
-    , m_engine(
-          Engine::Policy{.pageSize = 10,
-                         .dedupe = true,
-                         .cursorFollowsRecords = false,
-                         .searchPagesSetStatus = false,
-                         .oneListAtATime = true},
-          [this](Engine::Mode mode, PageRequest request) { return fetch(mode, std::move(request)); },
-          &BooksViewState::readReply,
-          [](const ViewBooksModel &book) -> std::optional<qint64> { return book.id.value_or(0); })
+    , m_books(new BookListModel(
+          YearMarkStyle::Attached,
+          {.policy = {.pageSize = 10,
+                      .dedupe = true,
+                      .cursorFollowsRecords = false,
+                      .searchPagesSetStatus = false,
+                      .oneListAtATime = true},
+           .fetch = [this](Engine::Mode mode, PageRequest request) { return fetch(mode, std::move(request)); },
+           .read = &BooksViewState::readReply,
+           .idOf = [](const ViewBooksModel &book) -> std::optional<qint64> { return book.id.value_or(0); }},
+          this))
 {
-    connect(&m_engine, &PagedListNotifier::changed, this, [this] {
-        syncBooks();
-        emit changed();
+    m_books->setDownloadArgs([this](const ViewBooksModel &book) {
+        //: The names a book is filed under when the route gave none, and a book without a title.
+        return argsFor(book, qtTrId("category"), qtTrId("untitled"));
     });
+    m_books->setReloadStep([this] { return refreshTask(); });
+    m_books->setMoreStep([this]() -> QCoro::Task<> {
+        if (const auto id = extractCategoryId())
+            co_await loadMore(*id, engine().inSearchMode());
+    });
+    connect(m_books, &PagedListModel::changed, this, &BooksViewState::changed);
 }
 
 BooksViewState::~BooksViewState() = default;
@@ -71,10 +78,10 @@ void BooksViewState::start(const QVariantMap &routeArgs, qreal windowWidth)
 QCoro::Task<> BooksViewState::startTask(QVariantMap routeArgs, qreal windowWidth)
 {
     m_routeArgs = routeArgs;
-    m_engine.setPageSize(responsivePageSize(windowWidth));
+    engine().setPageSize(responsivePageSize(windowWidth));
     const auto id = extractCategoryId();
     if (!id) {
-        m_engine.setStatus(StatusRequest::failure);
+        engine().setStatus(StatusRequest::failure);
         co_return;
     }
     if (!m_filter)
@@ -84,7 +91,7 @@ QCoro::Task<> BooksViewState::startTask(QVariantMap routeArgs, qreal windowWidth
 
 QString BooksViewState::mode() const
 {
-    return m_engine.inSearchMode() ? QStringLiteral("search") : QStringLiteral("browse");
+    return engine().inSearchMode() ? QStringLiteral("search") : QStringLiteral("browse");
 }
 
 QCoro::Task<> BooksViewState::loadFirstPageBrowse(qint64 id)
@@ -101,8 +108,8 @@ QCoro::Task<> BooksViewState::loadFirstPage(qint64 id, bool search, QString quer
 {
     m_categoryId = id;
     const Engine::Mode mode = search ? Engine::Mode::Search : Engine::Mode::Browse;
-    m_engine.show(mode, query);
-    co_await m_engine.loadFirst(mode);
+    engine().show(mode, query);
+    co_await engine().loadFirst(mode);
 }
 
 QCoro::Task<> BooksViewState::loadMoreBrowse(qint64 id)
@@ -117,10 +124,10 @@ QCoro::Task<> BooksViewState::loadMoreSearch(qint64 id)
 
 QCoro::Task<> BooksViewState::loadMore(qint64 id, bool search)
 {
-    if (search != m_engine.inSearchMode())
+    if (search != engine().inSearchMode())
         co_return; // the list shown is the other one
     m_categoryId = id;
-    co_await m_engine.loadMore();
+    co_await engine().loadMore();
 }
 
 QCoro::Task<CrudResult> BooksViewState::fetch(Engine::Mode mode, PageRequest request) const
@@ -154,28 +161,14 @@ PageReadResult BooksViewState::readReply(Engine::Mode mode, const CrudResult &re
     return read;
 }
 
-void BooksViewState::syncBooks()
+void BooksViewState::loadMore()
 {
-    const QList<ViewBooksModel> &records = m_engine.records();
-    const QList<ViewBooksModel> &shown = m_books->books();
-    const bool grown = records.size() >= shown.size()
-        && std::equal(shown.cbegin(), shown.cend(), records.cbegin(), [](const auto &a, const auto &b) {
-               return a.id == b.id && a.title == b.title && a.pdf_url == b.pdf_url;
-           });
-    if (!grown)
-        m_books->clear();
-    if (records.size() > m_books->books().size())
-        m_books->append(records.mid(m_books->books().size()));
-}
-
-void BooksViewState::scrolled(qreal distanceToEnd)
-{
-    if (isLoading() || !(hasMore() || laterPageFailed()) || distanceToEnd > kLoadMoreDistance)
+    if (isLoading() || !(hasMore() || laterPageFailed()))
         return;
     const auto id = extractCategoryId();
     if (!id)
         return;
-    if (m_engine.inSearchMode())
+    if (engine().inSearchMode())
         loadMoreSearch(*id);
     else
         loadMoreBrowse(*id);
@@ -184,7 +177,7 @@ void BooksViewState::scrolled(qreal distanceToEnd)
 void BooksViewState::retry()
 {
     if (laterPageFailed())
-        scrolled(0);
+        loadMore();
 }
 
 void BooksViewState::refresh()
@@ -200,7 +193,7 @@ QCoro::Task<> BooksViewState::refreshTask()
     QPointer<BooksViewState> self(this);
     ++m_refreshCount;
     emit changed();
-    if (m_engine.inSearchMode() && !m_query.isEmpty())
+    if (engine().inSearchMode() && !m_query.isEmpty())
         co_await loadFirstPageSearch(*id, m_query);
     else
         co_await loadFirstPageBrowse(*id);
@@ -253,10 +246,11 @@ QCoro::Task<> BooksViewState::onSortChosen(BookSort::Value sort)
     const auto id = extractCategoryId();
     if (!id)
         co_return;
-    if (m_engine.inSearchMode()) {
+    if (engine().inSearchMode()) {
         emit changed();
         co_return;
     }
+    m_sort = sort;
     m_filter = BookSort::serverFilter(sort);
     m_modern = BookSort::contemporaryOnly(sort);
     co_await loadFirstPageBrowse(*id);
@@ -276,17 +270,23 @@ QCoro::Task<> BooksViewState::onClear()
     co_await loadFirstPageBrowse(*id);
 }
 
-QVariantMap BooksViewState::downloadArgs(int row, const QString &categoryFallback,
-                                         const QString &untitled) const
+QVariantMap BooksViewState::argsFor(const ViewBooksModel &book, const QString &categoryFallback,
+                                    const QString &untitled) const
 {
-    const ViewBooksModel *book = m_books->at(row);
-    if (!book || !book->id || !BookTexts::isOpenableUrl(book->pdf_url.value_or(QString())))
-        return {};
     const auto routeText = [this, &categoryFallback](const char *key) {
         const QVariant v = m_routeArgs.value(QLatin1String(key));
         return (!v.isValid() || v.isNull()) ? categoryFallback : v.toString();
     };
-    return BookTexts::downloadArgs(*book, routeText("category"), routeText("category2"), untitled);
+    return BookTexts::downloadArgs(book, routeText("category"), routeText("category2"), untitled);
+}
+
+QVariantMap BooksViewState::downloadArgs(int row, const QString &categoryFallback,
+                                         const QString &untitled) const
+{
+    const ViewBooksModel *book = m_books->at(row);
+    if (!book || m_books->downloadArgs(row).isEmpty())
+        return {};
+    return argsFor(*book, categoryFallback, untitled);
 }
 
 QVariantList BooksViewState::downloadArgsOfAll(const QString &categoryFallback, const QString &untitled) const
@@ -302,16 +302,5 @@ QVariantList BooksViewState::downloadArgsOfAll(const QString &categoryFallback, 
 
 QVariantMap BooksViewState::openArgs(int row) const
 {
-    const ViewBooksModel *book = m_books->at(row);
-    if (!book)
-        return {};
-    QVariantMap args;
-    const QString url = book->pdf_url.value_or(QString());
-    if (BookTexts::isOpenableUrl(url))
-        args.insert(QStringLiteral("url"), url);
-    if (book->title)
-        args.insert(QStringLiteral("title"), *book->title);
-    if (book->id)
-        args.insert(QStringLiteral("id"), *book->id);
-    return args;
+    return m_books->openArgs(row);
 }

@@ -27,12 +27,16 @@
 // the screen starts, and the choice chips that pick the server's sort.
 // Every first-page load supersedes the requests before it: their replies are
 // dropped when they arrive, and so is any reply after the screen has closed.
+// `books` is the online list itself (a BookListModel, seen by QML as a
+// PagedListModel): views page through it, and "Download all" pages through it
+// to its end.
 class BooksViewState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(StatusRequest::Value statusRequest READ statusRequest NOTIFY changed)
-    Q_PROPERTY(BookListModel *books READ books CONSTANT)
+    Q_PROPERTY(PagedListModel *books READ books CONSTANT)
+    Q_PROPERTY(BookSort::Value sort READ sort NOTIFY changed)
     Q_PROPERTY(int pageSize READ pageSize NOTIFY changed)
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     Q_PROPERTY(QString query READ query NOTIFY changed)
@@ -48,26 +52,25 @@ class BooksViewState : public QObject
     Q_PROPERTY(QVariant title READ title NOTIFY changed)
 
 public:
-    static constexpr int kLoadMoreDistance = 200;
-
     explicit BooksViewState(QObject *parent = nullptr);
     BooksViewState(std::shared_ptr<Crud> crud, QObject *parent = nullptr);
     ~BooksViewState() override;
 
     static int responsivePageSize(qreal windowWidth);
 
-    StatusRequest::Value statusRequest() const { return m_engine.status(); }
+    StatusRequest::Value statusRequest() const { return engine().status(); }
     BookListModel *books() const { return m_books; }
-    int pageSize() const { return m_engine.policy().pageSize; }
+    int pageSize() const { return engine().policy().pageSize; }
     QString mode() const;
     QString query() const { return m_query; }
     QString filter() const { return m_filter.value_or(QString()); }
+    BookSort::Value sort() const { return m_sort; }
     bool modern() const { return m_modern; }
-    bool hasMore() const { return m_engine.hasMore(); }
-    bool isLoading() const { return m_engine.isLoading(); }
+    bool hasMore() const { return engine().hasMore(); }
+    bool isLoading() const { return engine().isLoading(); }
     bool showProgressRow() const { return hasMore() || isLoading(); }
     // The last later page failed; retry() or scrolling to the end again asks for it again.
-    bool laterPageFailed() const { return m_engine.laterPageFailed(); }
+    bool laterPageFailed() const { return engine().laterPageFailed(); }
     bool isRefreshing() const { return m_refreshCount > 0; }
     bool hasCategoryId() const { return extractCategoryId().has_value(); }
     QVariant title() const;
@@ -75,8 +78,8 @@ public:
     // Start of the screen, once its window is shown: fixes the page size from
     // the window width and loads the first browse page.
     Q_INVOKABLE void start(const QVariantMap &routeArgs, qreal windowWidth);
-    // Scroll listener: the distance from the current position to the end.
-    Q_INVOKABLE void scrolled(qreal distanceToEnd);
+    // The end of the list was reached: the next page, or the failed page again.
+    Q_INVOKABLE void loadMore();
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void retry();
     // The search bar's reports.
@@ -89,11 +92,13 @@ public:
     Q_INVOKABLE void chooseSort(BookSort::Value sort);
     Q_INVOKABLE void searchCleared();
     // What a tap on a row's download control hands to the download manager;
-    // empty when the book cannot be downloaded (no http(s) URL or no id).
-    Q_INVOKABLE QVariantMap downloadArgs(int row, const QString &categoryFallback,
-                                         const QString &untitled) const;
-    // The download arguments of every loaded row that can be downloaded ("Download all").
-    Q_INVOKABLE QVariantList downloadArgsOfAll(const QString &categoryFallback, const QString &untitled) const;
+    // empty when the book cannot be downloaded (no http(s) URL or no id). The
+    // route's category names, or `categoryFallback` where it gave none.
+    QVariantMap downloadArgs(int row, const QString &categoryFallback, const QString &untitled) const;
+    // The same with the fallbacks of the language shown ("category", "untitled").
+    Q_INVOKABLE QVariantMap downloadArgs(int row) const { return m_books->downloadArgs(row); }
+    // The download arguments of every loaded row that can be downloaded.
+    QVariantList downloadArgsOfAll(const QString &categoryFallback, const QString &untitled) const;
     // The route arguments of the online reader for a row.
     Q_INVOKABLE QVariantMap openArgs(int row) const;
 
@@ -119,15 +124,18 @@ private:
     QCoro::Task<> loadMore(qint64 id, bool search);
     QCoro::Task<CrudResult> fetch(Engine::Mode mode, PageRequest request) const;
     static PageReadResult readReply(Engine::Mode mode, const CrudResult &result);
-    void syncBooks();
+    QVariantMap argsFor(const ViewBooksModel &book, const QString &categoryFallback,
+                        const QString &untitled) const;
+    Engine &engine() { return m_books->engine(); }
+    const Engine &engine() const { return m_books->engine(); }
 
     std::shared_ptr<Crud> m_crud;
-    BookListModel *m_books;
     QVariantMap m_routeArgs;
-    Engine m_engine;
+    BookListModel *m_books;
     qint64 m_categoryId = 0; // the subcategory whose books are paged
     QString m_query;
     std::optional<QString> m_filter;
     bool m_modern = false;
+    BookSort::Value m_sort = BookSort::Default;
     int m_refreshCount = 0;
 };

@@ -6,47 +6,54 @@
 #include <QPointer>
 
 namespace {
-// The roles of `categories`; see the class comment.
-QList<RecordRole> subcategoryRoles()
-{
-    return {{"name", QString()}, {"hasName", false}, {"bookCount", 0}, {"record", QVariantMap()}};
-}
+enum SubcategoryRole { Name, HasName, BookCount, Record };
 
-QVariantMap rowOf(const Category2Model &record)
+QVariant roleOf(const Category2Model &record, int role)
 {
-    QVariantMap row{{QStringLiteral("hasName"), record.cate2_name.has_value()},
-                    {QStringLiteral("record"), record.toVariantMap()}};
-    if (record.cate2_name)
-        row.insert(QStringLiteral("name"), *record.cate2_name);
-    if (record.files_count)
-        row.insert(QStringLiteral("bookCount"), *record.files_count);
-    return row;
+    switch (role) {
+    case Name:
+        return record.cate2_name.value_or(QString());
+    case HasName:
+        return record.cate2_name.has_value();
+    case BookCount:
+        return record.files_count.value_or(0);
+    case Record:
+        return record.toVariantMap();
+    }
+    return {};
 }
 } // namespace
 
-Category2Provider::Category2Provider(Crud *crud, TimeSource *time, QObject *parent)
-    : QObject(parent)
-    , m_crud(crud)
-    , m_engine(
-          Engine::Policy{pageSize},
-          [this](Engine::Mode mode, PageRequest request) {
-              if (mode == Engine::Mode::Search)
-                  return m_crud->postData(
-                      m_crud->apiUrl(CatalogueForms::searchCategory2Path),
-                      CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId),
-                      request.canceller);
-              return m_crud->postData(m_crud->apiUrl(CatalogueForms::categories2Path),
-                                      CatalogueForms::categories2Form(m_browseCateId, request.lastId),
-                                      request.canceller);
-          },
-          [](Engine::Mode mode, const CrudResult &result) {
-              return readCategoryPage(result, mode == Engine::Mode::Search);
-          },
-          [](const Category2Model &record) -> std::optional<qint64> { return record.cate2_id.value_or(0); })
-    , m_debounce(this, time)
-    , m_model(new RecordListModel(subcategoryRoles(), this))
+ListSource<Category2Model> Category2Provider::source()
 {
-    connect(&m_engine, &PagedListNotifier::changed, this, &Category2Provider::notify);
+    using Mode = List::Mode;
+    return {
+        .policy = {pageSize},
+        .fetch =
+            [this](Mode mode, PageRequest request) {
+                if (mode == Mode::Search)
+                    return m_crud->postData(
+                        m_crud->apiUrl(CatalogueForms::searchCategory2Path),
+                        CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId),
+                        request.canceller);
+                return m_crud->postData(m_crud->apiUrl(CatalogueForms::categories2Path),
+                                        CatalogueForms::categories2Form(m_browseCateId, request.lastId),
+                                        request.canceller);
+            },
+        .read = [](Mode mode, const CrudResult &result) { return readCategoryPage(result, mode == Mode::Search); },
+        .idOf = [](const Category2Model &record) -> std::optional<qint64> { return record.cate2_id.value_or(0); },
+        .roles = {"name", "hasName", "bookCount", "record"},
+        .value = &roleOf,
+    };
+}
+
+Category2Provider::Category2Provider(Crud *crud, TimeSource *, QObject *parent)
+    : CategoryListProvider(new List(source()), parent)
+    , m_crud(crud)
+    , m_categories(static_cast<List *>(m_list))
+{
+    m_categories->setReloadStep([this] { return refreshAsync(m_screenCateId); });
+    m_categories->setMoreStep([this] { return loadMoreAsync(m_screenCateId); });
 }
 
 Category2Provider *Category2Provider::instance()
@@ -62,19 +69,11 @@ Category2Provider *Category2Provider::create(QQmlEngine *, QJSEngine *)
     return provider;
 }
 
-void Category2Provider::notify()
-{
-    QList<QVariantMap> rows;
-    for (const Category2Model &record : categories())
-        rows.append(rowOf(record));
-    m_model->sync(rows);
-    emit changed();
-}
-
 QCoro::Task<> Category2Provider::loadInitialAsync(QString cateId)
 {
+    m_screenCateId = cateId;
     m_browseCateId = cateId;
-    co_await m_engine.loadFirst(Engine::Mode::Browse);
+    co_await m_categories->engine().loadFirst(List::Mode::Browse);
 }
 
 QCoro::Task<> Category2Provider::refreshAsync(QString cateId)
@@ -90,39 +89,34 @@ QCoro::Task<> Category2Provider::refreshAsync(QString cateId)
 
 QCoro::Task<> Category2Provider::loadMoreAsync(QString cateId)
 {
+    m_screenCateId = cateId;
     // A list never mixes two categories: paging the search list under another category starts
     // that category's search, and the browse list pages only for the category it was loaded for.
     if (inSearchMode() && cateId != m_searchCateId)
         co_await searchAsync(cateId);
     else if (inSearchMode() || cateId == m_browseCateId)
-        co_await m_engine.loadMore();
-}
-
-QCoro::Task<> Category2Provider::retryAsync()
-{
-    co_await m_engine.retry();
+        co_await m_categories->engine().loadMore();
 }
 
 QCoro::Task<> Category2Provider::searchAsync(QString cateId)
 {
+    m_screenCateId = cateId;
     if (!inSearchMode())
         co_return;
     m_searchCateId = cateId;
-    co_await m_engine.loadFirst(Engine::Mode::Search);
+    co_await m_categories->engine().loadFirst(List::Mode::Search);
 }
 
 void Category2Provider::onQueryChanged(const QString &text, const QString &cateId)
 {
-    m_debounce.start(debounceMs, [this, text, cateId] {
-        const bool searching = !text.trimmed().isEmpty();
-        m_engine.show(searching ? Engine::Mode::Search : Engine::Mode::Browse, text);
-        if (searching)
-            search(cateId);
-    });
+    m_screenCateId = cateId;
+    const bool searching = !text.trimmed().isEmpty();
+    m_categories->engine().show(searching ? List::Mode::Search : List::Mode::Browse, text);
+    if (searching)
+        search(cateId);
 }
 
 void Category2Provider::loadInitial(const QString &cateId) { auto task = loadInitialAsync(cateId); }
 void Category2Provider::refresh(const QString &cateId) { auto task = refreshAsync(cateId); }
 void Category2Provider::loadMore(const QString &cateId) { auto task = loadMoreAsync(cateId); }
 void Category2Provider::search(const QString &cateId) { auto task = searchAsync(cateId); }
-void Category2Provider::retry() { auto task = retryAsync(); }

@@ -6,49 +6,54 @@
 #include <QPointer>
 
 namespace {
-// The roles of `categories`; see the class comment.
-QList<RecordRole> categoryRoles()
-{
-    return {{"name", QString()},          {"hasName", false},     {"subcategoryCount", 0},
-            {"bookCount", QVariant()},    {"record", QVariantMap()}};
-}
+enum CategoryRole { Name, HasName, SubcategoryCount, BookCount, Record };
 
-QVariantMap rowOf(const CategoryModel &record)
+QVariant roleOf(const CategoryModel &record, int role)
 {
-    QVariantMap row{{QStringLiteral("hasName"), record.category.has_value()},
-                    {QStringLiteral("record"), record.toVariantMap()}};
-    if (record.category)
-        row.insert(QStringLiteral("name"), *record.category);
-    if (record.cate_count)
-        row.insert(QStringLiteral("subcategoryCount"), *record.cate_count);
-    if (record.pdf_count)
-        row.insert(QStringLiteral("bookCount"), *record.pdf_count);
-    return row;
+    switch (role) {
+    case Name:
+        return record.category.value_or(QString());
+    case HasName:
+        return record.category.has_value();
+    case SubcategoryCount:
+        return record.cate_count.value_or(0);
+    case BookCount:
+        return record.pdf_count ? QVariant(*record.pdf_count) : QVariant();
+    case Record:
+        return record.toVariantMap();
+    }
+    return {};
 }
 } // namespace
 
+ListSource<CategoryModel> CategoryProvider::source()
+{
+    using Mode = List::Mode;
+    return {
+        .policy = {pageSize},
+        .fetch =
+            [this](Mode mode, PageRequest request) {
+                if (mode == Mode::Search)
+                    return m_crud->postData(m_crud->apiUrl(CatalogueForms::searchCategoryPath),
+                                            CatalogueForms::searchCategoryForm(request.query, request.lastId),
+                                            request.canceller);
+                return m_crud->postData(m_crud->apiUrl(CatalogueForms::categoriesPath),
+                                        CatalogueForms::categoriesForm(request.lastId), request.canceller);
+            },
+        .read = [](Mode mode, const CrudResult &result) { return readCategoryPage(result, mode == Mode::Search); },
+        .idOf = [](const CategoryModel &record) -> std::optional<qint64> { return record.id.value_or(0); },
+        .roles = {"name", "hasName", "subcategoryCount", "bookCount", "record"},
+        .value = &roleOf,
+    };
+}
+
 CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent)
-    : QObject(parent)
+    : CategoryListProvider(new List(source()), parent)
     , m_crud(crud)
     , m_time(time)
-    , m_engine(
-          Engine::Policy{pageSize},
-          [this](Engine::Mode mode, PageRequest request) {
-              if (mode == Engine::Mode::Search)
-                  return m_crud->postData(m_crud->apiUrl(CatalogueForms::searchCategoryPath),
-                                          CatalogueForms::searchCategoryForm(request.query, request.lastId),
-                                          request.canceller);
-              return m_crud->postData(m_crud->apiUrl(CatalogueForms::categoriesPath),
-                                      CatalogueForms::categoriesForm(request.lastId), request.canceller);
-          },
-          [](Engine::Mode mode, const CrudResult &result) {
-              return readCategoryPage(result, mode == Engine::Mode::Search);
-          },
-          [](const CategoryModel &record) -> std::optional<qint64> { return record.id.value_or(0); })
-    , m_debounce(this, time)
-    , m_model(new RecordListModel(categoryRoles(), this))
+    , m_categories(static_cast<List *>(m_list))
 {
-    connect(&m_engine, &PagedListNotifier::changed, this, &CategoryProvider::notify);
+    m_categories->setReloadStep([this] { return refreshAsync(); });
 }
 
 CategoryProvider *CategoryProvider::instance()
@@ -67,16 +72,7 @@ CategoryProvider *CategoryProvider::create(QQmlEngine *, QJSEngine *)
 bool CategoryProvider::_hasFreshCache() const
 {
     return m_lastFetch && m_time->nowMs() - *m_lastFetch < cacheLifetimeMs
-        && !m_engine.list(Engine::Mode::Browse).items.isEmpty();
-}
-
-void CategoryProvider::notify()
-{
-    QList<QVariantMap> rows;
-    for (const CategoryModel &record : categories())
-        rows.append(rowOf(record));
-    m_model->sync(rows);
-    emit changed();
+        && !m_categories->engine().list(List::Mode::Browse).items.isEmpty();
 }
 
 QCoro::Task<> CategoryProvider::loadInitialAsync(bool forceRefresh)
@@ -84,7 +80,7 @@ QCoro::Task<> CategoryProvider::loadInitialAsync(bool forceRefresh)
     if (!forceRefresh && _hasFreshCache() && !inSearchMode())
         co_return;
     QPointer<CategoryProvider> self(this);
-    const bool shown = co_await m_engine.loadFirst(Engine::Mode::Browse);
+    const bool shown = co_await m_categories->engine().loadFirst(List::Mode::Browse);
     if (self && shown)
         m_lastFetch = m_time->nowMs();
 }
@@ -102,32 +98,24 @@ QCoro::Task<> CategoryProvider::refreshAsync()
 
 QCoro::Task<> CategoryProvider::loadMoreAsync()
 {
-    co_await m_engine.loadMore();
-}
-
-QCoro::Task<> CategoryProvider::retryAsync()
-{
-    co_await m_engine.retry();
+    co_await m_categories->engine().loadMore();
 }
 
 QCoro::Task<> CategoryProvider::searchAsync()
 {
     if (inSearchMode())
-        co_await m_engine.loadFirst(Engine::Mode::Search);
+        co_await m_categories->engine().loadFirst(List::Mode::Search);
 }
 
 void CategoryProvider::onQueryChanged(const QString &text)
 {
-    m_debounce.start(debounceMs, [this, text] {
-        const bool searching = !text.trimmed().isEmpty();
-        m_engine.show(searching ? Engine::Mode::Search : Engine::Mode::Browse, text);
-        if (searching)
-            search();
-    });
+    const bool searching = !text.trimmed().isEmpty();
+    m_categories->engine().show(searching ? List::Mode::Search : List::Mode::Browse, text);
+    if (searching)
+        search();
 }
 
 void CategoryProvider::loadInitial(bool forceRefresh) { auto task = loadInitialAsync(forceRefresh); }
 void CategoryProvider::refresh() { auto task = refreshAsync(); }
 void CategoryProvider::loadMore() { auto task = loadMoreAsync(); }
 void CategoryProvider::search() { auto task = searchAsync(); }
-void CategoryProvider::retry() { auto task = retryAsync(); }

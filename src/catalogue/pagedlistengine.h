@@ -22,6 +22,12 @@ public:
     using QObject::QObject;
 signals:
     void changed();
+    // Row-level news of the list shown, for the list model (sent after the change; the model
+    // counts the rows it has published, so a view sees the rows arrive in order):
+    // `mode`'s list was emptied, or the list shown became another one.
+    void listReset(int mode);
+    // `count` records were appended to `mode`'s list at `first`.
+    void appended(int mode, int first, int count);
 };
 
 // A reply read by its list: the status a failed reply shows, or the usable page.
@@ -98,8 +104,11 @@ public:
     // Makes `mode`'s list the one shown, with `query` as the search text; asks nothing.
     void show(Mode mode, const QString &query)
     {
+        const bool switched = mode != m_mode;
         m_mode = mode;
         m_query = query;
+        if (switched)
+            emit listReset(int(mode));
         emit changed();
     }
 
@@ -107,6 +116,16 @@ public:
     void reset(Mode mode)
     {
         abandon(mode);
+        emit changed();
+    }
+
+    // Empties a list, cancels its request in flight and marks it as complete with `status` (a
+    // blank query: nothing to show and nothing to ask for).
+    void settle(Mode mode, StatusRequest::Value status)
+    {
+        abandon(mode);
+        mutableList(mode).hasMore = false;
+        m_status = status;
         emit changed();
     }
 
@@ -150,10 +169,13 @@ private:
     void abandon(Mode mode)
     {
         PagedList<Record> &list = mutableList(mode);
+        const bool hadRecords = !list.items.isEmpty();
         list.reset();
         list.loading = false;
         if (const std::shared_ptr<CancelToken> request = std::exchange(inFlight(mode), nullptr))
             request->cancel();
+        if (hadRecords)
+            emit listReset(int(mode));
     }
 
     QCoro::Task<bool> send(Mode mode, bool first, bool silent)
@@ -195,7 +217,10 @@ private:
             }
         } else {
             const PageReply &page = std::get<PageReply>(read);
-            list.appendPage(page, m_idOf, m_policy.dedupe, m_policy.cursorFollowsRecords);
+            const int first = int(list.items.size());
+            const int added = list.appendPage(page, m_idOf, m_policy.dedupe, m_policy.cursorFollowsRecords);
+            if (added > 0)
+                emit appended(int(mode), first, added);
             list.hasMore = page.hasMore.value_or(page.items.size() >= m_policy.pageSize);
             if (setsStatus)
                 m_status = StatusRequest::success;

@@ -39,10 +39,3 @@ void SearchBookState::clear()
     m_debounce->cancel();
     provider()->startLoad(QString(), true);
 }
-
-void SearchBookState::scrolled(qreal distanceToEnd)
-{
-    if (distanceToEnd <= kLoadMoreDistance)
-        provider()->requestMore();
-}
-

@@ -10,8 +10,9 @@ class Debouncer;
 class TimeSource;
 #include "catalogue/searchprovider.h"
 
-// The search tab's own state: the delayed search after the last keystroke,
-// the load-more trigger near the end of the list. The stars given during a
+// The search tab's own state: the delayed search after the last keystroke (the
+// one wait between a key and its search; the results view pages through the
+// provider's list itself). The stars given during a
 // visit live in the tab's BookStateModel.
 class SearchBookState : public QObject
 {
@@ -21,7 +22,6 @@ class SearchBookState : public QObject
 
 public:
     static constexpr int kDebounceMs = 350;
-    static constexpr int kLoadMoreDistance = 280;
 
     explicit SearchBookState(QObject *parent = nullptr);
     SearchBookState(TimeSource *timeSource, QObject *parent = nullptr);
@@ -35,7 +35,6 @@ public:
     Q_INVOKABLE void textEdited(const QString &text);
     // The clear button: drops a pending search and empties the results.
     Q_INVOKABLE void clear();
-    Q_INVOKABLE void scrolled(qreal distanceToEnd);
 
 signals:
     void providerChanged();

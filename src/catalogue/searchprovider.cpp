@@ -19,23 +19,25 @@ QCoro::Task<CrudResult> postSearch(std::shared_ptr<Crud> crud, PageRequest reque
 SearchProvider::SearchProvider(std::shared_ptr<Crud> crud, QObject *parent)
     : QObject(parent)
     , m_crud(std::move(crud))
-    , m_results(new BookListModel(YearMarkStyle::Spaced, this))
-    , m_engine(
+    , m_results(new BookListModel(
+          YearMarkStyle::Spaced,
           // Every result is kept, also those without an id: the search tab keys them by row.
-          Engine::Policy{.pageSize = kPageSize,
-                         .dedupe = false,
-                         .cursorFollowsRecords = true,
-                         .searchPagesSetStatus = true,
-                         .oneListAtATime = false},
-          [this](Engine::Mode, PageRequest request) { return postSearch(m_crud, std::move(request)); },
-          &SearchProvider::readReply,
-          [](const ViewBooksModel &book) { return book.id; })
+          {.policy = {.pageSize = kPageSize,
+                      .dedupe = false,
+                      .cursorFollowsRecords = true,
+                      .searchPagesSetStatus = true,
+                      .oneListAtATime = false},
+           .fetch = [this](Engine::Mode, PageRequest request) { return postSearch(m_crud, std::move(request)); },
+           .read = &SearchProvider::readReply,
+           .idOf = [](const ViewBooksModel &book) { return book.id; }},
+          this))
 {
-    m_engine.show(Engine::Mode::Search, QString());
-    connect(&m_engine, &PagedListNotifier::changed, this, [this] {
-        syncResults();
-        emit changed();
-    });
+    engine().show(Engine::Mode::Search, QString());
+    //: The title a book without one is filed under.
+    m_results->setDownloadArgs([](const ViewBooksModel &book) { return argsFor(book, qtTrId("untitled")); });
+    m_results->setReloadStep([this] { return load(query(), true); });
+    m_results->setMoreStep([this] { return loadMore(); });
+    connect(m_results, &PagedListModel::changed, this, &SearchProvider::changed);
 }
 
 SearchProvider::~SearchProvider() = default;
@@ -58,30 +60,29 @@ SearchProvider *SearchProvider::create(QQmlEngine *, QJSEngine *)
 bool SearchProvider::hasMore() const
 {
     // A blank query has nothing more to show.
-    return !query().trimmed().isEmpty() && m_engine.hasMore() && m_engine.status() != StatusRequest::loading;
+    return !query().trimmed().isEmpty() && engine().hasMore() && engine().status() != StatusRequest::loading;
 }
 
 QCoro::Task<> SearchProvider::load(QString query, bool reset)
 {
     const bool blank = query.trimmed().isEmpty();
-    if (reset || query != m_engine.query())
-        m_engine.show(Engine::Mode::Search, query);
+    if (reset || query != engine().query())
+        engine().show(Engine::Mode::Search, query);
     if (blank) {
-        m_engine.reset(Engine::Mode::Search);
-        m_engine.setStatus(StatusRequest::success);
+        engine().settle(Engine::Mode::Search, StatusRequest::success);
         co_return;
     }
     if (reset)
-        co_await m_engine.loadFirst(Engine::Mode::Search);
+        co_await engine().loadFirst(Engine::Mode::Search);
     else
-        co_await m_engine.loadMore();
+        co_await engine().loadMore();
 }
 
 QCoro::Task<> SearchProvider::loadMore()
 {
     if (isLoading() || !(hasMore() || laterPageFailed()))
         co_return;
-    co_await m_engine.loadMore();
+    co_await engine().loadMore();
 }
 
 PageReadResult SearchProvider::readReply(Engine::Mode, const CrudResult &result)
@@ -102,29 +103,25 @@ PageReadResult SearchProvider::readReply(Engine::Mode, const CrudResult &result)
     return read;
 }
 
-void SearchProvider::syncResults()
+QVariantMap SearchProvider::argsFor(const ViewBooksModel &book, const QString &untitled)
 {
-    const QList<ViewBooksModel> &records = m_engine.records();
-    if (records.size() < m_results->books().size())
-        m_results->clear();
-    if (records.size() > m_results->books().size())
-        m_results->append(records.mid(m_results->books().size()));
+    const auto number = [](const std::optional<qint64> &v) {
+        return v ? QString::number(*v) : QString();
+    };
+    QVariantMap args =
+        BookTexts::downloadArgs(book, number(book.category1_id), number(book.category_id), untitled);
+    // The ids go along so that the download manager can file the book under the names.
+    args.insert(QStringLiteral("categoryId"), number(book.category1_id));
+    args.insert(QStringLiteral("category2Id"), number(book.category_id));
+    return args;
 }
 
 QVariantMap SearchProvider::downloadArgs(int row, const QString &untitled) const
 {
     const ViewBooksModel *book = m_results->at(row);
-    if (!book || !book->id || !BookTexts::isOpenableUrl(book->pdf_url.value_or(QString())))
+    if (!book || m_results->downloadArgs(row).isEmpty())
         return {};
-    const auto number = [](const std::optional<qint64> &v) {
-        return v ? QString::number(*v) : QString();
-    };
-    QVariantMap args =
-        BookTexts::downloadArgs(*book, number(book->category1_id), number(book->category_id), untitled);
-    // The ids go along so that the download manager can file the book under the names.
-    args.insert(QStringLiteral("categoryId"), number(book->category1_id));
-    args.insert(QStringLiteral("category2Id"), number(book->category_id));
-    return args;
+    return argsFor(*book, untitled);
 }
 
 QVariantList SearchProvider::downloadArgsOfAll(const QString &untitled) const
@@ -140,13 +137,8 @@ QVariantList SearchProvider::downloadArgsOfAll(const QString &untitled) const
 
 QVariantMap SearchProvider::openArgs(int row) const
 {
-    const ViewBooksModel *book = m_results->at(row);
-    if (!book || !BookTexts::isOpenableUrl(book->pdf_url.value_or(QString())))
+    QVariantMap args = m_results->openArgs(row);
+    if (!args.contains(QStringLiteral("url")))
         return {};
-    QVariantMap args{{QStringLiteral("url"), *book->pdf_url}};
-    if (book->title)
-        args.insert(QStringLiteral("title"), *book->title);
-    if (book->id)
-        args.insert(QStringLiteral("id"), *book->id);
     return args;
 }

@@ -89,7 +89,7 @@ private slots:
         } else {
             QCOMPARE(state->statusRequest(), StatusRequest::failure);
             // Nothing ever goes out: not on scrolling, refreshing, searching or chips.
-            state->scrolled(0);
+            state->loadMore();
             state->refresh();
             state->searchChanged("x");
             state->chipSelected("معاصر", "Newest");
@@ -131,7 +131,7 @@ private slots:
         QTRY_VERIFY(idle(*state) && state->books()->rowCount() == 10);
 
         server->enqueueReply("POST", "/api/viewbooks", bookPage(books(200, 3)));
-        state->scrolled(0);
+        state->loadMore();
         QVERIFY(server->waitForRequests(3));
         const RecordedRequest second = server->lastRequest();
         QCOMPARE(second.formValue("filter"), filter);
@@ -150,20 +150,22 @@ private slots:
         QCOMPARE(server->lastRequest().formValue("modern"), modern);
     }
 
-    void scrollingNearTheEndAsksForTheNextPageOnce()
+    void reachingTheEndAsksForTheNextPageOnce()
     {
         auto state = open(bookPage(books(1, 10), {{"nextLastID", 10}}));
         QTRY_VERIFY(server->requestCount() == 1 && idle(*state));
         QVERIFY(state->hasMore());
 
-        state->scrolled(201); // not yet near the end
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is asked before the view reaches the end
         QCOMPARE(server->requestCount(), 1);
 
         server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(5, 10))));
-        state->scrolled(200);
-        state->scrolled(150);
-        state->scrolled(0);
+        // The view asks when it lays out its last row, as often as it likes.
+        QVERIFY(state->books()->canFetchMore());
+        state->books()->fetchMore();
+        state->books()->fetchMore();
+        QVERIFY(!state->books()->canFetchMore()); // a page is on its way
+        state->loadMore();
         QVERIFY(server->waitForRequests(2));
         QTest::qWait(50);
         QCOMPARE(server->requestCount(), 2);
@@ -176,7 +178,7 @@ private slots:
         QVERIFY(state->hasMore());
 
         server->enqueueReply("POST", "/api/viewbooks", ScriptedReply::withStatus(500));
-        state->scrolled(0);
+        state->loadMore();
         QVERIFY(server->waitForRequests(3));
         QCOMPARE(server->lastRequest().formValue("lastID"), QString("10"));
         // A failed later page only ends the paging, marked for a retry of the same page.
@@ -280,7 +282,7 @@ private slots:
         auto state = open(bookPage(books(1, 10)));
         QTRY_VERIFY(server->requestCount() == 1 && idle(*state));
         server->enqueueReply("POST", "/api/viewbooks", held(bookPage(books(11, 10))));
-        state->scrolled(0);
+        state->loadMore();
         QVERIFY(server->waitForRequests(2));
         server->enqueueReply("POST", "/api/searchBooksInCategory", bookPage(books(60, 1)));
         state->searchChanged("q");

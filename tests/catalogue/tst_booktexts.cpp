@@ -89,9 +89,10 @@ private slots:
             + QChar(0x06BE) + ")";
         QCOMPARE(BookTexts::titleLine(book, YearMarkStyle::Attached, BookTexts::Isolated::Pieces), expected);
         // The list's role is what the cards show.
-        BookListModel model(YearMarkStyle::Attached);
-        model.append({book});
-        QCOMPARE(model.data(model.index(0), model.roleNames().key("shownTitleLine")).toString(), expected);
+        QCOMPARE(BookListModel::roleNameList().at(BookListModel::ShownTitleLineRole - BookListModel::KeyRole),
+                 QByteArray("shownTitleLine"));
+        QCOMPARE(BookListModel::roleValue(book, BookListModel::ShownTitleLineRole, YearMarkStyle::Attached).toString(),
+                 expected);
     }
 
     void subtitleLine_data()

@@ -117,10 +117,9 @@ private slots:
             const qint64 base = r.formValue("id").toLongLong() * 100 + r.formValue("lastID").toLongLong() % 100;
             return subPage(range(base + 1, base + 12), "cat" + r.formValue("id"));
         });
+        // The search field waits for the pause in typing; the list takes the query at once.
         p.onQueryChanged(QStringLiteral(" tafsir"), "1");
-        m_clock.advance(Category2Provider::debounceMs - 1);
-        QVERIFY(!p.inSearchMode());
-        m_clock.advance(1);
+        QVERIFY(p.inSearchMode());
         QTRY_COMPARE(p.statusRequest(), StatusRequest::success);
         QCOMPARE(last(kSearch).formFields,
                  (FormFields{{"id", "1"}, {"q", " tafsir"}, {"limit", "12"}, {"lastID", "0"}}));
@@ -151,10 +150,8 @@ private slots:
             return held(subPage(r.formValue("q") == "a" ? range(1, 12) : QList<qint64>{50}, r.formValue("q")));
         });
         p.onQueryChanged("a", "3");
-        m_clock.advance(Category2Provider::debounceMs);
         QTRY_COMPARE(m_server.heldCount(), 1);
         p.onQueryChanged("b", "3");
-        m_clock.advance(Category2Provider::debounceMs);
         QTRY_COMPARE(m_server.heldCount(), 2);
         QCOMPARE(last(kSearch).formValue("q"), QStringLiteral("b"));
         QTRY_COMPARE(m_server.connectedHeldCount(), 1);  // the older request was closed
@@ -167,7 +164,6 @@ private slots:
 
         // Cleared while nothing is in flight: back to the (empty) browse list, search list kept.
         p.onQueryChanged(" ", "3");
-        m_clock.advance(Category2Provider::debounceMs);
         QVERIFY(!p.inSearchMode());
         QVERIFY(p.categories().isEmpty());
     }

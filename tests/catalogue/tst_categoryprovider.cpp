@@ -3,6 +3,7 @@
 #include "catalogue/catalogueendpoint.h"
 #include "cataloguereplies.h"
 #include "catalogue/categoryprovider.h"
+#include "catalogue/searchbardebounce.h"
 #include "manualtimesource.h"
 
 #include <QSignalSpy>
@@ -50,11 +51,8 @@ private:
         return requests[index < 0 ? requests.size() - 1 : index].formValue("lastID");
     }
 
-    void typeQuery(CategoryProvider &p, const QString &text)
-    {
-        p.onQueryChanged(text);
-        m_clock.advance(CategoryProvider::debounceMs);
-    }
+    // The search field has waited for the pause in typing already: the list takes the query at once.
+    void typeQuery(CategoryProvider &p, const QString &text) { p.onQueryChanged(text); }
 
 private slots:
     void init()
@@ -205,13 +203,16 @@ private slots:
 
     void queryClearedWithinTheDebounceNeverSearches()
     {
+        // The one delay between a key and its search is the search field's.
         CategoryProvider p(&m_crud, &m_clock);
+        SearchBarDebounce field(&m_clock);
+        connect(&field, &SearchBarDebounce::reported, &p, &CategoryProvider::onQueryChanged);
         m_server.setReply("POST", kSearch, categoryPage({1}));
-        p.onQueryChanged(QStringLiteral("fiqh"));
-        m_clock.advance(CategoryProvider::debounceMs - 1);
+        field.textEdited(QStringLiteral("fiqh"));
+        m_clock.advance(field.debounceMs() - 1);
         QVERIFY(!p.inSearchMode());  // the query changes only when the timer fires
-        p.onQueryChanged(QString());
-        m_clock.advance(CategoryProvider::debounceMs);
+        field.clear();
+        m_clock.advance(field.debounceMs());
         QVERIFY(!p.inSearchMode());
         QTest::qWait(20);
         QCOMPARE(m_server.requests(kSearch).size(), 0);

@@ -238,10 +238,10 @@ private slots:
         QCOMPARE(server->lastRequest().formValue("search"), QString("ab"));
         QTRY_VERIFY(!provider->isLoading());
 
-        // Near the end (280 or less): one next page, however often it scrolls.
-        tab.scrolled(281);
-        tab.scrolled(280);
-        tab.scrolled(10);
+        // The view reaching the end: one next page, however often it asks.
+        provider->searchResults()->fetchMore();
+        provider->searchResults()->fetchMore();
+        provider->searchResults()->fetchMore();
         QVERIFY(server->waitForRequests(2));
         QTRY_VERIFY(!provider->isLoading());
         QTest::qWait(30);
