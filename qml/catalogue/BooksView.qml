@@ -52,7 +52,7 @@ Page {
         DownloadAllBar {
             Layout.fillWidth: true
             available: bookList.count > 0
-            collect: () => booksState.downloadArgsOfAll(qsTrId("category"), qsTrId("untitled"))
+            list: booksState.books
         }
 
         HandlingDataView {
@@ -85,7 +85,6 @@ Page {
                     pageFailed: booksState.laterPageFailed
                     onRetryRequested: booksState.retry()
                     progressMargin: 12
-                    onScrolled: distance => booksState.scrolled(distance)
                     delegate: OnlineBookCard {
                         // A book kept on this computer opens from its saved copy.
                         onOpenRequested: row => {
@@ -93,13 +92,9 @@ Page {
                             if (saved.path !== undefined)
                                 Router.push("/pdf_local", saved)
                             else
-                                Router.push("/pdf", booksState.openArgs(row))
+                                Router.push("/pdf", BookActions.openArgs(booksState.books, row))
                         }
-                        onDownloadRequested: row => {
-                            const args = booksState.downloadArgs(row, qsTrId("category"), qsTrId("untitled"))
-                            if (args.url !== undefined)
-                                DownloadManager.downloadAndSave(args)
-                        }
+                        onDownloadRequested: row => BookActions.download(booksState.books, row)
                     }
                 }
 

@@ -74,15 +74,10 @@ Page {
                     visible: !root.nothingFound
                     model: Category2Provider.categories
                     // One binding for the last row, so that it never disappears between two states.
-                    showProgressRow: Category2Provider.hasMoreVisible || Category2Provider.isLoadingVisible
-                                     || Category2Provider.laterPageFailed
+                    showProgressRow: Category2Provider.categories.showProgressRow
                     pageFailed: Category2Provider.laterPageFailed
                     onRetryRequested: Category2Provider.retry()
                     progressMargin: 12
-                    onScrolled: distance => {
-                        if (distance <= 200)
-                            Category2Provider.loadMore(root.categoryId)
-                    }
                     delegate: CategoryCard {
                         required property int index
                         required property var model

@@ -77,15 +77,10 @@ Item {
                     anchors.fill: parent
                     model: CategoryProvider.categories
                     // One binding for the last row, so that it never disappears between two states.
-                    showProgressRow: CategoryProvider.hasMoreVisible || CategoryProvider.isLoadingVisible
-                                     || CategoryProvider.laterPageFailed
+                    showProgressRow: CategoryProvider.categories.showProgressRow
                     pageFailed: CategoryProvider.laterPageFailed
                     onRetryRequested: CategoryProvider.retry()
                     progressMargin: 12
-                    onScrolled: distance => {
-                        if (distance <= 200)
-                            CategoryProvider.loadMore()
-                    }
                     delegate: CategoryCard {
                         required property int index
                         required property var model

@@ -4,22 +4,18 @@ import QtQuick.Layouts
 import Qalmor
 
 // "Download all" over an online book list: queues every book of the list that is not saved
-// yet, then shows one overall progress for them with one cancel until they have all ended.
+// yet, the pages not loaded yet included, then shows one overall progress for them with one
+// cancel until they have all ended (DownloadAllJob).
 RowLayout {
     id: bar
-    // Returns the download arguments (as DownloadManager.downloadAndSave takes them) of every
-    // book of the list.
-    property var collect: () => []
+    // The online book list (a screen state's `books`, the search's `searchResults`).
+    property alias list: job.list
     property bool available: true
-    property string group: ""
-    readonly property var groupState: {
-        DownloadManager.progress  // re-read on every change of the manager
-        DownloadManager.states
-        return bar.group.length > 0 ? DownloadManager.groupState(bar.group) : ({ active: false })
-    }
-    readonly property bool running: group.length > 0 && groupState.active === true
+    readonly property bool running: job.running
     spacing: 8
     visible: available || running
+
+    DownloadAllJob { id: job }
 
     Button {
         objectName: "downloadAllButton"
@@ -29,7 +25,7 @@ RowLayout {
         text: qsTrId("downloadAll")
         icon.source: ""
         Accessible.name: text
-        onClicked: bar.group = DownloadManager.downloadAll(bar.collect())
+        onClicked: job.start()
     }
     ProgressBar {
         objectName: "downloadAllProgress"
@@ -37,14 +33,14 @@ RowLayout {
         Layout.fillWidth: true
         from: 0
         to: 1
-        value: bar.groupState.fraction || 0
+        value: job.fraction
         Accessible.name: progressText.text
     }
     Label {
         id: progressText
         objectName: "downloadAllText"
         visible: bar.running
-        text: qsTrId("downloadAllProgress").arg(bar.groupState.saved || 0).arg(bar.groupState.total || 0)
+        text: qsTrId("downloadAllProgress").arg(job.saved).arg(job.total)
         font.pixelSize: 12
         color: Theme.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
     }
@@ -53,9 +49,6 @@ RowLayout {
         visible: bar.running
         iconName: "close"
         accessibleName: qsTrId("cancelAllDownloads")
-        onClicked: {
-            DownloadManager.cancelGroup(bar.group)
-            bar.group = ""
-        }
+        onClicked: job.cancel()
     }
 }

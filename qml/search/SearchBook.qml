@@ -58,7 +58,7 @@ Item {
         DownloadAllBar {
             Layout.fillWidth: true
             available: resultList.count > 0
-            collect: () => root.provider.downloadArgsOfAll(qsTrId("untitled"))
+            list: root.provider.searchResults
         }
 
         HandlingDataView {
@@ -90,7 +90,6 @@ Item {
                     pageFailed: root.provider.laterPageFailed
                     onRetryRequested: root.provider.retry()
                     progressMargin: 20
-                    onScrolled: distance => tabState.scrolled(distance)
                     delegate: OnlineBookCard {
                         searchCard: true
                         onStarToggled: row => resultStates.toggleStar(row)
@@ -101,17 +100,13 @@ Item {
                                 Router.push("/pdf_local", saved)
                                 return
                             }
-                            const args = root.provider.openArgs(row)
+                            const args = BookActions.openArgs(root.provider.searchResults, row)
                             if (args.url !== undefined)
                                 Router.push("/pdf", args)
                             else
                                 snack.show("لا يوجد رابط PDF صالح")
                         }
-                        onDownloadRequested: row => {
-                            const args = root.provider.downloadArgs(row, qsTrId("untitled"))
-                            if (args.url !== undefined)
-                                DownloadManager.downloadAndSave(args)
-                        }
+                        onDownloadRequested: row => BookActions.download(root.provider.searchResults, row)
                     }
                 }
             }

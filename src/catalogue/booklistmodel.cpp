@@ -1,5 +1,7 @@
 #include "catalogue/booklistmodel.h"
 
+#include <QPointer>
+
 namespace {
 QVariant optionalText(const std::optional<QString> &v)
 {
@@ -103,4 +105,28 @@ QVariantMap BookListModel::openArgs(int row) const
     if (book->id)
         args.insert(QStringLiteral("id"), *book->id);
     return args;
+}
+
+namespace {
+// A coroutine of its own with every argument by value (no lambda coroutine, no temporary in the
+// co_await): the list may go while it waits.
+QCoro::Task<> loadRemainingBooks(QPointer<PagedListModel> list, std::shared_ptr<CancelToken> stop,
+                                 BookListModel::AddBooks add)
+{
+    if (!list)
+        co_return;
+    std::function<void(int, int)> arrived = [list, add](int first, int count) {
+        if (list)
+            add(static_cast<BookListModel *>(list.data())->downloadArgsOf(first, count));
+    };
+    co_await list->loadRemaining(std::move(stop), std::move(arrived));
+}
+} // namespace
+
+BookListModel::RemainingBooks BookListModel::remainingBooks()
+{
+    QPointer<PagedListModel> list(this);
+    return [list](std::shared_ptr<CancelToken> stop, AddBooks add) {
+        return loadRemainingBooks(list, std::move(stop), std::move(add));
+    };
 }

@@ -46,6 +46,16 @@ public:
     QVariantMap downloadArgs(int row) const;
     // The download arguments of the rows [first, first + count) that can be downloaded.
     QVariantList downloadArgsOf(int first, int count) const;
+    // The download arguments of every loaded row that can be downloaded.
+    QVariantList downloadArgsOfLoaded() const { return downloadArgsOf(0, count()); }
+    // "Download all" beyond the rows loaded: a task that pages through the rest of the list (its
+    // own source, as a view would) and hands the download arguments of each page's rows to `add`,
+    // until the list has no more, a page fails, the list is reset or `stop` is cancelled. The task
+    // ends quietly when the list is destroyed meanwhile.
+    using AddBooks = std::function<void(const QVariantList &books)>;
+    using RemainingBooks = std::function<QCoro::Task<>(std::shared_ptr<CancelToken> stop, AddBooks add)>;
+    RemainingBooks remainingBooks();
+
     // The route arguments of the online reader for a row: url (only an http(s) one), title, id.
     QVariantMap openArgs(int row) const;
 

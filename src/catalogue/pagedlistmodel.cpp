@@ -142,10 +142,11 @@ QCoro::Task<bool> PagedListModel::loadRemaining(std::shared_ptr<CancelToken> can
             co_return false;
         if (!hasMore() && !isLoading())
             co_return true;
-        if (isLoading())
+        if (isLoading()) {
             // A page is on its way already (a view asked for it): wait for the list to change.
-            co_await qCoro(this, &PagedListModel::changed, std::chrono::milliseconds(500));
-        else {
+            auto pageOnItsWay = qCoro(this, &PagedListModel::changed, std::chrono::milliseconds(500));
+            co_await pageOnItsWay;
+        } else {
             const int before = m_published;
             co_await loadMoreAsync();
             emptyPages = self && m_published == before ? emptyPages + 1 : 0;

@@ -515,26 +515,64 @@ void DownloadManager::fail(Running &entry, FailureReason reason)
     emit downloadFailed(title, reason);
 }
 
-QString DownloadManager::downloadAll(const QVariantList &books)
+int DownloadManager::addToGroup(const QString &group, const QVariantList &books)
 {
-    const QString group = QStringLiteral("all-%1").arg(m_nextGroup++);
-    Group members;
+    Group &members = m_groups[group];
+    QStringList added;
     for (const QVariant &value : books) {
         const BookDownload book = BookDownload::fromVariantMap(value.toMap());
         if (book.url.isEmpty() || members.urls.contains(book.url) || isDownloading(book.url)
             || (!book.id.isEmpty() && isSaved(book.id)))
             continue;
         members.urls << book.url;
+        added << book.url;
         add(book, group);
     }
-    if (members.urls.isEmpty())
-        return {};
-    m_groups.insert(group, members);
+    if (added.isEmpty())
+        return 0;
     pump();
-    for (const QString &url : std::as_const(members.urls))
+    for (const QString &url : std::as_const(added))
         emit entryChanged(url);
     emit changed();
+    return int(added.size());
+}
+
+QString DownloadManager::downloadAll(const QVariantList &books)
+{
+    const QString group = QStringLiteral("all-%1").arg(m_nextGroup++);
+    if (addToGroup(group, books) == 0) {
+        m_groups.remove(group);
+        return {};
+    }
     return group;
+}
+
+QString DownloadManager::downloadAll(const QVariantList &books, MoreBooks more)
+{
+    const QString group = QStringLiteral("all-%1").arg(m_nextGroup++);
+    auto stop = std::make_shared<CancelToken>();
+    m_groups[group].paging = stop;
+    addToGroup(group, books);
+    auto task = pageGroup(group, std::move(more), std::move(stop));
+    emit changed();
+    return group;
+}
+
+QCoro::Task<> DownloadManager::pageGroup(QString group, MoreBooks more, std::shared_ptr<CancelToken> stop)
+{
+    QPointer<DownloadManager> self(this);
+    AddBooks add = [this, self, group, stop](const QVariantList &books) {
+        if (self && !stop->isCancelled() && m_groups.contains(group))
+            addToGroup(group, books);
+    };
+    co_await more(stop, std::move(add));
+    if (!self)
+        co_return;
+    const auto it = m_groups.find(group);
+    if (it != m_groups.end() && it->paging == stop) {
+        it->paging.reset();
+        emit changed();
+    }
 }
 
 QVariantMap DownloadManager::groupState(const QString &group) const
@@ -543,7 +581,8 @@ QVariantMap DownloadManager::groupState(const QString &group) const
     if (it == m_groups.constEnd())
         return {{QStringLiteral("active"), false}};
     double done = it->saved;
-    bool active = false;
+    const bool paging = it->paging != nullptr;
+    bool active = paging;
     for (const QString &url : it->urls) {
         const auto entry = m_running.constFind(url);
         if (entry == m_running.constEnd() || entry->group != group || entry->state == State::Failed)
@@ -556,6 +595,7 @@ QVariantMap DownloadManager::groupState(const QString &group) const
             {QStringLiteral("total"), total},
             {QStringLiteral("saved"), it->saved},
             {QStringLiteral("failed"), it->failed},
+            {QStringLiteral("paging"), paging},
             {QStringLiteral("fraction"), total > 0 ? qBound(0.0, done / total, 1.0) : 0.0}};
 }
 
@@ -565,6 +605,8 @@ void DownloadManager::cancelGroup(const QString &group)
     if (it == m_groups.constEnd())
         return;
     const QStringList urls = it->urls;
+    if (it->paging)
+        it->paging->cancel();
     m_groups.remove(group);
     // Queued ones first, so that none of them starts when a running one stops.
     for (const QString &url : urls) {

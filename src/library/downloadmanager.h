@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "platform/filedownloader.h"
 #include "library/libraryrecords.h"
 #include "platform/timesource.h"
@@ -154,9 +155,19 @@ public:
     // takes them) that is neither saved nor already listed, as one group.
     // Returns the group's id, "" when nothing was queued.
     Q_INVOKABLE QString downloadAll(const QVariantList &books);
-    // {active: bool, total, saved, failed, fraction (0.0 to 1.0 over the whole group)}.
+    // The books of a list that it has not loaded yet: pages through the rest of the list, hands
+    // each page's books (maps as downloadAndSave takes them) to `add`, and ends when the list has
+    // no more or `stop` is cancelled.
+    using AddBooks = std::function<void(const QVariantList &books)>;
+    using MoreBooks = std::function<QCoro::Task<>(std::shared_ptr<CancelToken> stop, AddBooks add)>;
+    // "Download all" of a list whose later pages are still to come: `books` as above, then what
+    // `more` brings, all in one group. The group stays active while `more` runs; cancelGroup() also
+    // stops it. Returns the group's id.
+    QString downloadAll(const QVariantList &books, MoreBooks more);
+    // {active: bool, total, saved, failed, fraction (0.0 to 1.0 over the whole group), paging: bool
+    // (more books may still join)}.
     Q_INVOKABLE QVariantMap groupState(const QString &group) const;
-    // Cancels every download of the group that has not ended.
+    // Cancels every download of the group that has not ended, and stops its paging.
     Q_INVOKABLE void cancelGroup(const QString &group);
 
     // Queues `book.url` and, once the whole file is on disk, writes the
@@ -237,7 +248,11 @@ private:
         QStringList urls;
         int saved = 0;
         int failed = 0;
+        std::shared_ptr<CancelToken> paging;  // while more books may join
     };
+    // Queues the books of `books` that are neither saved nor listed into `group`; returns how many.
+    int addToGroup(const QString &group, const QVariantList &books);
+    QCoro::Task<> pageGroup(QString group, MoreBooks more, std::shared_ptr<CancelToken> stop);
     QHash<QString, Group> m_groups;
     int m_nextGroup = 1;
     QPointer<Box> m_watchedBooksBox;

@@ -1,0 +1,38 @@
+#include "ui/bookactions.h"
+
+#include "catalogue/booklistmodel.h"
+#include "library/downloadmanager.h"
+
+#include <QJSEngine>
+
+BookActions::BookActions(DownloadManager *manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+{
+}
+
+BookActions *BookActions::create(QQmlEngine *, QJSEngine *)
+{
+    return new BookActions();
+}
+
+DownloadManager *BookActions::manager() const
+{
+    return m_manager ? m_manager.data() : DownloadManager::instance();
+}
+
+bool BookActions::download(PagedListModel *list, int row)
+{
+    const auto *books = dynamic_cast<const BookListModel *>(list);
+    const QVariantMap args = books ? books->downloadArgs(row) : QVariantMap();
+    if (args.isEmpty())
+        return false;
+    manager()->downloadAndSave(args);
+    return true;
+}
+
+QVariantMap BookActions::openArgs(PagedListModel *list, int row) const
+{
+    const auto *books = dynamic_cast<const BookListModel *>(list);
+    return books ? books->openArgs(row) : QVariantMap();
+}
