@@ -24,32 +24,23 @@ QVariant roleOf(const Category2Model &record, int role)
 }
 } // namespace
 
-ListSource<Category2Model> Category2Provider::source()
+ListSource<Category2Model> Category2Provider::source(Crud *crud)
 {
-    using Mode = List::Mode;
-    return {
-        .policy = {pageSize},
-        .fetch =
-            [this](Mode mode, PageRequest request) {
-                if (mode == Mode::Search)
-                    return m_crud->postData(
-                        m_crud->apiUrl(CatalogueForms::searchCategory2Path),
-                        CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId),
-                        request.canceller);
-                return m_crud->postData(m_crud->apiUrl(CatalogueForms::categories2Path),
-                                        CatalogueForms::categories2Form(m_browseCateId, request.lastId),
-                                        request.canceller);
-            },
-        .read = [](Mode mode, const CrudResult &result) { return readCategoryPage(result, mode == Mode::Search); },
-        .idOf = [](const Category2Model &record) -> std::optional<qint64> { return record.cate2_id.value_or(0); },
-        .roles = {"name", "hasName", "bookCount", "record"},
-        .value = &roleOf,
-    };
+    // The category of each list is read when its page is asked for.
+    return categorySource<Category2Model>(
+        crud,
+        [this](bool search, const PageRequest &request) -> CategoryRequest {
+            if (search)
+                return {CatalogueForms::searchCategory2Path,
+                        CatalogueForms::searchCategory2Form(m_searchCateId, request.query, request.lastId)};
+            return {CatalogueForms::categories2Path, CatalogueForms::categories2Form(m_browseCateId, request.lastId)};
+        },
+        [](const Category2Model &record) -> std::optional<qint64> { return record.cate2_id.value_or(0); },
+        {"name", "hasName", "bookCount", "record"}, &roleOf);
 }
 
 Category2Provider::Category2Provider(Crud *crud, TimeSource *, QObject *parent)
-    : CategoryListProvider(new List(source()), parent)
-    , m_crud(crud)
+    : CategoryListProvider(new List(source(crud)), parent)
     , m_categories(static_cast<List *>(m_list))
 {
     m_categories->setReloadStep([this] { return refreshAsync(m_screenCateId); });

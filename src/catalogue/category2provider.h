@@ -56,9 +56,8 @@ public:
 
 private:
     using List = OnlineList<Category2Model>;
-    ListSource<Category2Model> source();
+    ListSource<Category2Model> source(Crud *crud);
 
-    Crud *m_crud;
     List *m_categories;
     QString m_screenCateId;  // the category of the screen that spoke last
     QString m_browseCateId;  // the category the browse list was loaded for

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/crud.h"
+#include "catalogue/onlinelist.h"
 #include "catalogue/pagedlistmodel.h"
 #include "catalogue/statusrequest.h"
 
@@ -45,3 +47,30 @@ protected:
 
     PagedListModel *m_list;
 };
+
+// The source description of a category list: the path and form of its request (`form`, told whether
+// the search list asks), posted through `crud` with the page's canceller; replies read as category
+// pages (a failed search page is a plain failure); 12 records a page.
+struct CategoryRequest {
+    QString path;
+    FormFields fields;
+};
+template <typename Record>
+ListSource<Record> categorySource(Crud *crud, std::function<CategoryRequest(bool search, const PageRequest &)> form,
+                                  typename PagedList<Record>::IdOf idOf, QList<QByteArray> roles,
+                                  std::function<QVariant(const Record &, int)> value)
+{
+    using Mode = typename PagedListEngine<Record>::Mode;
+    return {
+        .policy = {CategoryListProvider::pageSize},
+        .fetch =
+            [crud, form](Mode mode, PageRequest request) {
+                const CategoryRequest asked = form(mode == Mode::Search, request);
+                return crud->postData(crud->apiUrl(asked.path), asked.fields, request.canceller);
+            },
+        .read = [](Mode mode, const CrudResult &result) { return readCategoryPage(result, mode == Mode::Search); },
+        .idOf = std::move(idOf),
+        .roles = std::move(roles),
+        .value = std::move(value),
+    };
+}

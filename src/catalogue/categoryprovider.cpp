@@ -26,30 +26,22 @@ QVariant roleOf(const CategoryModel &record, int role)
 }
 } // namespace
 
-ListSource<CategoryModel> CategoryProvider::source()
+ListSource<CategoryModel> CategoryProvider::source(Crud *crud)
 {
-    using Mode = List::Mode;
-    return {
-        .policy = {pageSize},
-        .fetch =
-            [this](Mode mode, PageRequest request) {
-                if (mode == Mode::Search)
-                    return m_crud->postData(m_crud->apiUrl(CatalogueForms::searchCategoryPath),
-                                            CatalogueForms::searchCategoryForm(request.query, request.lastId),
-                                            request.canceller);
-                return m_crud->postData(m_crud->apiUrl(CatalogueForms::categoriesPath),
-                                        CatalogueForms::categoriesForm(request.lastId), request.canceller);
-            },
-        .read = [](Mode mode, const CrudResult &result) { return readCategoryPage(result, mode == Mode::Search); },
-        .idOf = [](const CategoryModel &record) -> std::optional<qint64> { return record.id.value_or(0); },
-        .roles = {"name", "hasName", "subcategoryCount", "bookCount", "record"},
-        .value = &roleOf,
-    };
+    return categorySource<CategoryModel>(
+        crud,
+        [](bool search, const PageRequest &request) -> CategoryRequest {
+            if (search)
+                return {CatalogueForms::searchCategoryPath,
+                        CatalogueForms::searchCategoryForm(request.query, request.lastId)};
+            return {CatalogueForms::categoriesPath, CatalogueForms::categoriesForm(request.lastId)};
+        },
+        [](const CategoryModel &record) -> std::optional<qint64> { return record.id.value_or(0); },
+        {"name", "hasName", "subcategoryCount", "bookCount", "record"}, &roleOf);
 }
 
 CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent)
-    : CategoryListProvider(new List(source()), parent)
-    , m_crud(crud)
+    : CategoryListProvider(new List(source(crud)), parent)
     , m_time(time)
     , m_categories(static_cast<List *>(m_list))
 {

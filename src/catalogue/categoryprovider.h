@@ -61,10 +61,9 @@ public:
 
 private:
     using List = OnlineList<CategoryModel>;
-    ListSource<CategoryModel> source();
+    static ListSource<CategoryModel> source(Crud *crud);
     bool _hasFreshCache() const;
 
-    Crud *m_crud;
     TimeSource *m_time;
     List *m_categories;
     std::optional<qint64> m_lastFetch;

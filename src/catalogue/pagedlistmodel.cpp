@@ -91,9 +91,10 @@ QVariantMap PagedListModel::get(int row) const
 
 bool PagedListModel::canFetchMore(const QModelIndex &parent) const
 {
-    // A failed later page is asked for again only on the user's word (retry()), never by a view
-    // that happens to lay out its last row again.
-    return !parent.isValid() && hasMore() && !isLoading() && !laterPageFailed();
+    // The first page is the owner's to ask for (a view asks as soon as it has a model). A failed
+    // later page is asked for again when the user reaches the end again: the view lays out its
+    // last row anew only then, never on its own.
+    return !parent.isValid() && m_published > 0 && !isLoading() && (hasMore() || laterPageFailed());
 }
 
 void PagedListModel::fetchMore(const QModelIndex &parent)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "catalogue/pagedlistmodel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class DownloadManager;
-class PagedListModel;
 class QQmlEngine;
 class QJSEngine;
 

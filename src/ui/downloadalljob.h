@@ -1,12 +1,13 @@
 #pragma once
 
+#include "catalogue/pagedlistmodel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class DownloadManager;
-class PagedListModel;
 
 // "Download all" of one online book list (a subcategory's books, a search's results): queues every
 // book of the list that is not saved yet, the rows not loaded yet included (the list pages through

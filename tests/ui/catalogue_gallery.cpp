@@ -97,7 +97,21 @@ int main(int argc, char *argv[])
         book(4, "في ظلال القرآن", "سيد قطب", "معاصر", server.url("/files/4.pdf").toString()),
         book(5, "الرحيق المختوم", "صفي الرحمن المباركفوري", "0", server.url("/files/5.pdf").toString()),
     };
-    server.setReply("POST", "/api/viewbooks", CatalogueReplies::bookPage(books));
+    // Subcategory 12 holds 35 books, ten a page, for the picture of a list paged past its first page.
+    server.setHandler("POST", "/api/viewbooks", [&server, books](const RecordedRequest &r) {
+        if (r.formValue("category_id") != "12")
+            return CatalogueReplies::bookPage(books);
+        const qint64 after = r.formValue("lastID").toLongLong();
+        const qint64 limit = r.formValue("limit").toLongLong();
+        QJsonArray page;
+        for (qint64 id = after + 1; id <= qMin<qint64>(after + limit, 35); ++id)
+            page.append(book(100 + id, QStringLiteral("كتاب %1").arg(id), "مؤلف", "1420",
+                             server.url(QStringLiteral("/files/p%1.pdf").arg(id)).toString()));
+        QJsonObject extra;
+        if (after + limit < 35)
+            extra.insert("nextLastID", after + limit);
+        return CatalogueReplies::bookPage(page, extra);
+    });
     server.setReply("POST", "/api/searchbooks", CatalogueReplies::bookPage(books, {{"hasMore", true}}));
     ScriptedReply pdf = ScriptedReply::generated(6'000'000);
     pdf.chunkSize = 40'000;
@@ -147,6 +161,20 @@ int main(int argc, char *argv[])
     waitFor([&] { return findVisible(window->contentItem(), "percentLabel") != nullptr; });
     QTest::qWait(1500);
     shot("books");
+
+    // A list paged past its first page by scrolling alone (the list asks its model for more).
+    router->push("/books", {{"id", 12}, {"title", "صفحات"}, {"category", "الحديث الشريف"},
+                            {"category2", "صفحات"}});
+    waitFor([&] { return findVisible(window->contentItem(), "bookList") != nullptr; });
+    QTest::qWait(800);
+    for (int i = 0; i < 6; ++i) {
+        if (QQuickItem *list = findVisible(window->contentItem(), "bookList"))
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTest::qWait(400);
+    }
+    shot("books_paged");
+    router->pop();
+    QTest::qWait(300);
 
     router->pop();
     QTest::qWait(500);
