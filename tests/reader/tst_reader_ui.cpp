@@ -16,6 +16,7 @@
 #include "screenharness.h"
 #include "library/downloadmanager.h"
 #include "ui/router.h"
+#include "ui/themeprovidervell.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -437,6 +438,84 @@ private slots:
         for (int press = 0; press < 20 && screen.reader()->navigation()->currentPage() == 1; ++press)
             QTest::keyClick(screen.window.get(), Qt::Key_Right);
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 2);
+    }
+
+    // Keys pressed while a page turn still runs are not lost: three Page Downs 100 ms apart
+    // (inside the turn's animation) end where three unhurried ones do, and so do three Page Ups.
+    void keysDuringAPageTurnAllCount_data()
+    {
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<QString>("zoomMode");
+        QTest::newRow("vertical, fit page") << false << "fitPage";
+        QTest::newRow("vertical, fit width") << false << "fitWidth";
+        QTest::newRow("horizontal, fit page") << true << "fitPage";
+    }
+    void keysDuringAPageTurnAllCount()
+    {
+        QFETCH(bool, horizontal);
+        QFETCH(QString, zoomMode);
+        settings()->put("pdfZoomMode", zoomMode);
+        settings()->put("pdfSwipeHorizontal", horizontal);
+        settings()->put("pdfArabicLTR", false);
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTRY_VERIFY(pageReady(screen, 0));
+        QQuickItem *view = screen.find("pageView");
+        const char *axis = horizontal ? "contentX" : "contentY";
+        auto where = [&] {
+            return qMakePair(screen.reader()->navigation()->currentPage(), qRound(view->property(axis).toReal()));
+        };
+        auto press = [&](Qt::Key key, int times, int apartMs) {
+            for (int i = 0; i < times; ++i) {
+                QTest::keyClick(screen.window.get(), key);
+                if (apartMs > 0)
+                    QTest::qWait(apartMs);
+                else
+                    QTRY_VERIFY(!view->property("moving").toBool());
+            }
+            QTRY_VERIFY(!view->property("moving").toBool());
+        };
+        QVERIFY(screen.reader()->pageAnimationMs() > 200); // 100 ms apart lands inside a turn
+        const auto start = where();
+        press(Qt::Key_PageDown, 3, 0);
+        const auto down = where();
+        QVERIFY(down.first >= 1);
+        press(Qt::Key_PageUp, 2, 0);
+        const auto back = where();
+        QTest::keyClick(screen.window.get(), Qt::Key_Home);
+        QTRY_COMPARE(where(), start);
+
+        press(Qt::Key_PageDown, 3, 100);
+        QCOMPARE(where(), down);
+        press(Qt::Key_PageUp, 2, 100);
+        QCOMPARE(where(), back);
+    }
+
+    // Every button of the app bar shows keyboard focus with a ring in the bar's text colour
+    // (black on the light gradient, white on the dark one), light and dark.
+    void appBarButtonsShowKeyboardFocus()
+    {
+        for (const bool dark : {false, true}) {
+            QVERIFY(ThemeProviderVell::instance()->setMode(dark ? "dark" : "light"));
+            Screen screen = openLocal();
+            QTRY_VERIFY(screen.find("pageView"));
+            QTRY_VERIFY(pageReady(screen, 0));
+            for (const char *name : {"readerBackButton", "readerFindButton", "readerContentsButton",
+                                     "readerThumbnailsButton", "readerViewButton", "readerMoreButton"}) {
+                QQuickItem *button = screen.find(name);
+                QVERIFY2(button, name);
+                QVERIFY2(!findVisible(button, "focusRing"), name);
+                button->forceActiveFocus(Qt::TabFocusReason);
+                QQuickItem *ring = findVisible(button, "focusRing");
+                QVERIFY2(ring, name);
+                const QColor colour = ring->property("border").value<QObject *>()->property("color").value<QColor>();
+                const QColor text = screen.find("readerTitle")->property("color").value<QColor>();
+                QVERIFY2(colour == text, name);
+                QCOMPARE(colour, dark ? QColor(Qt::white) : QColor(Qt::black));
+            }
+        }
+        QVERIFY(ThemeProviderVell::instance()->setMode("system"));
     }
 
     // F11 hides the bars with the window full screen; Escape leaves full screen before it
