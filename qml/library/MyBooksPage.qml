@@ -7,6 +7,8 @@ import Qalmor
 Item {
     id: root
     objectName: "myBooksPage"
+    // The page itself is no Tab stop: Tab goes on to its first card.
+    activeFocusOnTab: false
     property string query
     property string sortChoice
     readonly property alias books: bookModel

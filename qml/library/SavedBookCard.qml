@@ -67,6 +67,7 @@ BookCard {
             anchors.centerIn: parent
             width: Math.min(parent ? parent.width - 48 : 440, 440)
             modal: true
+            focus: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             title: qsTrId("fileNotFound")
             Column {

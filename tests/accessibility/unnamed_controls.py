@@ -80,8 +80,14 @@ def unnamed_controls(app):
 
 
 def page_tabs(app):
-    return [node for node in walk(app) if node.getRole() == pyatspi.ROLE_PAGE_TAB
-            and node.parent is not None and node.parent.getRole() == pyatspi.ROLE_PAGE_TAB_LIST]
+    """The destinations of the navigation rail: the children of the first tab list in sight."""
+    for node in walk(app):
+        if node.getRole() == pyatspi.ROLE_PAGE_TAB_LIST:
+            tabs = [node.getChildAtIndex(i) for i in range(node.childCount)]
+            tabs = [tab for tab in tabs if tab is not None and showing(tab)]
+            if len(tabs) >= 2:
+                return tabs
+    return []
 
 
 def press(node):
@@ -94,6 +100,9 @@ def press(node):
 
 def main(argv):
     screens = 4
+    dump = "--dump" in argv
+    if dump:
+        argv.remove("--dump")
     if "--screens" in argv:
         at = argv.index("--screens")
         screens = int(argv[at + 1])
@@ -119,6 +128,9 @@ def main(argv):
                 label = page_tabs(app)[index].name
             else:
                 label = "the window"
+            if dump:
+                for node in walk(app):
+                    print("   ", describe(node))
             missing = unnamed_controls(app)
             print(f"screen {index + 1} ({label}): {len(missing)} unnamed")
             if missing:

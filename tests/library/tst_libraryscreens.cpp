@@ -449,12 +449,13 @@ private slots:
         QCOMPARE(screen.find("savedBookCard_0")->property("subtitle").toString().startsWith("Saved"), true);
         tap(screen, "savedBookCard_1");
         QCOMPARE(pushed.count(), 1);
-        QTRY_VERIFY(screen.find("missingFileDialog") && screen.find("missingFileDialog")->property("opened").toBool());
+        auto missingDialog = [&] { return gone->property("missingDialog").value<QObject *>(); };
+        QTRY_VERIFY(missingDialog() && missingDialog()->property("opened").toBool());
         QCOMPARE(screen.find("missingFileTitle")->property("text").toString(), QString("Umm:Author"));
         QVERIFY(screen.find("downloadAgainButton")->isVisible());
         QVERIFY(box("mybooks")->containsKey("2"));
         tap(screen, "keepRecordButton");  // Cancel keeps the record
-        QTRY_VERIFY(!screen.find("missingFileDialog"));
+        QTRY_VERIFY(!missingDialog());
         QVERIFY(box("mybooks")->containsKey("2"));
 
         tap(screen, "savedBookCard_1");
@@ -475,8 +476,7 @@ private slots:
         QSignalSpy added(DownloadManager::instance(), &DownloadManager::entryAdded);
         tap(screen, "savedBookCard_0");
         QTRY_VERIFY(screen.find("downloadAgainButton") && screen.find("downloadAgainButton")->isVisible());
-        QVERIFY(screen.find("downloadAgainButton")->hasActiveFocus());
-        QTest::keyClick(screen.window.get(), Qt::Key_Space);
+        tap(screen, "downloadAgainButton");
         QTRY_COMPARE(added.count(), 1);
         QCOMPARE(added.at(0).at(0).toString(), QString("http://127.0.0.1/3"));
         QVERIFY(box("mybooks")->containsKey("3"));

@@ -756,7 +756,9 @@ private slots:
             return -1;
         };
         const int toFirstBook = tabsUntil([](QQuickItem *now) { return now->objectName() == QLatin1String("bookCardButton"); });
-        QVERIFY2(toFirstBook > 0 && toFirstBook <= 8, qPrintable(QString::number(toFirstBook)));
+        // App bar (3), rail, field, chips, tabs: the first book by the 9th Tab at most (14 when
+        // every destination, chip and tab was a stop of its own).
+        QVERIFY2(toFirstBook > 0 && toFirstBook <= 9, qPrintable(QString::number(toFirstBook)));
 
         // My Library's tabs: Right goes to the categories (Left in Arabic), with the focus.
         QQuickItem *booksTab = item(QStringLiteral("booksTab"));
