@@ -762,17 +762,18 @@ private slots:
 
         // My Library's tabs: Right goes to the categories (Left in Arabic), with the focus.
         QQuickItem *booksTab = item(QStringLiteral("booksTab"));
+        const Qt::Key onward = booksTab->property("mirrored").toBool() ? Qt::Key_Left : Qt::Key_Right;
         booksTab->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(window, Qt::Key_Right);
+        QTest::keyClick(window, onward);
         QTRY_VERIFY(item(QStringLiteral("categoryTab"))->hasActiveFocus());
         QVERIFY(item(QStringLiteral("categoryTab"))->property("checked").toBool());
-        // The chips: Right walks to the next chip without choosing it.
+        // The chips: the arrow towards the next chip walks to it without choosing it.
         QQuickItem *field = findIn(item(QStringLiteral("mylibrarySearchBar")), QStringLiteral("searchField"));
         field->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window, Qt::Key_Tab);
         QVERIFY(focused() && focused()->objectName().startsWith(QLatin1String("chip_")));
         const QString first = focused()->objectName();
-        QTest::keyClick(window, Qt::Key_Right);
+        QTest::keyClick(window, onward);
         QVERIFY(focused() && focused()->objectName().startsWith(QLatin1String("chip_")));
         QVERIFY(focused()->objectName() != first);
         QVERIFY(!focused()->property("selected").toBool());
