@@ -229,7 +229,7 @@
     </message>
     <message id="savedIn">
         <source>Saved in %1</source>
-        <translation>%1تم الحفظ في</translation>
+        <translation>تم الحفظ في %1</translation>
     </message>
     <message id="failedToSave">
         <source>Failed to save:</source>
@@ -654,6 +654,38 @@
     <message id="saveButton">
         <source>Save</source>
         <translation>حفظ</translation>
+    </message>
+    <message id="libraryEmpty">
+        <source>Your library is empty</source>
+        <translation>مكتبتك فارغة</translation>
+    </message>
+    <message id="bookFileMissing">
+        <source>File missing: tap to download it again</source>
+        <translation>الملف مفقود: انقر لتنزيله من جديد</translation>
+    </message>
+    <message id="bookFileMissingQuestion">
+        <source>This book's file is no longer on this computer. Download it again, or remove the book from your library?</source>
+        <translation>لم يعد ملف هذا الكتاب على هذا الحاسوب. هل تريد تنزيله من جديد أو إزالة الكتاب من مكتبتك؟</translation>
+    </message>
+    <message id="bookFileMissingRemoveQuestion">
+        <source>This book's file is no longer on this computer. Remove the book from your library?</source>
+        <translation>لم يعد ملف هذا الكتاب على هذا الحاسوب. هل تريد إزالة الكتاب من مكتبتك؟</translation>
+    </message>
+    <message id="removeFromLibrary">
+        <source>Remove</source>
+        <translation>إزالة</translation>
+    </message>
+    <message id="downloadAgain">
+        <source>Download again</source>
+        <translation>تنزيل من جديد</translation>
+    </message>
+    <message id="downloadingAgain">
+        <source>Downloading the book again…</source>
+        <translation>جارٍ تنزيل الكتاب من جديد…</translation>
+    </message>
+    <message id="themeRow">
+        <source>Theme</source>
+        <translation>المظهر</translation>
     </message>
 </context>
 </TS>

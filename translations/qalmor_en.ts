@@ -109,11 +109,11 @@
     </message>
     <message id="numberOfBooks">
         <source>Number of Book:</source>
-        <translation>Number of Book:</translation>
+        <translation>Number of books:</translation>
     </message>
     <message id="numberOfCategories">
         <source>Number of Category:</source>
-        <translation>Number of Category:</translation>
+        <translation>Number of categories:</translation>
     </message>
     <message id="noBooksInCategory">
         <source>No books in this category</source>
@@ -654,6 +654,38 @@
     <message id="saveButton">
         <source>Save</source>
         <translation>Save</translation>
+    </message>
+    <message id="libraryEmpty">
+        <source>Your library is empty</source>
+        <translation>Your library is empty</translation>
+    </message>
+    <message id="bookFileMissing">
+        <source>File missing: tap to download it again</source>
+        <translation>File missing: tap to download it again</translation>
+    </message>
+    <message id="bookFileMissingQuestion">
+        <source>This book's file is no longer on this computer. Download it again, or remove the book from your library?</source>
+        <translation>This book's file is no longer on this computer. Download it again, or remove the book from your library?</translation>
+    </message>
+    <message id="bookFileMissingRemoveQuestion">
+        <source>This book's file is no longer on this computer. Remove the book from your library?</source>
+        <translation>This book's file is no longer on this computer. Remove the book from your library?</translation>
+    </message>
+    <message id="removeFromLibrary">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="downloadAgain">
+        <source>Download again</source>
+        <translation>Download again</translation>
+    </message>
+    <message id="downloadingAgain">
+        <source>Downloading the book again…</source>
+        <translation>Downloading the book again…</translation>
+    </message>
+    <message id="themeRow">
+        <source>Theme</source>
+        <translation>Theme</translation>
     </message>
 </context>
 </TS>

@@ -229,7 +229,7 @@
     </message>
     <message id="savedIn">
         <source>Saved in %1</source>
-        <translation>لە%1 پاشەکەوت کرا</translation>
+        <translation>لە %1 پاشەکەوت کرا</translation>
     </message>
     <message id="failedToSave">
         <source>Failed to save:</source>
@@ -654,6 +654,38 @@
     <message id="saveButton">
         <source>Save</source>
         <translation>پاشەکەوتکردن</translation>
+    </message>
+    <message id="libraryEmpty">
+        <source>Your library is empty</source>
+        <translation>کتێبخانەکەت بەتاڵە</translation>
+    </message>
+    <message id="bookFileMissing">
+        <source>File missing: tap to download it again</source>
+        <translation>پەڕگەکە نەماوە: کرتە بکە بۆ دابەزاندنەوەی</translation>
+    </message>
+    <message id="bookFileMissingQuestion">
+        <source>This book's file is no longer on this computer. Download it again, or remove the book from your library?</source>
+        <translation>پەڕگەی ئەم پەرتووکە چیتر لەسەر ئەم کۆمپیوتەرە نییە. دەتەوێت دووبارە دایبەزێنیتەوە، یان پەرتووکەکە لە کتێبخانەکەت لاببەیت؟</translation>
+    </message>
+    <message id="bookFileMissingRemoveQuestion">
+        <source>This book's file is no longer on this computer. Remove the book from your library?</source>
+        <translation>پەڕگەی ئەم پەرتووکە چیتر لەسەر ئەم کۆمپیوتەرە نییە. پەرتووکەکە لە کتێبخانەکەت لاببەیت؟</translation>
+    </message>
+    <message id="removeFromLibrary">
+        <source>Remove</source>
+        <translation>لابردن</translation>
+    </message>
+    <message id="downloadAgain">
+        <source>Download again</source>
+        <translation>دابەزاندنەوە</translation>
+    </message>
+    <message id="downloadingAgain">
+        <source>Downloading the book again…</source>
+        <translation>پەرتووکەکە دووبارە دادەبەزێندرێت…</translation>
+    </message>
+    <message id="themeRow">
+        <source>Theme</source>
+        <translation>ڕووکار</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,8 @@ import Qalmor
 Item {
     id: root
     objectName: "myBooksPage"
+    // The page itself is no Tab stop: Tab goes on to its first card.
+    activeFocusOnTab: false
     property string query
     property string sortChoice
     readonly property alias books: bookModel
@@ -18,28 +20,16 @@ Item {
         sortChoice: root.sortChoice
     }
 
+    // Nothing saved yet says how books get here; only a search that leaves nothing says
+    // "No results".
+    readonly property bool firstStart: bookModel.emptyState === LibraryListState.NothingSaved && root.query.trim() === ""
     EmptyState {
         objectName: "myBooksEmpty"
         anchors.fill: parent
         visible: bookModel.emptyState !== LibraryListState.NotEmpty
-        title: qsTrId("noResults")
-        subtitle: qsTrId("noResultsHint")
-        icon: "searchOff"
-    }
-    // A library with nothing saved yet (not a search that found nothing) also says how books
-    // get here.
-    Label {
-        objectName: "myBooksHowToAdd"
-        visible: bookModel.emptyState === LibraryListState.NothingSaved && root.query.trim() === ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.verticalCenter
-        anchors.topMargin: 60
-        width: Math.min(implicitWidth, parent.width - 32)
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: qsTrId("howToAddBooks")
-        color: Theme.accent
-        font.pixelSize: 13
+        title: root.firstStart ? qsTrId("libraryEmpty") : qsTrId("noResults")
+        subtitle: root.firstStart ? qsTrId("howToAddBooks") : qsTrId("noResultsHint")
+        icon: root.firstStart ? "book" : "searchOff"
     }
 
     BookListView {

@@ -22,6 +22,13 @@ Item {
         onActivated: searchBar.field.forceActiveFocus(Qt.ShortcutFocusReason)
     }
 
+    function switchTab(i) {
+        if (i < 0 || i >= tabs.count)
+            return
+        tabs.currentIndex = i
+        tabs.itemAt(i).forceActiveFocus(Qt.TabFocusReason)
+    }
+
     FilterProvider {
         id: filter
         tabIndex: tabs.currentIndex
@@ -73,8 +80,13 @@ Item {
                     id: tabButton
                     required property var modelData
                     readonly property string label: qsTrId(modelData.textId)
+                    required property int index
                     objectName: modelData.name
                     Accessible.name: label
+                    // One Tab stop for the two tabs: the current one; Left and Right switch.
+                    focusPolicy: checked ? Qt.StrongFocus : Qt.NoFocus
+                    Keys.onLeftPressed: root.switchTab(index + (mirrored ? 1 : -1))
+                    Keys.onRightPressed: root.switchTab(index + (mirrored ? -1 : 1))
                     readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
                     implicitHeight: 48
                     FocusRing { shown: tabButton.visualFocus; radius: 8; anchors.margins: 2 }

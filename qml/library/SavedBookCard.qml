@@ -4,7 +4,8 @@ import Qalmor
 
 // One saved book in a personal-library list: the book card with its favourite
 // star and a delete button that asks first. Enter opens the focused card,
-// Delete asks to delete it.
+// Delete asks to delete it. A book whose file has gone says so on the card; a
+// tap then offers to download it again or to remove it from the library.
 BookCard {
     id: card
     required property int index
@@ -17,7 +18,7 @@ BookCard {
     width: ListView.view ? ListView.view.width : implicitWidth
     title: model.cardTitle
     shownTitle: model.shownCardTitle
-    subtitle: model.cardSubtitle
+    subtitle: model.fileMissing ? qsTrId("bookFileMissing") : model.cardSubtitle
     showFavorite: true
     isFavorite: model.isFavorite
     actionIcon: "deleteOutline"
@@ -30,8 +31,17 @@ BookCard {
         if (books.deleteBook(index))
             messages.show(qsTrId("bookDeleted"))
     }
+    // The choice offered for a book whose file has gone, while open.
+    property Dialog missingDialog: null
     onTap: {
         const messages = snack
+        if (model.fileMissing) {
+            if (!missingDialog) {
+                missingDialog = missingComponent.createObject(Overlay.overlay)
+                missingDialog.open()
+            }
+            return
+        }
         const args = books.openBook(index)
         if (args.path !== undefined)
             Router.push("/pdf_local", args)
@@ -48,4 +58,84 @@ BookCard {
     Keys.onReturnPressed: event => { event.accepted = cardHasFocus(); if (event.accepted) card.tap() }
     Keys.onEnterPressed: event => { event.accepted = cardHasFocus(); if (event.accepted) card.tap() }
     Keys.onDeletePressed: card.runTrailingAction()
+
+    Component {
+        id: missingComponent
+        Dialog {
+            id: missing
+            objectName: "missingFileDialog"
+            anchors.centerIn: parent
+            width: Math.min(parent ? parent.width - 48 : 440, 440)
+            modal: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            title: qsTrId("fileNotFound")
+            Column {
+                width: parent ? parent.width : 0
+                spacing: 8
+                Label {
+                    objectName: "missingFileQuestion"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    text: card.model.canDownloadAgain ? qsTrId("bookFileMissingQuestion") : qsTrId("bookFileMissingRemoveQuestion")
+                }
+                Label {
+                    objectName: "missingFileTitle"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    text: card.title
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+            }
+            footer: DialogButtonBox {
+                Button {
+                    id: keepButton
+                    objectName: "keepRecordButton"
+                    text: qsTrId("cancel")
+                    flat: true
+                    Accessible.name: text
+                    FocusRing { shown: keepButton.visualFocus; radius: 6 }
+                    onClicked: missing.close()
+                }
+                Button {
+                    id: removeButton
+                    objectName: "removeRecordButton"
+                    text: qsTrId("removeFromLibrary")
+                    flat: true
+                    Accessible.name: text
+                    FocusRing { shown: removeButton.visualFocus; radius: 6 }
+                    onClicked: {
+                        const messages = card.snack
+                        missing.close()
+                        if (card.books.deleteBook(card.index))
+                            messages.show(qsTrId("bookDeleted"))
+                    }
+                }
+                Button {
+                    id: againButton
+                    objectName: "downloadAgainButton"
+                    visible: card.model.canDownloadAgain
+                    text: qsTrId("downloadAgain")
+                    highlighted: true
+                    Accessible.name: text
+                    FocusRing { shown: againButton.visualFocus; radius: 6 }
+                    onClicked: {
+                        const messages = card.snack
+                        missing.close()
+                        if (card.books.downloadAgain(card.index))
+                            messages.show(qsTrId("downloadingAgain"))
+                    }
+                }
+            }
+            onOpened: (card.model.canDownloadAgain ? againButton : keepButton).forceActiveFocus(Qt.TabFocusReason)
+            onClosed: {
+                card.missingDialog = null
+                destroy()
+            }
+        }
+    }
 }

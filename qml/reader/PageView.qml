@@ -105,10 +105,8 @@ ListView {
     // A running page turn ends at once where it was going, so that a key pressed meanwhile
     // counts from the page the reader asked for.
     function finishTurn() {
-        if (!turn.running)
-            return
-        view[turn.property] = turn.to
-        turn.stop()
+        if (turn.running)
+            turn.complete()
     }
 
     // Under a right-to-left interface a page wider than the view shows its right edge first.

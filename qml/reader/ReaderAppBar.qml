@@ -38,7 +38,7 @@ ToolBar {
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
             contentItem: ReaderIcon { name: "back"; color: Theme.appBarForeground }
-            FocusRing { shown: backButton.visualFocus; radius: height / 2 }
+            FocusRing { shown: backButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
             onClicked: Router.pop()
         }
         Label {
@@ -62,7 +62,7 @@ ToolBar {
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
             contentItem: ReaderIcon { name: "more"; color: Theme.appBarForeground; filled: true }
-            FocusRing { shown: moreButton.visualFocus; radius: height / 2 }
+            FocusRing { shown: moreButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
             onClicked: bar.moreClicked()
         }
     }

@@ -22,6 +22,12 @@ ColumnLayout {
 
     spacing: 0
 
+    function focusChip(i) {
+        const chip = chipRepeater.itemAt(i)
+        if (chip)
+            chip.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     SearchBarDebounce {
         id: debounce
         debounceMs: root.debounceMs
@@ -59,6 +65,7 @@ ColumnLayout {
             spacing: 8
             height: parent.height
             Repeater {
+                id: chipRepeater
                 model: root.chips
                 AbstractButton {
                     id: chipButton
@@ -69,7 +76,12 @@ ColumnLayout {
                     text: modelData
                     implicitHeight: 34
                     implicitWidth: chipLabel.implicitWidth + 28
-                    focusPolicy: Qt.StrongFocus
+                    required property int index
+                    // One Tab stop for the row: the selected chip (the first while none is);
+                    // Left and Right walk the chips.
+                    focusPolicy: selected || (index === 0 && root.chips.indexOf(debounce.selectedChip) < 0) ? Qt.StrongFocus : Qt.NoFocus
+                    Keys.onLeftPressed: root.focusChip(index + (mirrored ? 1 : -1))
+                    Keys.onRightPressed: root.focusChip(index + (mirrored ? -1 : 1))
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData
                     Accessible.checkable: true

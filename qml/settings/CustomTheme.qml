@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qalmor
 
-// The theme row: "App status" and a drop-down of System / Dark / Light.
+// The theme row: "Theme" and a drop-down of System / Dark / Light.
 RowLayout {
     id: row
     Label {
@@ -11,7 +11,7 @@ RowLayout {
         id: label
         objectName: "themeLabel"
         Layout.fillWidth: true
-        text: qsTrId("appStatus")
+        text: qsTrId("themeRow")
         font.family: Theme.fontFamily
         font.pixelSize: Theme.bodyLargeSize
         color: Theme.text

@@ -9,6 +9,8 @@ Page {
     objectName: "settingsScreen"
     property var routeArgs: ({})
     background: null
+    // The page's accessible name (no header shows it).
+    title: qsTrId("settings")
 
     ColumnLayout {
         anchors.fill: parent

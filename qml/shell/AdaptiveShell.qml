@@ -23,6 +23,12 @@ FocusScope {
     focus: true
     Component.onCompleted: forceActiveFocus()
 
+    function focusDestination(i) {
+        const destination = destinations.itemAt(Math.max(0, Math.min(3, i)))
+        if (destination)
+            destination.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // A tab shortcut pressed over a pushed screen first brings the shell back, so that Back
     // never lands on a tab the user did not see.
     function goFromAnywhere(i) {
@@ -78,7 +84,10 @@ FocusScope {
             spacing: 4
             Accessible.role: Accessible.PageTabList
 
+            // One Tab stop: Tab reaches the selected destination, Up and Down walk the others
+            // (Space and Enter choose), so that Tab reaches the tab's own screen sooner.
             Repeater {
+                id: destinations
                 model: 4
                 RailDestination {
                     required property int index
@@ -87,7 +96,16 @@ FocusScope {
                     label: shell.labels[index]
                     iconName: shell.icons[index]
                     selected: shell.index === index
+                    focusPolicy: selected ? Qt.TabFocus : Qt.NoFocus
                     onClicked: shell.go(index)
+                    Keys.onUpPressed: shell.focusDestination(index - 1)
+                    Keys.onDownPressed: shell.focusDestination(index + 1)
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                            shell.focusDestination(event.key === Qt.Key_Home ? 0 : 3)
+                            event.accepted = true
+                        }
+                    }
                 }
             }
         }

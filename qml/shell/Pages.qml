@@ -7,7 +7,10 @@ Page {
     id: pages
     property var routeArgs: ({})
     background: null
+    // What a screen reader announces for the page: the tab shown.
+    title: shell.labels[shell.index]
     AdaptiveShell {
+        id: shell
         anchors.fill: parent
     }
 }

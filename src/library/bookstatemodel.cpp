@@ -100,16 +100,8 @@ QVariant BookStateModel::data(const QModelIndex &index, int role) const
 
 QVariantMap BookStateModel::savedCopyArgs(int row) const
 {
-    const QString key = sourceText(index(row, 0), m_keyRole);
-    if (key.isEmpty() || !m_booksBox || !(m_downloads && m_downloads->isSaved(key)))
-        return {};
-    const QVariantMap record = m_booksBox->get(key).toMap();
-    const QString path = record.value(QStringLiteral("path")).toString();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return {};
-    return {{QStringLiteral("path"), path},
-            {QStringLiteral("url"), record.value(QStringLiteral("url")).toString()},
-            {QStringLiteral("title"), record.value(QStringLiteral("title")).toString()}};
+    // The record is read as the personal library's lists read it (its value is a box map).
+    return LibraryRecords::instance()->savedCopy(sourceText(index(row, 0), m_keyRole));
 }
 
 QHash<int, QByteArray> BookStateModel::roleNames() const

@@ -464,6 +464,20 @@ bool LibraryRecords::deleteBook(const QString &key)
     return removeRecordAndCounts(key, record);
 }
 
+QVariantMap LibraryRecords::savedCopy(const QString &key) const
+{
+    Box *books = m_store.box(booksBox);
+    if (!books || key.isEmpty())
+        return {};
+    const std::optional<SavedBook> book = SavedBook::fromRecord(key, books->get(key));
+    const QString path = book ? book->path.value_or(QString()) : QString();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    return QVariantMap{{SavedBook::pathField, path},
+                       {SavedBook::titleField, book->title.value_or(QString())},
+                       {SavedBook::urlField, book->url.value_or(QString())}};
+}
+
 QVariantMap LibraryRecords::openSavedBook(const QString &key)
 {
     Box *books = m_store.openBox(booksBox);

@@ -141,6 +141,10 @@ public:
     // record is removed (counts kept as in deleteBook) and the map is empty.
     Q_INVOKABLE QVariantMap openSavedBook(const QString &key);
 
+    // The saved copy of a book, for the local reader ({path, title, url}), when `mybooks` is open,
+    // holds `key` and the file it names is on disk; otherwise an empty map. Changes nothing.
+    Q_INVOKABLE QVariantMap savedCopy(const QString &key) const;
+
 private:
     bool removeRecordAndCounts(const QString &key, const QVariant &record);
     int finishInterruptedDeletes(QStringList *errors);

@@ -1,11 +1,14 @@
 #include "library/savedbooksmodel.h"
 
+#include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "platform/searchnormalizer.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <numeric>
@@ -15,6 +18,21 @@ namespace {
 QString text(const std::optional<QString> &value)
 {
     return value.value_or(QString());
+}
+
+bool fileMissing(const SavedBook &book)
+{
+    const QString path = text(book.path);
+    return path.isEmpty() || !QFileInfo(path).isFile();
+}
+
+// A book added from the reader has no category to be filed under again: it is not downloaded
+// from here (the reader's "Add to my library" puts its file back).
+bool canDownloadAgain(const SavedBook &book)
+{
+    const QUrl url(text(book.url));
+    const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return web && !url.host().isEmpty() && book.category.has_value();
 }
 
 } // namespace
@@ -52,6 +70,8 @@ QVariant SavedBooksModel::data(const QModelIndex &index, int role) const
     case CardTitleRole: return book->cardTitle();
     case ShownCardTitleRole: return book->cardTitle(true);
     case CardSubtitleRole: return book->cardSubtitle(qtTrId("savedPrefix"));
+    case FileMissingRole: return fileMissing(*book);
+    case CanDownloadAgainRole: return canDownloadAgain(*book);
     default: return {};
     }
 }
@@ -64,7 +84,8 @@ QHash<int, QByteArray> SavedBooksModel::roleNames() const
             {UrlRole, "url"},           {DeathDateRole, "deathDate"},
             {SavedAtRole, "savedAt"},   {FavoriteRole, "isFavorite"},
             {CardTitleRole, "cardTitle"}, {CardSubtitleRole, "cardSubtitle"},
-            {ShownCardTitleRole, "shownCardTitle"}};
+            {ShownCardTitleRole, "shownCardTitle"}, {FileMissingRole, "fileMissing"},
+            {CanDownloadAgainRole, "canDownloadAgain"}};
 }
 
 bool SavedBooksModel::toggleFavorite(int row)
@@ -89,6 +110,20 @@ QVariantMap SavedBooksModel::openBook(int row)
         return {};
     const QString key = book->key;
     return m_records.openSavedBook(key);
+}
+
+bool SavedBooksModel::downloadAgain(int row)
+{
+    const SavedBook *book = rowAt(row);
+    if (!book || !canDownloadAgain(*book))
+        return false;
+    DownloadManager::instance()->downloadAndSave(
+        QVariantMap{{QStringLiteral("id"), book->key}, {QStringLiteral("title"), text(book->title)},
+                    {QStringLiteral("url"), text(book->url)}, {QStringLiteral("author"), text(book->author)},
+                    {QStringLiteral("category"), text(book->category)},
+                    {QStringLiteral("category2"), text(book->category2)},
+                    {QStringLiteral("deathDate"), text(book->deathDate)}});
+    return true;
 }
 
 void SavedBooksModel::reread()

@@ -37,6 +37,9 @@ class LibraryRecords;
 //   isFavorite    bool  the favourite mark (only the boolean true counts)
 //   cardTitle     text  "title:author(deathDate)", see SavedBook::cardTitle
 //   cardSubtitle  text  "Saved • " and the date of saving, or "—"
+//   fileMissing   bool  the saved file is no longer on disk (checked when the row is read)
+//   canDownloadAgain bool  the record has what a new download needs: an http(s) address and
+//                       the category it was filed under
 class SavedBooksModel : public SnapshotListModel<SavedBook> {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +59,8 @@ public:
         CardTitleRole,
         CardSubtitleRole,
         ShownCardTitleRole,  // the card title with each piece in a Unicode isolate, as shown
+        FileMissingRole,
+        CanDownloadAgainRole,
     };
     Q_ENUM(Role)
 
@@ -73,6 +78,10 @@ public:
     // {path, title, url} for the local reader when the book's file exists;
     // otherwise the record is removed and the map is empty.
     Q_INVOKABLE QVariantMap openBook(int row);
+    // Downloads the book of a record whose file has gone into the documents folder again; the
+    // record is rewritten when the file is complete. False when the record cannot be downloaded
+    // (see canDownloadAgain).
+    Q_INVOKABLE bool downloadAgain(int row);
 
 protected:
     SavedBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent);

@@ -130,7 +130,9 @@ QString AppLocalizations::pageRangeHint(int n)
 
 QString AppLocalizations::savedIn(const QString &path)
 {
-    return text(QStringLiteral("savedIn")).arg(path);
+    // The path sits in an isolate of its own: in a right-to-left sentence it keeps its order and
+    // does not pull the words around it to its side.
+    return text(QStringLiteral("savedIn")).arg(QChar(0x2068) + path + QChar(0x2069));
 }
 
 QString AppLocalizations::moreAnnouncements(int count)

@@ -95,6 +95,9 @@ int main(int argc, char *argv[])
         }
     }
 
+    // One book's file was removed outside the program: its card says so.
+    QFile::remove(documents.path() + "/100.pdf");
+
     ThemeProviderVell::instance()->setMode(theme);
     LocaleProvider::instance()->setLocale(language);
 
@@ -134,5 +137,9 @@ int main(int argc, char *argv[])
     shot("booksbycategory");
     click(window, findVisible(findVisible(window->contentItem(), "booksByCategoryView"), "trailingButton"));
     shot("delete_confirmation");
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(400);
+    click(window, findVisible(findVisible(window->contentItem(), "savedBookCard_0"), "bookCardButton"));
+    shot("missing_file_dialog");
     return 0;
 }

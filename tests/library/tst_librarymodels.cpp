@@ -3,6 +3,7 @@
 // visible count of each list, empty states, and the record operations behind
 // the cards (counts kept true on delete and on opening a missing file).
 #include "library/booksbycategorymodel.h"
+#include "library/bookstatemodel.h"
 #include "library/libraryrecords.h"
 #include "library/localcategoriesmodel.h"
 #include "library/localsubcategoriesmodel.h"
@@ -14,6 +15,7 @@
 #include "texts/applocalizations.h"
 
 #include <QFile>
+#include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +95,31 @@ private slots:
     }
 
     void cleanup() { BoxStore::instance().closeAll(); }
+
+    // A book of an online list that is saved on this computer opens from its saved copy; one
+    // whose file has gone, or that was never saved, opens online as before.
+    void savedCopyOfAnOnlineRow()
+    {
+        download("7", "Kept", "C", "S");
+        download("8", "Gone", "C", "S", /*withFile=*/false);
+        QStandardItemModel online;
+        online.setItemRoleNames({{Qt::UserRole, "key"}, {Qt::UserRole + 1, "url"}});
+        for (const char *key : {"7", "8", "9", ""}) {
+            auto *item = new QStandardItem;
+            item->setData(QString::fromLatin1(key), Qt::UserRole);
+            item->setData(QStringLiteral("http://127.0.0.1/") + key, Qt::UserRole + 1);
+            online.appendRow(item);
+        }
+        BookStateModel states;
+        states.setSource(&online);
+        QCOMPARE(states.savedCopyArgs(0), (QVariantMap{{"path", m_dir->path() + "/7.pdf"},
+                                                       {"url", "http://127.0.0.1/7"},
+                                                       {"title", "Kept"}}));
+        QVERIFY(states.savedCopyArgs(1).isEmpty()); // saved, but its file was removed
+        QVERIFY(states.savedCopyArgs(2).isEmpty()); // never saved
+        QVERIFY(states.savedCopyArgs(3).isEmpty()); // no key
+        QVERIFY(states.savedCopyArgs(9).isEmpty()); // no such row
+    }
 
     void savedBookReadsRecordsLeniently_data()
     {

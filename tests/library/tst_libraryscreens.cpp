@@ -252,12 +252,17 @@ private slots:
         QVERIFY(AppLocalizations::load(language));
         engine->retranslate();
         Screen screen = open("library/Mylibrary.qml");
-        QVERIFY(screen.find("myBooksEmpty"));
-        QCOMPARE(screen.find("myBooksEmpty")->property("title").toString(), AppLocalizations::text("noResults"));
-        // Nothing saved yet: it also says how books get here.
-        QVERIFY(screen.find("myBooksHowToAdd"));
-        QCOMPARE(screen.find("myBooksHowToAdd")->property("text").toString(), AppLocalizations::text("howToAddBooks"));
+        // Nothing saved yet: it says how books get here, not that a search found nothing.
+        QQuickItem *empty = screen.find("myBooksEmpty");
+        QVERIFY(empty);
+        QCOMPARE(empty->property("title").toString(), AppLocalizations::text("libraryEmpty"));
+        QCOMPARE(empty->property("subtitle").toString(), AppLocalizations::text("howToAddBooks"));
+        QVERIFY(!AppLocalizations::text("libraryEmpty").isEmpty());
         QVERIFY(!AppLocalizations::text("howToAddBooks").isEmpty());
+        // A search is what says "No results".
+        screen.find("myBooksPage")->setProperty("query", "zz");
+        QCOMPARE(empty->property("title").toString(), AppLocalizations::text("noResults"));
+        QCOMPARE(empty->property("subtitle").toString(), AppLocalizations::text("noResultsHint"));
         tap(screen, "categoryTab");
         waitForPage(screen, "localCategoryPage");
         QVERIFY(screen.find("noSavedCategories"));
@@ -438,14 +443,45 @@ private slots:
         QCOMPARE(pushed.at(0).at(1).toMap().value("routeArgs").toMap(),
                  (QVariantMap{{"path", documents.path() + "/1.pdf"}, {"title", "Zad"}, {"url", "http://127.0.0.1/1"}}));
 
+        // A book whose file has gone says so on its card; a tap asks before anything is removed.
+        QQuickItem *gone = screen.find("savedBookCard_1");
+        QCOMPARE(gone->property("subtitle").toString(), AppLocalizations::text("bookFileMissing"));
+        QCOMPARE(screen.find("savedBookCard_0")->property("subtitle").toString().startsWith("Saved"), true);
         tap(screen, "savedBookCard_1");
         QCOMPARE(pushed.count(), 1);
+        auto missingDialog = [&] { return gone->property("missingDialog").value<QObject *>(); };
+        QTRY_VERIFY(missingDialog() && missingDialog()->property("opened").toBool());
+        QCOMPARE(screen.find("missingFileTitle")->property("text").toString(), QString("Umm:Author"));
+        QVERIFY(screen.find("downloadAgainButton")->isVisible());
+        QVERIFY(box("mybooks")->containsKey("2"));
+        tap(screen, "keepRecordButton");  // Cancel keeps the record
+        QTRY_VERIFY(!missingDialog());
+        QVERIFY(box("mybooks")->containsKey("2"));
+
+        tap(screen, "savedBookCard_1");
+        QTRY_VERIFY(screen.find("removeRecordButton"));
+        tap(screen, "removeRecordButton");
         QTRY_VERIFY(screen.find("librarySnackText"));
-        QCOMPARE(screen.find("librarySnackText")->property("text").toString(),
-                 QString("File not found; the record will be removed."));
+        QCOMPARE(screen.find("librarySnackText")->property("text").toString(), QString("Book deleted"));
         QVERIFY(!box("mybooks")->containsKey("2"));
         QVERIFY(!box("mycategory2")->containsKey("Law|||Usul"));
         QCOMPARE(titles(screen, "booksByCategoryList"), QStringList{"Zad:Author"});
+    }
+
+    // "Download again" queues the book under its own record; the record stays meanwhile.
+    void missingFileDownloadsAgain()
+    {
+        download("3", "Gone", "Law", "Fiqh", false);
+        Screen screen = open("library/BooksByCategoryView.qml", {{"category", "Law"}});
+        QSignalSpy added(DownloadManager::instance(), &DownloadManager::entryAdded);
+        tap(screen, "savedBookCard_0");
+        QTRY_VERIFY(screen.find("downloadAgainButton") && screen.find("downloadAgainButton")->isVisible());
+        tap(screen, "downloadAgainButton");
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(0).toString(), QString("http://127.0.0.1/3"));
+        QVERIFY(box("mybooks")->containsKey("3"));
+        DownloadManager::instance()->cancel("http://127.0.0.1/3");
+        DownloadManager::instance()->dismiss("http://127.0.0.1/3");
     }
 
     void readerCopiesListOnlyInMyBooks()

@@ -16,6 +16,7 @@
 #include "screenharness.h"
 #include "library/downloadmanager.h"
 #include "ui/router.h"
+#include "ui/themeprovidervell.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -437,6 +438,88 @@ private slots:
         for (int press = 0; press < 20 && screen.reader()->navigation()->currentPage() == 1; ++press)
             QTest::keyClick(screen.window.get(), Qt::Key_Right);
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 2);
+    }
+
+    // Keys pressed while a page turn still runs are not lost: three Page Downs 100 ms apart
+    // (inside the turn's animation) end where three unhurried ones do, and so do three Page Ups.
+    void keysDuringAPageTurnAllCount_data()
+    {
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<QString>("zoomMode");
+        QTest::newRow("vertical, fit page") << false << "fitPage";
+        QTest::newRow("vertical, fit width") << false << "fitWidth";
+        QTest::newRow("horizontal, fit page") << true << "fitPage";
+    }
+    void keysDuringAPageTurnAllCount()
+    {
+        QFETCH(bool, horizontal);
+        QFETCH(QString, zoomMode);
+        // From a fresh reader each time: three Page Downs, then two Page Ups, where the view
+        // stands after them.
+        using Place = QPair<int, int>;
+        auto run = [&](int apartMs) -> QPair<Place, Place> {
+            init(); // a fresh library: no reading position kept from the run before
+            settings()->put("pdfZoomMode", zoomMode);
+            settings()->put("pdfSwipeHorizontal", horizontal);
+            settings()->put("pdfArabicLTR", false);
+            Screen screen = openLocal({800, 600});
+            [&] {
+                QTRY_VERIFY(screen.find("pageView"));
+                QTRY_VERIFY(screen.root->hasActiveFocus());
+                QTRY_VERIFY(pageReady(screen, 0));
+            }();
+            QQuickItem *view = screen.find("pageView");
+            if (!view)
+                return {};
+            const char *axis = horizontal ? "contentX" : "contentY";
+            auto where = [&] {
+                return Place(screen.reader()->navigation()->currentPage(), qRound(view->property(axis).toReal()));
+            };
+            auto press = [&](Qt::Key key, int times) {
+                for (int i = 0; i < times; ++i) {
+                    QTest::keyClick(screen.window.get(), key);
+                    if (apartMs > 0)
+                        QTest::qWait(apartMs);
+                    else
+                        QTRY_VERIFY(!view->property("moving").toBool());
+                }
+                QTRY_VERIFY(!view->property("moving").toBool());
+            };
+            press(Qt::Key_PageDown, 3);
+            const Place down = where();
+            press(Qt::Key_PageUp, 2);
+            return {down, where()};
+        };
+        const auto unhurried = run(0);
+        QVERIFY(unhurried.first.first >= 1);
+        QVERIFY(unhurried.second != unhurried.first);
+        QCOMPARE(run(100), unhurried); // 100 ms apart: inside the page turn's animation
+    }
+
+    // Every button of the app bar shows keyboard focus with a ring in the bar's text colour
+    // (black on the light gradient, white on the dark one), light and dark.
+    void appBarButtonsShowKeyboardFocus()
+    {
+        for (const bool dark : {false, true}) {
+            QVERIFY(ThemeProviderVell::instance()->setMode(dark ? "dark" : "light"));
+            Screen screen = openLocal();
+            QTRY_VERIFY(screen.find("pageView"));
+            QTRY_VERIFY(pageReady(screen, 0));
+            for (const char *name : {"readerBackButton", "readerFindButton", "readerContentsButton",
+                                     "readerThumbnailsButton", "readerViewButton", "readerMoreButton"}) {
+                QQuickItem *button = screen.find(name);
+                QVERIFY2(button, name);
+                QVERIFY2(!findVisible(button, "focusRing"), name);
+                button->forceActiveFocus(Qt::TabFocusReason);
+                QQuickItem *ring = findVisible(button, "focusRing");
+                QVERIFY2(ring, name);
+                const QColor colour = ring->property("border").value<QObject *>()->property("color").value<QColor>();
+                const QColor text = screen.find("readerTitle")->property("color").value<QColor>();
+                QVERIFY2(colour == text, name);
+                QVERIFY2(colour != QColor(0x0A, 0x85, 0x10), name); // not the accent
+            }
+        }
+        QVERIFY(ThemeProviderVell::instance()->setMode("system"));
     }
 
     // F11 hides the bars with the window full screen; Escape leaves full screen before it

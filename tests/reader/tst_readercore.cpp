@@ -37,6 +37,12 @@ using TestPdf::pageColour;
 
 namespace {
 
+// A path in a message sits in a first-strong isolate.
+QString isolated(const QString &path)
+{
+    return QChar(0x2068) + path + QChar(0x2069);
+}
+
 QStringList snackTexts(const QSignalSpy &spy)
 {
     QStringList texts;
@@ -478,7 +484,7 @@ private slots:
         old.close();
         QVERIFY(!reader->files()->beginSaveCopy().isEmpty());
         QVERIFY(reader->files()->saveCopyTo(QUrl::fromLocalFile(target)));
-        QCOMPARE(snackTexts(snacks).last(), "Saved in " + QDir::toNativeSeparators(target));
+        QCOMPARE(snackTexts(snacks).last(), "Saved in " + isolated(QDir::toNativeSeparators(target)));
         QFile a(source), b(target);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), a.readAll());
@@ -488,7 +494,7 @@ private slots:
         QVERIFY(!reader->files()->saveCopyTo(QUrl()));
         reader->files()->saveCopyToFolder(QUrl::fromLocalFile(dir.filePath("saved")));
         QVERIFY(QFile::exists(dir.filePath("saved/a_b_c.pdf")));
-        QCOMPARE(snackTexts(snacks).last(), "Saved in " + QDir::toNativeSeparators(dir.filePath("saved/a_b_c.pdf")));
+        QCOMPARE(snackTexts(snacks).last(), "Saved in " + isolated(QDir::toNativeSeparators(dir.filePath("saved/a_b_c.pdf"))));
         // No folder chosen: cancelled.
         QVERIFY(!reader->files()->beginSaveCopy().isEmpty());
         reader->files()->saveCopyToFolder(QUrl());

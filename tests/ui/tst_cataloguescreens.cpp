@@ -354,6 +354,53 @@ private slots:
         QCOMPARE(routeArgsOf(pushed.at(0)).value("id").toString(), QString("2"));
     }
 
+    // A book already saved opens its copy on disk in the local reader, from the book list and
+    // from the search tab, with the server gone; once its file is gone the online reader
+    // fetches it again.
+    void savedBookOpensItsCopyWithoutTheServer()
+    {
+        const QString url = server->url("/files/5.pdf").toString();
+        server->setReply("POST", "/api/viewbooks", bookPage(QJsonArray{book(5, url)}));
+        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(5, url)}));
+        QFile file(documents.filePath("saved five.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+        file.close();
+        Box *mybooks = BoxStore::instance().box("mybooks");
+        QVERIFY(mybooks->put(QStringLiteral("5"),
+                             QVariantMap{{"title", "Five"}, {"url", url}, {"category", "Fiqh"},
+                                         {"category2", "Hanafi"}, {"path", file.fileName()},
+                                         {"savedAt", "2024-01-01T00:00:00.000"}}));
+
+        Screen bookList = open("catalogue/BooksView.qml", {{"id", 7}, {"category", "Fiqh"}, {"category2", "Hanafi"}});
+        Screen search = open("search/SearchBook.qml", {});
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "Five"), Q_ARG(bool, true));
+        QTRY_VERIFY(bookList.findInScreen("bookCardButton"));
+        QTRY_VERIFY(search.findInScreen("bookCardButton"));
+        server.reset(); // the catalogue server is down from here on
+
+        QSignalSpy pushed(router(), &Router::pushed);
+        tap(bookList, bookList.findInScreen("bookCardButton"));
+        tap(search, search.findInScreen("bookCardButton"));
+        QCOMPARE(pushed.count(), 2);
+        for (const QList<QVariant> &push : pushed) {
+            QVERIFY2(push.at(0).toUrl().toString().endsWith("reader/PdfViewerLocal.qml"), qPrintable(push.at(0).toString()));
+            QCOMPARE(routeArgsOf(push).value("path").toString(), file.fileName());
+            QCOMPARE(routeArgsOf(push).value("url").toString(), url);
+            QCOMPARE(routeArgsOf(push).value("title").toString(), QStringLiteral("Five"));
+        }
+
+        QVERIFY(file.remove());
+        router()->resetToHome();
+        tap(bookList, bookList.findInScreen("bookCardButton"));
+        QCOMPARE(pushed.count(), 3);
+        QVERIFY(pushed.at(2).at(0).toUrl().toString().endsWith("reader/PdfViewerFromUrl.qml"));
+        QCOMPARE(routeArgsOf(pushed.at(2)).value("url").toString(), url);
+        QVERIFY(mybooks->containsKey(QStringLiteral("5"))); // the record is kept
+        QVERIFY(mybooks->remove(QStringLiteral("5")));
+    }
+
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
         const QString url = server->url("/files/1.pdf").toString();

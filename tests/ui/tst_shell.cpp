@@ -479,7 +479,7 @@ private slots:
             {QStringLiteral("railDestination3"), QStringLiteral("settings")},
             {QStringLiteral("appBarSearchButton"), QStringLiteral("search")},
             {QStringLiteral("appBarSettingsButton"), QStringLiteral("settings")},
-            {QStringLiteral("themeDropDown"), QStringLiteral("appStatus")},
+            {QStringLiteral("themeDropDown"), QStringLiteral("themeRow")},
             {QStringLiteral("languageDropDown"), QStringLiteral("language")},
         };
         for (const auto &[name, key] : controls)
@@ -718,6 +718,14 @@ private slots:
                          qPrintable(card + " is out of view"));
             }
         }
+        // The rail is one Tab stop (the selected destination); Down walks to the others, in
+        // sight of the ring too.
+        item(QStringLiteral("railDestination0"))->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(focused(), item(QStringLiteral("railDestination3")));
+        QVERIFY(shownRing(focused()));
+        reached << focused()->objectName();
         for (const QString &part : {QStringLiteral("railDestination0"), QStringLiteral("railDestination3"),
                                     QStringLiteral("appBarSearchButton"), QStringLiteral("searchField"),
                                     QStringLiteral("chip"), QStringLiteral("bookCardButton"),
@@ -727,14 +735,76 @@ private slots:
         QVERIFY(list->property("contentY").toReal() > 0); // the list scrolled to follow
     }
 
+    // Tab reaches the first item of a tab soon: the rail, the chips and My Library's two tabs
+    // are one Tab stop each, walked with the arrows.
+    void fewTabsToTheFirstItem()
+    {
+        saveBooks(3);
+        startRoot();
+        waitForSplashToGo();
+        QTRY_VERIFY(item(QStringLiteral("myBooksList"))->property("count").toInt() == 3);
+        auto tabsUntil = [&](const std::function<bool(QQuickItem *)> &arrived) {
+            QStringList path;
+            for (int i = 1; i <= 20; ++i) {
+                QTest::keyClick(window, Qt::Key_Tab);
+                QQuickItem *now = focused();
+                path << (now ? now->objectName() : QStringLiteral("<none>"));
+                if (now && arrived(now))
+                    return i;
+            }
+            qWarning() << "Tab went through" << path;
+            return -1;
+        };
+        const int toFirstBook = tabsUntil([](QQuickItem *now) { return now->objectName() == QLatin1String("bookCardButton"); });
+        // App bar (3), rail, field, chips, tabs: the first book by the 9th Tab at most (14 when
+        // every destination, chip and tab was a stop of its own).
+        QVERIFY2(toFirstBook > 0 && toFirstBook <= 9, qPrintable(QString::number(toFirstBook)));
+
+        // My Library's tabs: Right goes to the categories (Left in Arabic), with the focus.
+        QQuickItem *booksTab = item(QStringLiteral("booksTab"));
+        const Qt::Key onward = booksTab->property("mirrored").toBool() ? Qt::Key_Left : Qt::Key_Right;
+        booksTab->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, onward);
+        QTRY_VERIFY(item(QStringLiteral("categoryTab"))->hasActiveFocus());
+        QVERIFY(item(QStringLiteral("categoryTab"))->property("checked").toBool());
+        // The chips: the arrow towards the next chip walks to it without choosing it.
+        QQuickItem *field = findIn(item(QStringLiteral("mylibrarySearchBar")), QStringLiteral("searchField"));
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(focused() && focused()->objectName().startsWith(QLatin1String("chip_")));
+        const QString first = focused()->objectName();
+        QTest::keyClick(window, onward);
+        QVERIFY(focused() && focused()->objectName().startsWith(QLatin1String("chip_")));
+        QVERIFY(focused()->objectName() != first);
+        QVERIFY(!focused()->property("selected").toBool());
+
+        // Books: the fourth Tab is already inside the tab's screen (past the app bar and rail).
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+        QTRY_COMPARE(tabIndex(), 1);
+        shell()->forceActiveFocus();
+        QQuickItem *page = item(QStringLiteral("tabPage"));
+        const int toBooksScreen = tabsUntil([page](QQuickItem *now) {
+            for (QQuickItem *up = now; up; up = up->parentItem())
+                if (up == page)
+                    return true;
+            return false;
+        });
+        QVERIFY2(toBooksScreen > 0 && toBooksScreen <= 5, qPrintable(QString::number(toBooksScreen)));
+    }
+
     // Enter and Space press the focused control.
     void enterAndSpaceActivateTheFocusedControl()
     {
         startRoot();
         waitForSplashToGo();
+        // The rail is one Tab stop: Tab to the selected destination, then Up or Down to the one.
         auto tabTo = [&](const QString &name) {
-            for (int i = 0; i < 30 && (!focused() || focused()->objectName() != name); ++i)
+            const QString selected = QStringLiteral("railDestination%1").arg(tabIndex());
+            for (int i = 0; i < 30 && (!focused() || focused()->objectName() != selected); ++i)
                 QTest::keyClick(window, Qt::Key_Tab);
+            const int target = name.right(1).toInt();
+            for (int i = 0; i < 4 && focused() && focused()->objectName() != name; ++i)
+                QTest::keyClick(window, target > tabIndex() ? Qt::Key_Down : Qt::Key_Up);
             QVERIFY2(focused() && focused()->objectName() == name, qPrintable(name));
         };
         tabTo(QStringLiteral("railDestination2"));

@@ -89,10 +89,10 @@ const Texts kPlainTexts[] = {
     {"untitled", u"Untitled",
         u"بدون عنوان",
         u"بێ ناو"},
-    {"numberOfBooks", u"Number of Book:",
+    {"numberOfBooks", u"Number of books:",
         u"عدد الكتب:",
         u"ژمارەی كتێبه\u200Cكان:"},
-    {"numberOfCategories", u"Number of Category:",
+    {"numberOfCategories", u"Number of categories:",
         u"عدد الاقسام:",
         u"ژمارەی به\u200Cشه\u200Cكان:"},
     {"noBooksInCategory", u"No books in this category",
@@ -243,12 +243,14 @@ private slots:
         QTest::addColumn<QString>("fileDownloadFailed");
         // Page 7 of 250, a path P = "/home/r/كتاب 100%1.pdf" (holds a placeholder-like "%1"),
         // the error "timeout".
+        // The path is set apart by a blank and held in a first-strong isolate (U+2068 … U+2069),
+        // after the words in Arabic, between them in Kurdish.
         QTest::newRow("en") << "en" << "Page 7 / 250" << "1 - 250"
-            << u"Saved in /home/r/كتاب 100%1.pdf"_qs << "File download failed: timeout";
+            << u"Saved in \u2068/home/r/كتاب 100%1.pdf\u2069"_qs << "File download failed: timeout";
         QTest::newRow("ar") << "ar" << u"الصفحة 7 / 250"_qs << "1 - 250"
-            << u"/home/r/كتاب 100%1.pdfتم الحفظ في"_qs << u"فشل تنزيل الملف: timeout"_qs;
+            << u"تم الحفظ في \u2068/home/r/كتاب 100%1.pdf\u2069"_qs << u"فشل تنزيل الملف: timeout"_qs;
         QTest::newRow("ur") << "ur" << u"پەڕە 7 / 250"_qs << u"١ - 250"_qs
-            << u"لە/home/r/كتاب 100%1.pdf پاشەکەوت کرا"_qs << u"داگرتنی پەڕگە شکستی هێنا: timeout"_qs;
+            << u"لە \u2068/home/r/كتاب 100%1.pdf\u2069 پاشەکەوت کرا"_qs << u"داگرتنی پەڕگە شکستی هێنا: timeout"_qs;
     }
 
     void textsWithArguments()
