@@ -112,7 +112,7 @@ public:
     void requestText(int pageIndex, TextDone done); // the page's whole text
     void requestSelection(int pageIndex, int start, int length, RectsDone done); // bounding rects of the characters' lines
     void requestOutline(OutlineDone done); // the outline in document order, flattened, with levels
-    void requestLinks(int pageIndex, LinksDone done); // always empty: this Qt has no public link API
+    void requestLinks(int pageIndex, LinksDone done); // the page's links: area, and target page and place or URL
 
     // The engine's process id, 0 while none runs (tests and diagnostics).
     qint64 enginePid() const;

@@ -321,6 +321,38 @@ private slots:
         QVERIFY(links.get().isEmpty());
     }
 
+    // Link annotations come back with their area (top-left origin, in points) and their target:
+    // a page and place, or a URL, whatever its scheme (the reader decides what to open).
+    void linksOfAPage()
+    {
+        const QString path = write("links.pdf", HandmadePdf::withLinks());
+        auto service = openedService(path);
+        QVERIFY(service);
+        Answer<QList<PageRenderService::PageLink>> first;
+        service->requestLinks(0, first.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(first.arrived(), 60000);
+        QList<PageRenderService::PageLink> links = first.get();
+        QCOMPARE(links.size(), 3);
+        std::sort(links.begin(), links.end(), [](const auto &a, const auto &b) { return a.rect.top() < b.rect.top(); });
+        QCOMPARE(links.at(0).rect, QRectF(20, 20, 100, 30));
+        QCOMPARE(links.at(0).targetPage, 1);
+        QCOMPARE(links.at(0).targetLocation, QPointF(30, 300));
+        QVERIFY(links.at(0).url.isEmpty());
+        QCOMPARE(links.at(1).rect, QRectF(20, 270, 200, 30));
+        QCOMPARE(links.at(1).url, QUrl("file:///etc/passwd"));
+        QCOMPARE(links.at(2).rect, QRectF(20, 350, 200, 30));
+        QCOMPARE(links.at(2).url, QUrl("https://example.org/a?b=1"));
+        QVERIFY(links.at(2).targetPage < 0);
+
+        Answer<QList<PageRenderService::PageLink>> second, outside;
+        service->requestLinks(1, second.callback());
+        service->requestLinks(7, outside.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(outside.arrived(), 60000);
+        QTRY_VERIFY(second.arrived());
+        QVERIFY(second.get().isEmpty());
+        QVERIFY(outside.get().isEmpty());
+    }
+
     void outlineInDocumentOrder()
     {
         const QString path = write("outline.pdf", HandmadePdf::withOutline());
