@@ -75,6 +75,7 @@ public:
         case Command::Selection: return selection(in);
         case Command::Outline: return outline();
         case Command::Links: return links(in);
+        case Command::Texts: return texts(in);
         }
         return failed(QStringLiteral("unknown request"));
     }
@@ -162,6 +163,31 @@ private:
         if (qint64(text.size()) * 2 + 64 > qint64(maxMessageBytes))
             return failed(QStringLiteral("the page's text is too long"));
         return (Writer(Status::Ok) << text).bytes();
+    }
+
+    // Several pages' text in one answer, so that reading a whole book for a search is not one
+    // round trip per page; the time limit keeps a page to be shown from waiting long behind it.
+    QByteArray texts(QDataStream &in)
+    {
+        QList<qint32> pages;
+        qint32 milliseconds = 0;
+        in >> pages >> milliseconds;
+        const QDeadlineTimer deadline(std::max(milliseconds, 0));
+        QList<QString> texts;
+        qint64 bytes = 64;
+        for (qint32 page : pages) {
+            if (!hasPage(page) || (!texts.isEmpty() && deadline.hasExpired()))
+                break;
+            QString text = m_document.getAllText(page).text();
+            bytes += qint64(text.size()) * 2 + 4;
+            if (bytes > qint64(maxMessageBytes))
+                break;
+            texts.append(std::move(text));
+        }
+        if (texts.isEmpty())
+            return failed(pages.isEmpty() || hasPage(pages.first()) ? QStringLiteral("the page's text is too long")
+                                                                   : QStringLiteral("no such page"));
+        return (Writer(Status::Ok) << texts).bytes();
     }
 
     QByteArray selection(QDataStream &in)
