@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -40,6 +41,29 @@ qint64 residentKiB()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : -1;
+}
+
+// Processor time in milliseconds (user and system) of this process, or of its children that
+// have been waited for.
+double cpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time in milliseconds of a running process (the PDF engine).
+double processCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1e3 / double(sysconf(_SC_CLK_TCK));
 }
 
 qint64 peakKiB()
@@ -80,7 +104,7 @@ bool writeBook(const QString &path, int pages, const QString &word)
 
 // Runs the event loop until `done` holds or the time runs out; milliseconds taken.
 template <typename F>
-double waitFor(F done, int timeoutMs = 120000)
+double waitFor(F done, int timeoutMs = 600000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -152,6 +176,7 @@ double turnMs(PageRenderService &service, PageRenderService::Page page)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is known, also into a file
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption pagesOption("pages", "Pages in the generated book.", "N", "1000");
@@ -176,26 +201,41 @@ int main(int argc, char *argv[])
     // The anchor: poppler's text extraction and a count of the lines holding the word.
     QElapsedTimer anchorTimer;
     anchorTimer.start();
+    const double anchorCpuBefore = cpuMs(RUSAGE_CHILDREN);
     QProcess anchor;
     anchor.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("pdftotext \"$0\" - | grep -c \"$1\""), pdf, word});
     anchor.waitForFinished(-1);
     const double anchorMs = anchorTimer.nsecsElapsed() / 1e6;
+    const double anchorCpu = cpuMs(RUSAGE_CHILDREN) - anchorCpuBefore;
     std::printf("anchor pdftotext | grep -c: %.0f ms, %s lines\n", anchorMs, anchor.readAllStandardOutput().trimmed().constData());
 
     {
         auto service = openService(pdf);
         const int count = service->pageCount();
+        const double cpuBefore = cpuMs(RUSAGE_SELF) + processCpuMs(service->enginePid());
         const Search far = search(PageTextSource::of(service), 0, word);
+        const double cpu = cpuMs(RUSAGE_SELF) + processCpuMs(service->enginePid()) - cpuBefore;
         std::printf("from page 1: first hit %.0f ms (%d pages away), whole count %.0f ms, %d hits; whole / anchor = %.2f (goal: at most 1.5)\n",
                     far.firstHitMs, count - 1, far.wholeMs, far.hits, far.wholeMs / anchorMs);
+        // On a busy machine the wall times above depend on what else runs; processor time less so.
+        std::printf("  processor time: whole count %.0f ms (engine and reader), anchor %.0f ms; ratio %.2f\n", cpu, anchorCpu,
+                    anchorCpu > 0 ? cpu / anchorCpu : 0.0);
     }
     {
         // A fresh document: nothing read yet, the hit 20 pages after the page shown.
         auto service = openService(pdf);
         const int count = service->pageCount();
-        const Search near = search(PageTextSource::of(service), std::max(0, count - 21), word);
-        std::printf("from page %d: first hit %.0f ms (goal: 300 ms within 20 pages)\n", std::max(0, count - 21) + 1,
-                    near.firstHitMs);
+        const int from = std::max(0, count - 21);
+        const Search near = search(PageTextSource::of(service), from, word);
+        // For scale on a busy machine: poppler's extraction of the same pages.
+        QElapsedTimer pagesTimer;
+        pagesTimer.start();
+        QProcess pages;
+        pages.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(from + 1), QStringLiteral("-l"),
+                                                  QString::number(count), pdf, QStringLiteral("/dev/null")});
+        pages.waitForFinished(-1);
+        std::printf("from page %d: first hit %.0f ms (goal: 300 ms within 20 pages); pdftotext of pages %d-%d: %.0f ms\n",
+                    from + 1, near.firstHitMs, from + 1, count, pagesTimer.nsecsElapsed() / 1e6);
     }
     {
         // Page turns while a search reads the book.

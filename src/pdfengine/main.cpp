@@ -1,9 +1,10 @@
 // qalmor-pdf-engine: opens one PDF at a time for the reader and answers its requests
-// (render a page, page sizes, text, selection, outline). It runs as a child process of the
+// (render a page, page sizes, text, selection, outline, links). It runs as a child process of the
 // reader under memory and CPU limits, so that a hostile or broken file can at worst take this
 // process down, never the program. Started with the socket on descriptor 3 and the memory file
 // for pages on descriptor 4 (see pdfengineprotocol.h):
 //   qalmor-pdf-engine --memory-bytes N --cpu-seconds S
+#include "pdfengine/pagelinkreader.h"
 #include "pdfengine/pdfengineprotocol.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <cstring>
 
 namespace {
@@ -73,6 +75,7 @@ public:
         case Command::Selection: return selection(in);
         case Command::Outline: return outline();
         case Command::Links: return links(in);
+        case Command::Texts: return texts(in);
         }
         return failed(QStringLiteral("unknown request"));
     }
@@ -162,6 +165,31 @@ private:
         return (Writer(Status::Ok) << text).bytes();
     }
 
+    // Several pages' text in one answer, so that reading a whole book for a search is not one
+    // round trip per page; the time limit keeps a page to be shown from waiting long behind it.
+    QByteArray texts(QDataStream &in)
+    {
+        QList<qint32> pages;
+        qint32 milliseconds = 0;
+        in >> pages >> milliseconds;
+        const QDeadlineTimer deadline(std::max(milliseconds, 0));
+        QList<QString> texts;
+        qint64 bytes = 64;
+        for (qint32 page : pages) {
+            if (!hasPage(page) || (!texts.isEmpty() && deadline.hasExpired()))
+                break;
+            QString text = m_document.getAllText(page).text();
+            bytes += qint64(text.size()) * 2 + 4;
+            if (bytes > qint64(maxMessageBytes))
+                break;
+            texts.append(std::move(text));
+        }
+        if (texts.isEmpty())
+            return failed(pages.isEmpty() || hasPage(pages.first()) ? QStringLiteral("the page's text is too long")
+                                                                   : QStringLiteral("no such page"));
+        return (Writer(Status::Ok) << texts).bytes();
+    }
+
     QByteArray selection(QDataStream &in)
     {
         qint32 page = 0, start = 0, length = 0;
@@ -212,13 +240,25 @@ private:
         in >> page;
         if (!hasPage(page))
             return failed(QStringLiteral("no such page"));
-        // This Qt has no public way to read a page's links: none are reported.
-        return (Writer(Status::Ok) << qint32(0)).bytes();
+        if (!m_linkReader)
+            m_linkReader = std::make_unique<PageLinkReader>(&m_document);
+        const QList<PageLinkReader::Link> links = m_linkReader->linksOf(page, maxLinksPerPage);
+        Writer out(Status::Ok);
+        out << qint32(links.size());
+        for (const PageLinkReader::Link &link : links)
+            out << link.rect << qint32(link.targetPage) << link.targetLocation << link.url;
+        if (out.bytes().size() + 64 > qsizetype(maxMessageBytes))
+            return failed(QStringLiteral("the page's links are too long"));
+        return out.bytes();
     }
+
+    // More links than this on one page are a broken or hostile file; the first ones still work.
+    static constexpr int maxLinksPerPage = 10000;
 
     QPdfDocument m_document;
     bool m_open = false;
     std::optional<QByteArray> m_outline;
+    std::unique_ptr<PageLinkReader> m_linkReader; // after the document: gone before it
 };
 
 } // namespace

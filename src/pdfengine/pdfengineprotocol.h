@@ -35,6 +35,9 @@ enum class Command : quint8 {
     Selection = 5, // qint32 page, qint32 start, qint32 length → QList<QRectF>
     Outline = 6,   // → qint32 n, then n × (QString title, qint32 level, qint32 page, QPointF location)
     Links = 7,     // qint32 page → qint32 n, then n × (QRectF, qint32 page, QPointF, QUrl)
+    Texts = 8,     // QList<qint32> pages, qint32 milliseconds → QList<QString>: the text of the
+                   // first pages of the list, in order; after the time given has run out, no
+                   // further page is begun (at least one is read)
 };
 
 enum class Status : quint8 { Ok = 0, Failed = 1 };

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
 
@@ -13,6 +14,10 @@ namespace {
 
 // Marks per page: enough for any real search; a one-letter query on a dense page stops here.
 constexpr int maxMarksPerPage = 400;
+// Pages asked for in one question, and the time the engine may spend on one beyond its first
+// page: a page to be shown waits at most about that long behind a search.
+constexpr int pagesPerQuestion = 32;
+constexpr int questionMilliseconds = 60;
 
 } // namespace
 
@@ -29,7 +34,6 @@ void BookFinder::setSource(std::shared_ptr<PageTextSource> source)
     ++m_generation;
     m_pages = QList<PageState>(m_source ? m_source->pageCount() : 0);
     m_pagesRead = 0;
-    m_nextToRead = -1;
     m_reading = false;
     m_currentPage = -1;
     m_currentIndex = -1;
@@ -145,39 +149,75 @@ void BookFinder::readNext()
 {
     if (!m_source || m_reading || m_pagesRead >= pageCount())
         return;
+    // The pages nearest the one shown first: from it onwards, wrapping at the end.
     const int count = pageCount();
-    if (m_nextToRead < 0) {
-        m_readOrigin = std::clamp(m_shownPage, 0, count - 1);
-        m_nextToRead = m_readOrigin;
+    const int origin = std::clamp(m_shownPage, 0, count - 1);
+    QList<int> pages;
+    for (int i = 0; i < count && pages.size() < pagesPerQuestion; ++i) {
+        const int page = (origin + i) % count;
+        if (!m_pages.at(page).read && !m_pages.at(page).asked)
+            pages.append(page);
     }
-    int page = m_nextToRead;
-    while (m_pages.at(page).read)
-        page = (page + 1) % count;
-    m_nextToRead = (page + 1) % count;
+    if (pages.isEmpty())
+        return;
+    for (int page : pages)
+        m_pages[page].asked = true;
     m_reading = true;
     const quint64 generation = m_generation;
     const QPointer<BookFinder> self(this);
-    m_source->requestText(page, [self, generation, page](std::optional<QString> text) {
-        queuedToOwner(self, [generation, page, text = std::move(text)](BookFinder *finder) mutable {
-            finder->onPageText(generation, page, std::move(text));
+    m_source->requestTexts(pages, questionMilliseconds, [self, generation, pages](PageTexts texts) {
+        queuedToOwner(self, [generation, pages, texts = std::move(texts)](BookFinder *finder) {
+            finder->onTextsRead(generation, pages, texts);
         });
     });
 }
 
-void BookFinder::onPageText(quint64 generation, int page, std::optional<QString> text)
+void BookFinder::onTextsRead(quint64 generation, const QList<int> &asked, const PageTexts &texts)
 {
-    if (generation != m_generation || page < 0 || page >= pageCount())
+    if (generation != m_generation)
         return;
     m_reading = false;
-    PageState &state = m_pages[page];
-    if (!state.read) {
+    // Pages the answer did not reach are asked for again, in their turn.
+    for (int page : asked)
+        m_pages[page].asked = false;
+    for (const auto &[page, text] : texts) {
+        if (page >= 0 && page < pageCount())
+            m_pages[page].asked = true;
+    }
+    // The engine goes on with the next pages while these are put in the normal form elsewhere.
+    if (m_open)
+        readNext();
+    const QPointer<BookFinder> self(this);
+    (void)QtConcurrent::run([self, generation, texts] {
+        QList<SearchNormalizer::Mapped> normalised;
+        normalised.reserve(texts.size());
+        for (const auto &entry : texts)
+            normalised.append(SearchNormalizer::normaliseMapped(entry.second.value_or(QString())));
+        queuedToOwner(self, [generation, texts, normalised = std::move(normalised)](BookFinder *finder) {
+            finder->onPagesNormalised(generation, texts, normalised);
+        });
+    });
+}
+
+void BookFinder::onPagesNormalised(quint64 generation, const PageTexts &texts,
+                                   const QList<SearchNormalizer::Mapped> &normalised)
+{
+    if (generation != m_generation)
+        return;
+    bool marks = false;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const int page = texts.at(i).first;
+        if (page < 0 || page >= pageCount() || m_pages.at(page).read)
+            continue;
+        PageState &state = m_pages[page];
         state.read = true;
-        state.text = std::move(text);
-        state.normalised = SearchNormalizer::normaliseMapped(state.text.value_or(QString()));
+        state.text = texts.at(i).second;
+        state.normalised = normalised.at(i);
         ++m_pagesRead;
         searchPage(page);
+        marks = marks || !state.hits.isEmpty();
     }
-    if (!state.hits.isEmpty()) {
+    if (marks) {
         ++m_marksRevision;
         emit marksChanged();
     }

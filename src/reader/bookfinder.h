@@ -14,9 +14,10 @@
 
 class PageTextSource;
 
-// Find in the book. The text of each page is read once, one page at a time (so a page turn is
-// never kept waiting behind it), in page order from the page shown when the find bar opened,
-// kept in the search normal form while the book is open, and searched as it arrives. The query
+// Find in the book. The text of each page is read once, several pages per question to the
+// engine (each question bounded in time, so a page turn is never kept waiting long behind it),
+// in page order from the page shown, turned into the search normal form off the main thread,
+// kept while the book is open, and searched as it arrives. The query
 // is matched in the same normal form (Arabic letter variants, marks, tatweel, presentation
 // forms, Latin case), optionally as a whole word. next() and previous() go from the page shown
 // (wrapping at the ends) and wait for pages not yet read; the hit shown is reported with
@@ -95,13 +96,16 @@ signals:
 
 private:
     struct PageState {
+        bool asked = false; // its text is on the way
         bool read = false;
         std::optional<QString> text;            // as the document stores it
         SearchNormalizer::Mapped normalised;
         QList<Hit> hits;
     };
+    using PageTexts = QList<std::pair<int, std::optional<QString>>>;
     void readNext();
-    void onPageText(quint64 generation, int page, std::optional<QString> text);
+    void onTextsRead(quint64 generation, const QList<int> &asked, const PageTexts &texts);
+    void onPagesNormalised(quint64 generation, const PageTexts &texts, const QList<SearchNormalizer::Mapped> &normalised);
     void searchPage(int page);
     void researchAll();
     // Moves to the next (+1) or previous (-1) hit, or waits for the pages it needs.
@@ -113,9 +117,7 @@ private:
     quint64 m_generation = 0;
     QList<PageState> m_pages;
     int m_pagesRead = 0;
-    int m_readOrigin = 0;
-    int m_nextToRead = -1;   // -1: reading has not started
-    bool m_reading = false;
+    bool m_reading = false; // a question for pages' text is out
     bool m_open = false;
     QString m_query;
     QString m_normalisedQuery;

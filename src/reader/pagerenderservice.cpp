@@ -374,6 +374,50 @@ void PageRenderService::requestText(int pageIndex, TextDone done)
                   }});
 }
 
+void PageRenderService::requestTexts(const QList<int> &pageIndexes, int milliseconds, TextsDone done)
+{
+    if (pageIndexes.isEmpty())
+        return done({});
+    {
+        // Pages read before (by the selection, say) come from the cache, the leading ones at once.
+        std::unique_lock lock(m_mutex);
+        QList<std::pair<int, std::optional<QString>>> cached;
+        for (int page : pageIndexes) {
+            const QString *text = m_texts.object(page);
+            if (!text)
+                break;
+            cached.append({page, *text});
+        }
+        if (!cached.isEmpty()) {
+            lock.unlock();
+            return done(cached);
+        }
+    }
+    QList<qint32> pages(pageIndexes.begin(), pageIndexes.end());
+    enqueueQuery({(Writer(Command::Texts) << pages << qint32(milliseconds)).bytes(),
+                  [this, pages, done = std::move(done)](std::optional<QByteArray> answer) {
+                      QList<QString> texts;
+                      if (const std::optional<QByteArray> payload = okPayload(answer)) {
+                          QDataStream in(*payload);
+                          prepared(in) >> texts;
+                          if (in.status() != QDataStream::Ok || texts.size() > pages.size())
+                              texts.clear();
+                      }
+                      // Nothing read: the first page is the one the engine failed on.
+                      if (texts.isEmpty())
+                          return done({{pages.first(), std::nullopt}});
+                      QList<std::pair<int, std::optional<QString>>> read;
+                      {
+                          std::lock_guard lock(m_mutex);
+                          for (qsizetype i = 0; i < texts.size(); ++i) {
+                              m_texts.insert(pages.at(i), new QString(texts.at(i)), kibOf(texts.at(i).size() * 2));
+                              read.append({pages.at(i), texts.at(i)});
+                          }
+                      }
+                      done(read);
+                  }});
+}
+
 void PageRenderService::requestSelection(int pageIndex, int start, int length, RectsDone done)
 {
     enqueueQuery({(Writer(Command::Selection) << qint32(pageIndex) << qint32(start) << qint32(length)).bytes(),

@@ -68,6 +68,8 @@ public:
         QUrl url;
     }; // rect in page points
     using TextDone = std::function<void(std::optional<QString>)>; // nullopt: the page's text could not be read
+    // Pages and their text, the first pages of those asked for, in order; nullopt as above.
+    using TextsDone = std::function<void(QList<std::pair<int, std::optional<QString>>>)>;
     using RectsDone = std::function<void(QList<QRectF>)>;        // in page points
     using OutlineDone = std::function<void(QList<OutlineEntry>)>;
     using LinksDone = std::function<void(QList<PageLink>)>;
@@ -110,9 +112,13 @@ public:
     // Questions about the document, answered after the pages to be shown and before pages
     // rendered ahead.
     void requestText(int pageIndex, TextDone done); // the page's whole text
+    // The text of several pages in one question to the engine, for reading a whole book: the
+    // answer holds the first of them, at least one, read within about `milliseconds` (so that a
+    // page to be shown waits no longer behind it); the caller asks again for the rest.
+    void requestTexts(const QList<int> &pageIndexes, int milliseconds, TextsDone done);
     void requestSelection(int pageIndex, int start, int length, RectsDone done); // bounding rects of the characters' lines
     void requestOutline(OutlineDone done); // the outline in document order, flattened, with levels
-    void requestLinks(int pageIndex, LinksDone done); // always empty: this Qt has no public link API
+    void requestLinks(int pageIndex, LinksDone done); // the page's links: area, and target page and place or URL
 
     // The engine's process id, 0 while none runs (tests and diagnostics).
     qint64 enginePid() const;

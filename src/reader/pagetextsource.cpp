@@ -17,6 +17,10 @@ public:
         return page >= 0 && page < sizes.size() ? sizes.at(page) : QSizeF();
     }
     void requestText(int page, TextDone done) override { m_pages->requestText(page, std::move(done)); }
+    void requestTexts(const QList<int> &pages, int milliseconds, TextsDone done) override
+    {
+        m_pages->requestTexts(pages, milliseconds, std::move(done));
+    }
     void requestSelection(int page, int start, int length, RectsDone done) override
     {
         m_pages->requestSelection(page, start, length, std::move(done));

@@ -18,11 +18,16 @@ class PageTextSource {
 public:
     using TextDone = std::function<void(std::optional<QString>)>;
     using RectsDone = std::function<void(QList<QRectF>)>;
+    // Pages and their text: the first pages of those asked for, at least one, in order.
+    using TextsDone = std::function<void(QList<std::pair<int, std::optional<QString>>>)>;
 
     virtual ~PageTextSource() = default;
     virtual int pageCount() const = 0;
     virtual QSizeF pagePointSize(int page) const = 0;
     virtual void requestText(int page, TextDone done) = 0;
+    // Several pages in one go, for reading a whole book; about `milliseconds` of work at most
+    // beyond the first page, the rest asked for again.
+    virtual void requestTexts(const QList<int> &pages, int milliseconds, TextsDone done) = 0;
     virtual void requestSelection(int page, int start, int length, RectsDone done) = 0;
 
     // The text of the pages a render service draws.

@@ -1,7 +1,7 @@
 #pragma once
 
 // PDFs written byte by byte, for what QPdfWriter cannot or will not write: an outline, a page
-// tree that lists itself, a content stream that inflates to a gigabyte.
+// tree that lists itself, a content stream that inflates to a gigabyte, link annotations.
 #include <QByteArray>
 #include <QList>
 
@@ -84,6 +84,25 @@ inline QByteArray withOutline()
         "<< /Title (Second part) /Parent 5 0 R /Prev 6 0 R /First 8 0 R /Last 8 0 R /Count 1 "
         "/Dest [4 0 R /XYZ 0 400 0] >>",
         "<< /Title (A section) /Parent 7 0 R /Dest [4 0 R /XYZ 20 200 0] >>",
+    });
+}
+
+// Two pages of 300 × 400 points. Page 1 holds three links: one goes to page 2 at (30, 100) from
+// the page's foot (/GoTo), one to "https://example.org/a?b=1" (/URI), one to a file
+// (/URI "file:///etc/passwd"), in that order. Page 2 has none.
+inline QByteArray withLinks()
+{
+    return fromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [5 0 R 6 0 R 7 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 350 120 380] /Border [0 0 0] "
+        "/A << /S /GoTo /D [4 0 R /XYZ 30 100 0] >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 20 220 50] /Border [0 0 0] "
+        "/A << /S /URI /URI (https://example.org/a?b=1) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [20 100 220 130] /Border [0 0 0] "
+        "/A << /S /URI /URI (file:///etc/passwd) >> >>",
     });
 }
 

@@ -270,7 +270,8 @@ int main(int argc, char *argv[])
                 QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
                 QGuiApplication::sendEvent(window, &release);
             }
-            wait(1500);
+            // Long enough for the whole book to be read on a busy machine.
+            wait(6000);
         } else if (extra == QLatin1String("contents")) {
             key(window, Qt::Key_F9);
             wait(400);

@@ -321,6 +321,74 @@ private slots:
         QVERIFY(links.get().isEmpty());
     }
 
+    // Several pages' text in one question: the first pages asked for, in order; a page that is
+    // not there ends the answer, and alone it is answered with nothing; past the time given
+    // no further page is begun; pages read before come from the cache at once.
+    void textsOfSeveralPages()
+    {
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        using Texts = QList<std::pair<int, std::optional<QString>>>;
+        auto pagesOf = [](const Texts &texts) {
+            QList<int> pages;
+            for (const auto &[page, text] : texts) {
+                if (!text || !text->contains(QStringLiteral("Page %1").arg(page + 1)))
+                    return QList<int>{-2};
+                pages << page;
+            }
+            return pages;
+        };
+        Answer<Texts> three, tail, outside, first;
+        service->requestTexts({4, 2, 3}, 60000, three.callback());
+        service->requestTexts({9, 10, 11}, 60000, tail.callback());
+        service->requestTexts({42, 1}, 60000, outside.callback());
+        service->requestTexts({5, 6, 7}, 0, first.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(first.arrived(), 60000);
+        QCOMPARE(pagesOf(three.get()), (QList<int>{4, 2, 3}));
+        QCOMPARE(pagesOf(tail.get()), QList<int>{9});
+        QCOMPARE(outside.get().size(), 1);
+        QCOMPARE(outside.get().at(0).first, 42);
+        QVERIFY(!outside.get().at(0).second.has_value());
+        QCOMPARE(pagesOf(first.get()), QList<int>{5});
+
+        std::optional<Texts> cached;
+        service->requestTexts({2, 3, 8}, 60000, [&](Texts texts) { cached = texts; });
+        QVERIFY(cached);
+        QCOMPARE(pagesOf(*cached), (QList<int>{2, 3}));
+    }
+
+    // Link annotations come back with their area (top-left origin, in points) and their target:
+    // a page and place, or a URL, whatever its scheme (the reader decides what to open).
+    void linksOfAPage()
+    {
+        const QString path = write("links.pdf", HandmadePdf::withLinks());
+        auto service = openedService(path);
+        QVERIFY(service);
+        Answer<QList<PageRenderService::PageLink>> first;
+        service->requestLinks(0, first.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(first.arrived(), 60000);
+        QList<PageRenderService::PageLink> links = first.get();
+        QCOMPARE(links.size(), 3);
+        std::sort(links.begin(), links.end(), [](const auto &a, const auto &b) { return a.rect.top() < b.rect.top(); });
+        QCOMPARE(links.at(0).rect, QRectF(20, 20, 100, 30));
+        QCOMPARE(links.at(0).targetPage, 1);
+        QCOMPARE(links.at(0).targetLocation, QPointF(30, 300));
+        QVERIFY(links.at(0).url.isEmpty());
+        QCOMPARE(links.at(1).rect, QRectF(20, 270, 200, 30));
+        QCOMPARE(links.at(1).url, QUrl("file:///etc/passwd"));
+        QCOMPARE(links.at(2).rect, QRectF(20, 350, 200, 30));
+        QCOMPARE(links.at(2).url, QUrl("https://example.org/a?b=1"));
+        QVERIFY(links.at(2).targetPage < 0);
+
+        Answer<QList<PageRenderService::PageLink>> second, outside;
+        service->requestLinks(1, second.callback());
+        service->requestLinks(7, outside.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(outside.arrived(), 60000);
+        QTRY_VERIFY(second.arrived());
+        QVERIFY(second.get().isEmpty());
+        QVERIFY(outside.get().isEmpty());
+    }
+
     void outlineInDocumentOrder()
     {
         const QString path = write("outline.pdf", HandmadePdf::withOutline());

@@ -14,10 +14,12 @@
 #include "reader/pdfviewerlocalstate.h"
 #include "reader/pagescroll.h"
 #include "reader/readerfileactions.h"
+#include "reader/readerlinks.h"
 #include "reader/readerkeys.h"
 #include "reader/readernavigation.h"
 #include "reader/readerpreferences.h"
 #include "reader/temporarycopy.h"
+#include "handmadepdf.h"
 #include "testhttpserver.h"
 #include "testpdf.h"
 #include "library/downloadmanager.h"
@@ -786,6 +788,66 @@ private slots:
             QCOMPARE(linesIn(log) - before, c.opens ? 1 : 0);
             QCOMPARE(snackTexts(snacks), c.opens ? QStringList() : QStringList{"Failed to open the link in the browser"});
         }
+        ReaderFileActions::setBrowserProgram("xdg-open");
+    }
+
+    // A link of a page: an internal one jumps to its target and Alt+Left comes back; a web link
+    // goes to the browser; a link to anything but the web opens nothing and says so.
+    void linksOfABook()
+    {
+        const QString log = dir.filePath("links-browser.log");
+        QFile::remove(log);
+        ReaderFileActions::setBrowserProgram(fakeHelper("links-xdg-open", log, 0));
+        const QString path = dir.filePath("links.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(HandmadePdf::withLinks());
+        file.close();
+        auto reader = openLocal(path);
+        ReaderLinks *links = reader->links();
+        QTRY_COMPARE(reader->navigation()->pagesCount(), 2);
+        QVERIFY(links->linksOf(1).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(links->linksOf(0).size(), 3, 20000);
+        const QVariantList areas = links->linksOf(0);
+        int internal = -1, web = -1, file_ = -1;
+        for (int i = 0; i < areas.size(); ++i) {
+            const QVariantMap area = areas.at(i).toMap();
+            if (!area.value("web").toBool())
+                internal = i;
+            else if (area.value("url").toString().startsWith("https:"))
+                web = i;
+            else
+                file_ = i;
+        }
+        QVERIFY(internal >= 0 && web >= 0 && file_ >= 0);
+        const QVariantMap goTo = areas.at(internal).toMap();
+        QCOMPARE(goTo.value("x").toDouble(), 20.0 / 300);
+        QCOMPARE(goTo.value("y").toDouble(), 20.0 / 400);
+        QCOMPARE(goTo.value("width").toDouble(), 100.0 / 300);
+        QCOMPARE(goTo.value("height").toDouble(), 30.0 / 400);
+
+        QSignalSpy points(reader->navigation(), &ReaderNavigation::pointRequested);
+        links->activate(0, internal);
+        QCOMPARE(reader->navigation()->currentPage(), 1);
+        QCOMPARE(points.size(), 1);
+        QCOMPARE(points.at(0).at(0).toInt(), 1);
+        QCOMPARE(points.at(0).at(1).toDouble(), 30.0 / 300);
+        QCOMPARE(points.at(0).at(2).toDouble(), 300.0 / 400);
+        QVERIFY(reader->navigation()->canGoBack());
+        QSignalSpy pages(reader->navigation(), &ReaderNavigation::pageRequested);
+        QVERIFY(reader->navigation()->goBack());
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.at(0).at(0).toInt(), 0);
+        QVERIFY(!reader->navigation()->canGoBack());
+
+        QSignalSpy snacks(reader.get(), &ReaderCore::snack);
+        links->activate(0, web);
+        QTRY_COMPARE(linesIn(log), 1);
+        links->activate(0, file_);
+        QTRY_COMPARE(snackTexts(snacks), QStringList{"Failed to open the link in the browser"});
+        QFile opened(log);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(opened.readAll(), QByteArray("https://example.org/a?b=1\n"));
         ReaderFileActions::setBrowserProgram("xdg-open");
     }
 
