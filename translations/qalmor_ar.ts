@@ -175,6 +175,10 @@
         <source>Add to my library</source>
         <translation>أضف إلى مكتبتي</translation>
     </message>
+    <message id="bookArriving">
+        <source>The book is downloading</source>
+        <translation>جارٍ تنزيل الكتاب</translation>
+    </message>
     <message id="downloadPdf">
         <source>Download PDF</source>
         <translation>تنزيل PDF</translation>

@@ -175,6 +175,10 @@
         <source>Add to my library</source>
         <translation>Add to my library</translation>
     </message>
+    <message id="bookArriving">
+        <source>The book is downloading</source>
+        <translation>The book is downloading</translation>
+    </message>
     <message id="downloadPdf">
         <source>Download PDF</source>
         <translation>Download PDF</translation>

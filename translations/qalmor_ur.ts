@@ -175,6 +175,10 @@
         <source>Add to my library</source>
         <translation>زیاد بکە بۆ کتێبخانەم</translation>
     </message>
+    <message id="bookArriving">
+        <source>The book is downloading</source>
+        <translation>کتێبەکە دادەبەزێت</translation>
+    </message>
     <message id="downloadPdf">
         <source>Download PDF</source>
         <translation>داگرتنی PDF</translation>

@@ -35,6 +35,11 @@ enum class Command : quint8 {
     Selection = 5, // qint32 page, qint32 start, qint32 length → QList<QRectF>
     Outline = 6,   // → qint32 n, then n × (QString title, qint32 level, qint32 page, QPointF location)
     Links = 7,     // qint32 page → qint32 n, then n × (QRectF, qint32 page, QPointF, QUrl)
+    // QString path, qint64 total bytes → as Open. For a linearised file that is still being
+    // written (a download): answered as soon as page 1 can be read, which Render can then draw;
+    // other pages are only readable after an Open of the whole file. Fails at once for a file
+    // that is not linearised.
+    OpenGrowing = 16,
 };
 
 enum class Status : quint8 { Ok = 0, Failed = 1 };
