@@ -10,8 +10,9 @@
 // A PDF file that the reader is still downloading, read while it grows. Only a linearised file
 // is taken: everything its first page needs lies before its first-page end (/E), so reads there
 // wait for the bytes to arrive, while reads past it are answered only when the bytes are
-// already written and fail at once otherwise. That lets QPdfDocument open the document and
-// render page 1 long before the rest of the book is in, and never wait for the end of it.
+// already written and fail at once otherwise. That lets QPdfDocument open the document long
+// before the rest of the book is in (it also asks for page 2, which needs the end of the file,
+// and takes the failure). Once it is open, reads wait for whatever page 1 needs.
 //
 // The device has the announced length of the whole file (the size a PDF reader needs); a read
 // gives either all the bytes asked for or fails, never a short or made-up piece.
@@ -33,6 +34,10 @@ public:
     // or gives nothing for `patience`.
     static std::unique_ptr<GrowingFile> open(const QString &path, qint64 totalBytes,
                                              std::chrono::milliseconds patience, QString *error);
+
+    // From now on every read waits for its bytes (the document is open: what it reads now is
+    // what page 1 needs, wherever it lies).
+    void waitForEverything() { m_waitUpTo = m_total; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_total; }

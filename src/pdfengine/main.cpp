@@ -119,6 +119,7 @@ private:
         // The status ends as an error while page 2 is not in yet (QPdfDocument checks pages 1
         // and 2), but the document is open and page 1 can be read.
         m_document.load(file.get());
+        file->waitForEverything();
         m_growing = std::move(file);
         const QSizeF firstPage = m_document.pageCount() > 0 ? m_document.pagePointSize(0) : QSizeF();
         if (firstPage.isEmpty()) {
