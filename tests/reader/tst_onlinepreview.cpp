@@ -8,15 +8,11 @@
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/readerbookmarks.h"
 #include "reader/readernavigation.h"
-#include "testpdf.h"
+#include "largebook.h"
 #include "texts/applocalizations.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,36 +20,6 @@
 #include <QtTest>
 
 namespace {
-
-// A book of `pages` A5 pages: page 1 in its test colour, the others grainy pictures that do not
-// compress well (about 0.3 MB each), so that the book is large and page 1 a small part of it.
-bool writeLargeBook(const QString &path, int pages)
-{
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    QRandomGenerator random(7);
-    painter.fillRect(painter.viewport(), TestPdf::pageColour(0));
-    for (int i = 1; i < pages; ++i) {
-        writer.newPage();
-        QImage grain(520, 520, QImage::Format_RGB32);
-        for (int y = 0; y < grain.height(); ++y)
-            random.fillRange(reinterpret_cast<quint32 *>(grain.scanLine(y)), grain.width());
-        painter.drawImage(painter.viewport(), grain);
-    }
-    return painter.end();
-}
-
-bool linearise(const QString &from, const QString &to)
-{
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--linearize"), from, to});
-    return qpdf.waitForFinished(60000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
-}
 
 // Answers one GET with the whole length announced and the first `firstBytes` of `body`; the test
 // then sends the rest (finish) or closes the connection (cut).
@@ -134,8 +100,8 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("tmp")));
 
         const QString plain = dir.filePath("plain.pdf"), linearised = dir.filePath("linearised.pdf");
-        QVERIFY(writeLargeBook(plain, 12));
-        QVERIFY2(linearise(plain, linearised), "qpdf (scripts/setup-deps.sh installs it) could not linearise the book");
+        QVERIFY(LargeBook::write(plain, 12));
+        QVERIFY2(LargeBook::linearise(plain, linearised), "qpdf (scripts/setup-deps.sh installs it) could not linearise the book");
         QFile a(plain), b(linearised);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         plainBook = a.readAll();
