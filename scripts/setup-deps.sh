@@ -21,6 +21,7 @@ PACKAGES=(
   postgresql postgresql-client nginx
   python3 imagemagick wrk
   libmosquitto-dev mosquitto mosquitto-clients
+  libqpdf-dev qpdf
   desktop-file-utils appstream lintian man-db dpkg-dev xdg-utils
   at-spi2-core python3-pyatspi
 )

@@ -687,5 +687,9 @@
         <source>Theme</source>
         <translation>المظهر</translation>
     </message>
+    <message id="bookArriving">
+        <source>The book is downloading</source>
+        <translation>جارٍ تنزيل الكتاب</translation>
+    </message>
 </context>
 </TS>

@@ -687,5 +687,9 @@
         <source>Theme</source>
         <translation>Theme</translation>
     </message>
+    <message id="bookArriving">
+        <source>The book is downloading</source>
+        <translation>The book is downloading</translation>
+    </message>
 </context>
 </TS>

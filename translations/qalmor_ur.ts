@@ -687,5 +687,9 @@
         <source>Theme</source>
         <translation>ڕووکار</translation>
     </message>
+    <message id="bookArriving">
+        <source>The book is downloading</source>
+        <translation>کتێبەکە دادەبەزێت</translation>
+    </message>
 </context>
 </TS>

@@ -112,9 +112,36 @@ Item {
             font.pixelSize: Theme.bodyLargeSize
         }
 
+        // Page 1 while the rest of the book arrives (large linearised books), with the progress
+        // below it; the waiting animation gives way to it.
+        Image {
+            id: firstPagePreview
+            objectName: "firstPagePreview"
+            anchors { fill: parent; bottomMargin: previewProgress.height }
+            visible: screen.reader.error === "" && !screen.reader.documentOpen && status === Image.Ready
+            asynchronous: true
+            cache: false
+            smooth: true
+            fillMode: Image.PreserveAspectFit
+            source: screen.reader.hasPreview && !screen.reader.documentOpen
+                    ? screen.reader.previewSource(width, Screen.devicePixelRatio, screen.reader.preferences.forceDark) : ""
+            Accessible.role: Accessible.Graphic
+            Accessible.name: screen.reader.title
+        }
+        ProgressBar {
+            id: previewProgress
+            objectName: "previewProgress"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            visible: firstPagePreview.visible
+            from: 0
+            to: 1
+            value: Math.max(0, screen.reader.fetchProgress)
+            Accessible.name: qsTrId("bookArriving")
+        }
+
         Column {
             objectName: "readerWaiting"
-            visible: screen.reader.error === "" && !screen.reader.documentOpen
+            visible: screen.reader.error === "" && !screen.reader.documentOpen && !firstPagePreview.visible
             anchors.centerIn: parent
             spacing: 8
 

@@ -218,8 +218,15 @@ bool CatalogueStore::createSchema()
     // Trigram indexes let substring searches skip most rows; without them the searches still
     // work, by scanning.
     if (pg) {
-        if (exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")))
-            exec(QStringLiteral("CREATE INDEX IF NOT EXISTS books_search_trgm ON books USING gin (search_text gin_trgm_ops)"));
+        // Without the fast-update list: rows pending there are read by every search (with a
+        // bulk load's worth pending, a search that matches nothing read 130 pages instead of 3).
+        if (exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))
+            && exec(QStringLiteral("CREATE INDEX IF NOT EXISTS books_search_trgm ON books"
+                                   " USING gin (search_text gin_trgm_ops) WITH (fastupdate = off)"))) {
+            // An index made before keeps its setting: turn it off and merge what is pending.
+            exec(QStringLiteral("ALTER INDEX books_search_trgm SET (fastupdate = off)"));
+            exec(QStringLiteral("SELECT gin_clean_pending_list('books_search_trgm'::regclass)"));
+        }
     } else {
         exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS books_search"
                             " USING fts5(search_text, content='', tokenize='trigram')"));
@@ -248,13 +255,13 @@ bool CatalogueStore::hasSchema()
 
 bool CatalogueStore::hasSearchIndex()
 {
-    if (m_url.isPostgres())
-        return false;   // PostgreSQL uses its trigram index through LIKE itself
     ThreadState *s = state();
     if (s->searchIndex < 0) {
         QSqlQuery query(s->db);
-        s->searchIndex = query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'books_search'"))
-                && query.next() ? 1 : 0;
+        const QString sql = m_url.isPostgres()
+            ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'books_search_trgm'")
+            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'books_search'");
+        s->searchIndex = query.exec(sql) && query.next() ? 1 : 0;
     }
     return s->searchIndex == 1;
 }
@@ -349,7 +356,7 @@ std::optional<qint64> CatalogueStore::addBook(const NewBook &book)
             t_lastError = QStringLiteral("no subcategory %1").arg(book.subcategoryId);
         return id;
     }
-    if (hasSearchIndex()) {
+    if (!m_url.isPostgres() && hasSearchIndex()) {
         QSqlQuery *index = statement(QStringLiteral("INSERT INTO books_search (rowid, search_text) VALUES (?, ?)"));
         if (!index)
             return std::nullopt;
@@ -533,7 +540,14 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
         auto rows = runBookQuery(scan);
         if (!rows || rows->size() >= limit || windowEnd == std::numeric_limits<qint64>::max())
             return rows;
-        if (rows->isEmpty() && windowEnd <= highestBookId().value_or(0)) {
+        // Nothing lies past the window: the index would only be read to find that out (all
+        // of a common word's matches, on PostgreSQL).
+        const std::optional<qint64> highest = highestBookId();
+        if (!highest)
+            return std::nullopt;
+        if (windowEnd >= *highest)
+            return rows;
+        if (rows->isEmpty()) {
             if (sparse.size() >= 4096)   // a bound on what hostile queries can make it hold
                 sparse.clear();
             sparse.insert(normalised);
@@ -563,6 +577,19 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
 
 std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit)
 {
+    if (m_url.isPostgres()) {
+        // The planner chooses per pattern between the trigram index (rare words) and walking
+        // the ids (words a few hundred ids apart), which it can tell from its statistics.
+        QSqlQuery *indexed = statement(QStringLiteral(
+            "SELECT %1 FROM books WHERE id > ? AND %2 ORDER BY id LIMIT ?")
+                                           .arg(QString::fromLatin1(kBookColumns), containsCondition(QStringLiteral("search_text"))));
+        if (!indexed)
+            return std::nullopt;
+        indexed->addBindValue(afterId);
+        indexed->addBindValue(containsValue(normalised));
+        indexed->addBindValue(limit);
+        return runBookQuery(indexed);
+    }
     QSqlQuery *indexed = statement(QStringLiteral(
         "SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
         " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(QString::fromLatin1(kBookColumns)));

@@ -95,7 +95,7 @@ public:
     std::optional<qint64> bookCount();
 
     // How many ids a whole-catalogue search scans directly before it turns to the trigram
-    // index (SQLite). Set before serving; tests make it small to reach both ways.
+    // index. Set before serving; tests make it small to reach both ways.
     void setScanWindow(qint64 ids) { m_scanWindow = qMax<qint64>(1, ids); }
 
     // Look-ups for imports: 0 when absent.
@@ -119,7 +119,7 @@ private:
     bool exec(const QString &sql);
     bool hasSearchIndex();
     std::optional<QList<BookRow>> runBookQuery(QSqlQuery *query);
-    // Whole-catalogue search through the trigram index (SQLite): matches with an id above afterId.
+    // Whole-catalogue search through the trigram index: matches with an id above afterId.
     std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit);
     std::optional<qint64> highestBookId();
     // "`column` holds the query" as SQL with one parameter, and that parameter's value.

@@ -1,6 +1,7 @@
 #include "democatalogue.h"
 
 #include "cataloguestore.h"
+#include "pdflineariser.h"
 #include "pdfmaker.h"
 
 #include <QDateTime>
@@ -219,7 +220,8 @@ bool DemoCatalogue::build(CatalogueStore &store, const QString &filesFolder, con
                 content.imagePages = large ? 12 : 0;   // about 25 MB each
                 content.seed = quint32(bookNumber + 1);
                 QString pdfError;
-                if (!PdfMaker::write(pdfPath, content, &pdfError))
+                if (!PdfMaker::write(pdfPath, content, &pdfError)
+                    || PdfLineariser::linearise(pdfPath, &pdfError) == PdfLineariser::Outcome::Failed)
                     return fail(pdfError);
             }
             if (!store.addBook(book))

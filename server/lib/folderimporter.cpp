@@ -1,6 +1,7 @@
 #include "folderimporter.h"
 
 #include "cataloguestore.h"
+#include "pdflineariser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 
 namespace {
 
@@ -110,6 +112,12 @@ bool FolderImporter::run(CatalogueStore &store, const QString &sourceFolder, con
                     QFile::remove(target);
                     if (!QFile::copy(pdf.absoluteFilePath(), target))
                         return fail(QStringLiteral("cannot copy %1 to %2").arg(pdf.absoluteFilePath(), target));
+                    // Readers show page 1 of a linearised book while the rest downloads. A file
+                    // qpdf cannot read is served as it came.
+                    QString why;
+                    if (PdfLineariser::linearise(target, &why) == PdfLineariser::Outcome::Failed)
+                        std::fprintf(stderr, "import: %s is served as it is, not linearised: %s\n",
+                                     qPrintable(pdf.absoluteFilePath()), qPrintable(why));
                 }
                 const QJsonObject meta = booksMeta.value(pdf.fileName()).toObject();
                 NewBook book;

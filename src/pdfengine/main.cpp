@@ -5,6 +5,7 @@
 // for pages on descriptor 4 (see pdfengineprotocol.h):
 //   qalmor-pdf-engine --memory-bytes N --cpu-seconds S
 #include "pdfengine/pagelinkreader.h"
+#include "pdfengine/growingfile.h"
 #include "pdfengine/pdfengineprotocol.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,7 @@ public:
         case Command::Outline: return outline();
         case Command::Links: return links(in);
         case Command::Texts: return texts(in);
+        case Command::OpenGrowing: return openGrowing(in);
         }
         return failed(QStringLiteral("unknown request"));
     }
@@ -91,6 +93,7 @@ private:
         m_outline.reset();
         m_open = false;
         m_document.close();
+        m_growing.reset();
         const QPdfDocument::Error error = m_document.load(path);
         if (error != QPdfDocument::Error::None)
             return failed(describe(error));
@@ -98,6 +101,37 @@ private:
             return failed(QStringLiteral("the document has no pages"));
         m_open = true;
         return (Writer(Status::Ok) << qint32(m_document.pageCount()) << m_document.pagePointSize(0)).bytes();
+    }
+
+    // A download in progress: page 1 as soon as its bytes are in (see GrowingFile).
+    QByteArray openGrowing(QDataStream &in)
+    {
+        QString path;
+        qint64 total = 0;
+        in >> path >> total;
+        m_outline.reset();
+        m_open = false;
+        m_document.close();
+        m_growing.reset();
+        if (in.status() != QDataStream::Ok)
+            return failed(QStringLiteral("unknown request"));
+        QString error;
+        std::unique_ptr<GrowingFile> file = GrowingFile::open(path, total, growingPatience, &error);
+        if (!file)
+            return failed(error);
+        // The status ends as an error while page 2 is not in yet (QPdfDocument checks pages 1
+        // and 2), but the document is open and page 1 can be read.
+        m_document.load(file.get());
+        file->waitForEverything();
+        m_growing = std::move(file);
+        const QSizeF firstPage = m_document.pageCount() > 0 ? m_document.pagePointSize(0) : QSizeF();
+        if (firstPage.isEmpty()) {
+            m_document.close();
+            m_growing.reset();
+            return failed(QStringLiteral("data not yet available"));
+        }
+        m_open = true;
+        return (Writer(Status::Ok) << qint32(m_document.pageCount()) << firstPage).bytes();
     }
 
     QByteArray pageSizes(QDataStream &in)
@@ -255,6 +289,10 @@ private:
     // More links than this on one page are a broken or hostile file; the first ones still work.
     static constexpr int maxLinksPerPage = 10000;
 
+    // How long a download may stand still before a read of page 1 gives up.
+    static constexpr std::chrono::seconds growingPatience{15};
+
+    std::unique_ptr<GrowingFile> m_growing; // the file being downloaded; outlives m_document's use of it
     QPdfDocument m_document;
     bool m_open = false;
     std::optional<QByteArray> m_outline;

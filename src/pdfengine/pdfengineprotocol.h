@@ -38,6 +38,11 @@ enum class Command : quint8 {
     Texts = 8,     // QList<qint32> pages, qint32 milliseconds → QList<QString>: the text of the
                    // first pages of the list, in order; after the time given has run out, no
                    // further page is begun (at least one is read)
+    // QString path, qint64 total bytes → as Open. For a linearised file that is still being
+    // written (a download): answered as soon as page 1 can be read, which Render can then draw;
+    // other pages are only readable after an Open of the whole file. Fails at once for a file
+    // that is not linearised.
+    OpenGrowing = 16,
 };
 
 enum class Status : quint8 { Ok = 0, Failed = 1 };

@@ -3,6 +3,7 @@
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/filedownloader.h"
+#include "reader/firstpagepreview.h"
 #include "reader/readerfileactions.h"
 #include "reader/readerlog.h"
 #include "reader/readerpreferences.h"
@@ -106,12 +107,20 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
     }
     auto token = std::make_shared<CancelToken>();
     m_fetch = token;
-    auto onProgress = [self](qint64 received, qint64 total) {
-        if (self && total > 0)
-            self->setFetchProgress(double(received) / double(total));
+    // Names the partial file as soon as the transfer makes it, so that page 1 can be read from it.
+    auto transfer = std::make_shared<FileDownloader::Resume>();
+    auto onProgress = [self, transfer](qint64 received, qint64 total) {
+        if (!self || total <= 0)
+            return;
+        self->setFetchProgress(double(received) / double(total));
+        self->startPreview(transfer->partPath, received, total);
     };
     // Streamed to disk: the book is never held in memory whole.
-    const FileDownloader::Result result = co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress);
+    const FileDownloader::Result result =
+        co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress, transfer.get());
+    // A broken transfer is not continued later: its partial file goes now.
+    if (!result.ok() && !transfer->partPath.isEmpty())
+        QFile::remove(transfer->partPath);
     if (!self)
         co_return; // the screen has closed; `copy` deletes the file here
     m_fetch.reset();
@@ -127,6 +136,18 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
     m_copy = copy;
     fileChanged();
     openPdf(copy->path());
+}
+
+void PdfViewerFromUrlState::startPreview(const QString &partialPath, qint64 received, qint64 total)
+{
+    // Small books are whole before an engine could start; a book that opens past page 1 would
+    // show the wrong page.
+    constexpr qint64 smallestPreviewed = qint64(1) << 20;
+    if (m_previewTried || partialPath.isEmpty() || total < smallestPreviewed || received >= total)
+        return;
+    m_previewTried = true;
+    if (opensOnFirstPage())
+        showPreview(FirstPagePreview::create(partialPath, total));
 }
 
 QString PdfViewerFromUrlState::orderToggleKey() const

@@ -49,9 +49,12 @@ protected:
 
 private:
     QCoro::Task<> prepareFile();
+    // Page 1 from the partial file while a large linearised book arrives (see FirstPagePreview).
+    void startPreview(const QString &partialPath, qint64 received, qint64 total);
 
     QString m_url;
     QString m_id;
     std::shared_ptr<TemporaryCopy> m_copy;  // set once the whole book is on disk
     std::shared_ptr<CancelToken> m_fetch;
+    bool m_previewTried = false;
 };

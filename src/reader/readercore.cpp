@@ -1,6 +1,7 @@
 #include "reader/readercore.h"
 
 #include "reader/bookfinder.h"
+#include "reader/firstpagepreview.h"
 #include "reader/pageimageprovider.h"
 #include "reader/pagerenderservice.h"
 #include "reader/pagetextsource.h"
@@ -156,12 +157,15 @@ void ReaderCore::start()
         return;
     m_started = true;
     PageImageProvider::installOn(qmlEngine(this));
+    FirstPagePreviewProvider::installOn(qmlEngine(this));
     m_preferences->load();
     openDocument();
 }
 
 void ReaderCore::setError(const QString &error)
 {
+    if (!error.isEmpty())
+        dropPreview();
     m_error = error;
     emit documentChanged();
 }
@@ -192,8 +196,54 @@ void ReaderCore::openPdf(const QString &path)
     m_pages->open(path);
 }
 
+bool ReaderCore::hasPreview() const
+{
+    return m_preview && m_preview->isReady();
+}
+
+QString ReaderCore::previewSource(double logicalWidth, double devicePixelRatio, bool dark) const
+{
+    if (!hasPreview() || documentOpen() || logicalWidth <= 0)
+        return {};
+    const int pixels = std::clamp(int(std::ceil(logicalWidth * std::max(devicePixelRatio, 1.0))), 1,
+                                  PageRenderService::maxPixelWidth);
+    return FirstPagePreviewProvider::sourceFor(m_preview->id(), pixels, dark);
+}
+
+void ReaderCore::showPreview(std::shared_ptr<FirstPagePreview> preview)
+{
+    dropPreview();
+    m_preview = std::move(preview);
+    if (!m_preview)
+        return;
+    connect(m_preview.get(), &FirstPagePreview::ready, this, &ReaderCore::previewChanged, Qt::QueuedConnection);
+    if (m_preview->isReady())
+        emit previewChanged();
+}
+
+void ReaderCore::dropPreview()
+{
+    if (!m_preview)
+        return;
+    const bool shown = hasPreview();
+    m_preview.reset(); // its engine is killed
+    if (shown)
+        emit previewChanged();
+}
+
+bool ReaderCore::opensOnFirstPage() const
+{
+    std::optional<qint64> index;
+    if (m_preferences->continueReading())
+        index = m_bookmarks->lastShown();
+    if (!index)
+        index = m_bookmarks->saved();
+    return !index || *index <= 0;
+}
+
 void ReaderCore::onOpened(int pageCount)
 {
+    dropPreview();
     m_navigation->setPagesCount(pageCount);
     const std::shared_ptr<PageTextSource> text = PageTextSource::of(m_pages);
     m_finder->setSource(text);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class BookFinder;
+class FirstPagePreview;
 class PageRenderService;
 class ReaderContents;
 class ReaderLinks;
@@ -60,6 +61,8 @@ class ReaderCore : public QObject {
     Q_PROPERTY(bool documentOpen READ documentOpen NOTIFY documentChanged)
     Q_PROPERTY(QString waitingView READ waitingView CONSTANT)
     Q_PROPERTY(double fetchProgress READ fetchProgress NOTIFY fetchProgressChanged)
+    // Page 1 can be shown (previewSource) while the book is still arriving.
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
     Q_PROPERTY(QString documentId READ documentId NOTIFY documentChanged)
     Q_PROPERTY(int pageAnimationMs READ pageAnimationMs CONSTANT)
     Q_PROPERTY(bool reversed READ reversed NOTIFY directionChanged)
@@ -93,6 +96,7 @@ public:
     bool documentOpen() const;
     virtual QString waitingView() const = 0;
     double fetchProgress() const { return m_fetchProgress; }
+    bool hasPreview() const;
     QString documentId() const;
     virtual int pageAnimationMs() const = 0;
     // The page view runs against the interface's direction exactly while horizontal with
@@ -114,6 +118,8 @@ public:
 
     // Image source of a page shown `logicalWidth` wide on a screen of `devicePixelRatio`.
     Q_INVOKABLE QString pageSource(int index, double logicalWidth, double devicePixelRatio, bool dark) const;
+    // The image of page 1 while the book arrives; "" when there is none.
+    Q_INVOKABLE QString previewSource(double logicalWidth, double devicePixelRatio, bool dark) const;
     // Height over width of a page (A4 until the document says otherwise).
     Q_INVOKABLE double pageAspect(int index) const;
     // Width of a page in points (1/72 inch), for the zoom shown as a percentage of real size.
@@ -134,6 +140,7 @@ signals:
     void directionChanged();
     void documentChanged();
     void fetchProgressChanged();
+    void previewChanged();
     void chromeChanged();
     void sheetEntriesChanged();
     void layoutRevisionChanged();
@@ -164,8 +171,13 @@ protected:
     // Opens the file in the page renderer; the page count and the bookmark follow.
     void openPdf(const QString &path);
     void emitSnack(const QString &key, bool success = false);
+    // Shows page 1 from `preview` once it is ready, until the document opens or fails.
+    void showPreview(std::shared_ptr<FirstPagePreview> preview);
+    // True when the book will open on its first page (no saved or last-shown position past it).
+    bool opensOnFirstPage() const;
 
 private:
+    void dropPreview();
     void jumpToBookmarkIfAny();
     void onOpened(int pageCount);
 
@@ -184,6 +196,7 @@ private:
     bool m_rightToLeft = true;
     double m_fetchProgress = -1;
     std::shared_ptr<PageRenderService> m_pages;
+    std::shared_ptr<FirstPagePreview> m_preview;
     bool m_showChrome = true;
     bool m_fullScreen = false;
     int m_layoutRevision = 0;

@@ -1,13 +1,14 @@
 // Usage: xvfb-run -a reader_gallery OUTDIR
 // Screenshots of both readers for a look by eye: Arabic and English, light and
 // dark pages, horizontal and vertical, with the actions sheet open, the
-// waiting view, an error and the go-to-page dialog. The online reader fetches
+// waiting view, page 1 of a large book still arriving, an error and the go-to-page dialog. The online reader fetches
 // its book from a scripted server on 127.0.0.1.
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "ui/localeprovider.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "ui/router.h"
+#include "largebook.h"
 #include "testhttpserver.h"
 #include "ui/themeprovidervell.h"
 #include "library/downloadmanager.h"
@@ -138,6 +139,16 @@ int main(int argc, char *argv[])
     slow.chunkSize = 40'000;
     slow.chunkIntervalMs = 100;
     server.setReply("GET", "/files/slow.pdf", slow);
+    // A large linearised book that takes a while: page 1 shows while the rest arrives.
+    const QString large = files.filePath(QStringLiteral("large.pdf")), arriving = files.filePath(QStringLiteral("arriving.pdf"));
+    QFile arrivingFile(arriving);
+    if (!LargeBook::write(large, 12) || !LargeBook::linearise(large, arriving) || !arrivingFile.open(QIODevice::ReadOnly))
+        return 1;
+    ScriptedReply arrivingReply;
+    arrivingReply.body = arrivingFile.readAll();
+    arrivingReply.chunkSize = 40'000;
+    arrivingReply.chunkIntervalMs = 100;
+    server.setReply("GET", "/files/arriving.pdf", arrivingReply);
     PdfViewerFromUrlState::setTemporaryFolder(files.path());
 
     const Shot shots[] = {
@@ -150,6 +161,8 @@ int main(int argc, char *argv[])
         {"reader-local-ar-horizontal-midturn.png", "ar", "light", false, true, false, "midturn"},
         {"reader-local-en-horizontal-dark-midturn.png", "en", "light", false, true, true, "midturn"},
         {"reader-online-ar-waiting.png", "ar", "light", true, false, false, "waiting"},
+        {"reader-online-ar-arriving.png", "ar", "light", true, false, false, "arriving"},
+        {"reader-online-en-dark-arriving.png", "en", "dark", true, false, true, "arriving"},
         {"reader-local-en-error.png", "en", "dark", false, false, false, "error"},
         {"reader-find-ar-light.png", "ar", "light", false, false, false, "find", "ar"},
         {"reader-find-ar-dark.png", "ar", "dark", false, false, true, "find", "ar"},
@@ -192,11 +205,14 @@ int main(int argc, char *argv[])
         const QString extra = QString::fromLatin1(shot.extra);
         const QString title = QStringLiteral("كتاب الأدب");
         if (shot.online) {
-            const QString path = extra == QLatin1String("waiting") ? QStringLiteral("/files/slow.pdf")
-                                                                   : QStringLiteral("/files/adab.pdf");
+            const QString path = extra == QLatin1String("waiting")    ? QStringLiteral("/files/slow.pdf")
+                : extra == QLatin1String("arriving")                     ? QStringLiteral("/files/arriving.pdf")
+                                                                         : QStringLiteral("/files/adab.pdf");
+            // The arriving book was never read, so it opens on page 1.
+            const QString id = extra == QLatin1String("arriving") ? QStringLiteral("8") : QStringLiteral("7");
             Router::instance()->push(QStringLiteral("/pdf"), {{QStringLiteral("url"), server.url(path).toString()},
                                                               {QStringLiteral("title"), title},
-                                                              {QStringLiteral("id"), QStringLiteral("7")}});
+                                                              {QStringLiteral("id"), id}});
         } else {
             const QString which = QString::fromLatin1(shot.book);
             const QString path = extra == QLatin1String("error") ? files.filePath(QStringLiteral("gone.pdf"))

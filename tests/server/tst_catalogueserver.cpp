@@ -2,9 +2,12 @@
 // (QALMOR_SERVER_TEST_BACKEND), with a catalogue built here and a real PDF.
 #include "catalogueserver.h"
 #include "folderimporter.h"
+#include "pdflineariser.h"
 #include "cataloguestore.h"
 #include "pdfmaker.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -683,6 +686,9 @@ void CatalogueServerTest::importAddsAFolderTreeOnce()
     QString error;
     QVERIFY(PdfMaker::write(subFolder + QStringLiteral("/first.pdf"), {u"الأول"_qs, QString(), QString(), 1, 0, 2}, &error));
     QVERIFY(PdfMaker::write(subFolder + QStringLiteral("/ثاني كتاب.pdf"), {u"الثاني"_qs, QString(), QString(), 1, 0, 3}, &error));
+    // One book comes linearised already, the other is linearised on import.
+    QCOMPARE(PdfLineariser::linearise(subFolder + QStringLiteral("/ثاني كتاب.pdf"), &error), PdfLineariser::Outcome::Linearised);
+    QCOMPARE(PdfLineariser::linearise(subFolder + QStringLiteral("/ثاني كتاب.pdf"), &error), PdfLineariser::Outcome::AlreadyLinearised);
     QFile meta(subFolder + QStringLiteral("/metadata.json"));
     QVERIFY(meta.open(QIODevice::WriteOnly));
     meta.write(u"{\"created_at\": \"2020-03-03T00:00:00Z\", \"books\": {\"first.pdf\": {\"title\": \"رسالة في الأدب\","
@@ -721,13 +727,24 @@ void CatalogueServerTest::importAddsAFolderTreeOnce()
     QCOMPARE(file.status, 200);
     QFile original(subFolder + QStringLiteral("/first.pdf"));
     QVERIFY(original.open(QIODevice::ReadOnly));
-    QCOMPARE(file.body, original.readAll());
+    const QByteArray originalBytes = original.readAll();
+    // Served linearised (one page), the source left as it was.
+    QVERIFY(file.body.startsWith("%PDF-"));
+    QVERIFY(!originalBytes.left(1024).contains("/Linearized"));
+    QVERIFY(file.body.left(1024).contains("/Linearized"));
+    QVERIFY(QRegularExpression(u"/N 1\\b"_qs).match(QString::fromLatin1(file.body.left(1024))).hasMatch());
 
     const Reply plain = post(u"/api/searchBooksInCategory"_qs, {{u"category_id"_qs, QString::number(sub.value(u"cate2_id"_qs).toInteger())},
                                                                 {u"q"_qs, u"ثاني"_qs}, {u"limit"_qs, u"10"_qs}, {u"lastID"_qs, u"0"_qs}});
     const QJsonObject undescribed = plain.json.value(u"data"_qs).toArray().at(0).toObject();
     QCOMPARE(undescribed.value(u"title"_qs).toString(), u"ثاني كتاب"_qs);   // the file name
     QCOMPARE(undescribed.value(u"death_date"_qs).toString(), u"0"_qs);
+    // A book linearised already is served byte for byte.
+    const Reply second = get(QUrl(undescribed.value(u"pdf_url"_qs).toString()).path(QUrl::FullyEncoded).mid(4));
+    QFile secondOriginal(subFolder + QStringLiteral("/ثاني كتاب.pdf"));
+    QVERIFY(secondOriginal.open(QIODevice::ReadOnly));
+    QCOMPARE(second.status, 200);
+    QCOMPARE(second.body, secondOriginal.readAll());
 }
 
 void CatalogueServerTest::commandLineBuildsAndServesTheDemoCatalogue()
@@ -743,6 +760,14 @@ void CatalogueServerTest::commandLineBuildsAndServesTheDemoCatalogue()
     demo.start(QStringLiteral(QALMOR_SERVER_BINARY), {u"demo"_qs, u"--small"_qs, u"--database"_qs, database, u"--files"_qs, files});
     QVERIFY(demo.waitForFinished(240000));
     QVERIFY2(demo.exitCode() == 0, demo.readAllStandardError().constData());
+    // Its books are linearised, so that readers can show page 1 while the rest arrives.
+    const QStringList pdfs = QDir(files + u"/demo"_qs).entryList({u"*.pdf"_qs}, QDir::Files);
+    QVERIFY(!pdfs.isEmpty());
+    for (const QString &name : pdfs) {
+        QFile pdf(files + u"/demo/"_qs + name);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY2(pdf.read(1024).contains("/Linearized"), qPrintable(name));
+    }
 
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
