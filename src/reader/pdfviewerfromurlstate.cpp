@@ -77,6 +77,7 @@ void PdfViewerFromUrlState::readRouteArgs(const QVariantMap &args)
     };
     m_url = asText(QStringLiteral("url"), QString());
     m_id = asText(QStringLiteral("id"), QString());
+    m_source = asText(QStringLiteral("source"), QString());
     setTitle(asText(QStringLiteral("title"), QStringLiteral("PDF")));
 }
 
@@ -110,8 +111,12 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
         if (self && total > 0)
             self->setFetchProgress(double(received) / double(total));
     };
+    // A book of a catalogue that asks for a password is fetched with it (from its own server only).
+    const BasicCredentials credentials =
+        m_source.isEmpty() ? BasicCredentials{} : SiteCredentials::shared().forSite(QUrl(m_source));
     // Streamed to disk: the book is never held in memory whole.
-    const FileDownloader::Result result = co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress);
+    const FileDownloader::Result result =
+        co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress, nullptr, credentials);
     if (!self)
         co_return; // the screen has closed; `copy` deletes the file here
     m_fetch.reset();
