@@ -46,7 +46,7 @@ RowLayout {
         visible: bar.running
         text: qsTrId("downloadAllProgress").arg(bar.groupState.saved || 0).arg(bar.groupState.total || 0)
         font.pixelSize: 12
-        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
+        color: Theme.controlText
     }
     CardIconButton {
         objectName: "cancelAllButton"

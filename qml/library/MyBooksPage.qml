@@ -80,5 +80,5 @@ Item {
         }
     }
 
-    LibrarySnackBar { id: messageBar }
+    SnackBar { id: messageBar; objectName: "librarySnackBar"; textObjectName: "librarySnackText" }
 }

@@ -75,7 +75,7 @@ Item {
                     readonly property string label: qsTrId(modelData.textId)
                     objectName: modelData.name
                     Accessible.name: label
-                    readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
+                    readonly property color tint: checked ? Theme.accent : Theme.cardSubtext
                     implicitHeight: 48
                     FocusRing { shown: tabButton.visualFocus; radius: 8; anchors.margins: 2 }
                     contentItem: Item {

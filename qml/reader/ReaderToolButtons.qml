@@ -15,7 +15,7 @@ Row {
         Accessible.name: qsTrId("findInBook")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name + " (Ctrl+F)"
-        contentItem: ReaderIcon { name: "search"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "search"; color: Theme.appBarForeground }
         onClicked: tools.bar.findClicked()
     }
     ToolButton {
@@ -23,7 +23,7 @@ Row {
         Accessible.name: qsTrId("contents")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name + " (F9)"
-        contentItem: ReaderIcon { name: "contents"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "contents"; color: Theme.appBarForeground }
         onClicked: tools.bar.contentsClicked()
     }
     ToolButton {
@@ -31,7 +31,7 @@ Row {
         Accessible.name: qsTrId("thumbnails")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
-        contentItem: ReaderIcon { name: "grid"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "grid"; color: Theme.appBarForeground }
         onClicked: tools.bar.thumbnailsClicked()
     }
     ToolButton {
@@ -40,7 +40,7 @@ Row {
         Accessible.name: qsTrId("viewOptions")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
-        contentItem: ReaderIcon { name: "zoomView"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "zoomView"; color: Theme.appBarForeground }
         onClicked: tools.bar.viewClicked(viewButton)
     }
 }

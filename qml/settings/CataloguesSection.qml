@@ -81,7 +81,7 @@ SettingCard {
                               + (row.needsPassword ? " • " + qsTrId("cataloguePasswordNeeded") : "")
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.bodyMediumSize - 2
-                        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+                        color: Theme.cardSubtext
                         elide: Text.ElideMiddle
                         horizontalAlignment: Text.AlignLeft
                         // Addresses read left to right in every language.
@@ -242,7 +242,7 @@ SettingCard {
                 Layout.fillWidth: true
                 visible: addDialog.refusal.length > 0
                 text: addDialog.refusal.length > 0 ? qsTrId(addDialog.refusal) : ""
-                color: "#B91C1C"
+                color: Theme.errorText
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
