@@ -202,7 +202,7 @@ ApplicationWindow {
     }
 
     // A download that failed: the book and the reason, in the user's language.
-    LibrarySnackBar { id: downloadFailure; objectName: "downloadFailureSnack" }
+    SnackBar { id: downloadFailure; objectName: "downloadFailureSnack"; textObjectName: "librarySnackText" }
     Connections {
         target: DownloadFailureNotice
         function onShown(message) { downloadFailure.show(message) }

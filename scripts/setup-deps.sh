@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qt-labs-platform qml6-module-qt-labs-folderlistmodel
   qt6-pdf-dev qml6-module-qtquick-pdf qt6-lottie-dev qml6-module-qt-labs-lottieqt
   libqt6sql6-sqlite libqt6sql6-psql qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  qcoro-qt6-dev zlib1g-dev libdeflate-dev libsqlite3-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev gnome-keyring zlib1g-dev libdeflate-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev libegl-dev libxkbcommon-dev xvfb xauth
   fonts-noto-core fonts-noto-ui-core

@@ -691,5 +691,21 @@
         <source>The book is downloading</source>
         <translation>جارٍ تنزيل الكتاب</translation>
     </message>
+    <message id="cataloguePasswordSessionOnly">
+        <source>No password store answers on this computer: passwords are kept only until the program closes and will be asked for again.</source>
+        <translation>لا يوجد على هذا الحاسوب مخزن لكلمات المرور: تبقى كلمات المرور حتى إغلاق البرنامج فقط، وستُطلب مرة أخرى.</translation>
+    </message>
+    <message id="cataloguePasswordNeeded">
+        <source>password needed</source>
+        <translation>كلمة المرور مطلوبة</translation>
+    </message>
+    <message id="catalogueEnterPassword">
+        <source>Enter password</source>
+        <translation>أدخل كلمة المرور</translation>
+    </message>
+    <message id="cataloguePasswordConfirm">
+        <source>Save</source>
+        <translation>حفظ</translation>
+    </message>
 </context>
 </TS>

@@ -691,5 +691,21 @@
         <source>The book is downloading</source>
         <translation>The book is downloading</translation>
     </message>
+    <message id="cataloguePasswordSessionOnly">
+        <source>No password store answers on this computer: passwords are kept only until the program closes and will be asked for again.</source>
+        <translation>No password store answers on this computer: passwords are kept only until the program closes and will be asked for again.</translation>
+    </message>
+    <message id="cataloguePasswordNeeded">
+        <source>password needed</source>
+        <translation>password needed</translation>
+    </message>
+    <message id="catalogueEnterPassword">
+        <source>Enter password</source>
+        <translation>Enter password</translation>
+    </message>
+    <message id="cataloguePasswordConfirm">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
 </context>
 </TS>

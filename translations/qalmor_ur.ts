@@ -691,5 +691,21 @@
         <source>The book is downloading</source>
         <translation>کتێبەکە دادەبەزێت</translation>
     </message>
+    <message id="cataloguePasswordSessionOnly">
+        <source>No password store answers on this computer: passwords are kept only until the program closes and will be asked for again.</source>
+        <translation>لەم کۆمپیوتەرەدا هیچ کۆگایەکی وشەی نهێنی وەڵام ناداتەوە: وشە نهێنییەکان تەنها تا داخستنی بەرنامەکە دەمێننەوە و دووبارە داوا دەکرێنەوە.</translation>
+    </message>
+    <message id="cataloguePasswordNeeded">
+        <source>password needed</source>
+        <translation>وشەی نهێنی پێویستە</translation>
+    </message>
+    <message id="catalogueEnterPassword">
+        <source>Enter password</source>
+        <translation>وشەی نهێنی بنووسە</translation>
+    </message>
+    <message id="cataloguePasswordConfirm">
+        <source>Save</source>
+        <translation>پاشەکەوتکردن</translation>
+    </message>
 </context>
 </TS>

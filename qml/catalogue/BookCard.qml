@@ -109,7 +109,7 @@ Item {
                     maximumLineCount: 5
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
-                    color: root.dark ? "white" : "#0F172A"
+                    color: Theme.cardText
                 }
                 Label {
                     textFormat: Text.PlainText
@@ -119,7 +119,7 @@ Item {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
-                    color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+                    color: Theme.cardSubtext
                 }
             }
             Item { Layout.preferredWidth: 10 }
@@ -135,7 +135,7 @@ Item {
                 onClicked: root.toggleFavorite()
                 background: Rectangle {
                     radius: 14
-                    color: root.isFavorite ? (root.dark ? "#2F3646" : "#EFF4FF") : "transparent"
+                    color: root.isFavorite ? Theme.selectedSoft : "transparent"
                     Behavior on color { ColorAnimation { duration: 180 } }
                     FocusRing { shown: star.visualFocus; radius: 16 }
                 }
@@ -144,8 +144,8 @@ Item {
                     name: "star"
                     size: 22
                     filled: root.isFavorite
-                    color: root.isFavorite ? (root.dark ? "#FFD740" : "#FFA000")
-                                           : (root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155")
+                    color: root.isFavorite ? Theme.starColor
+                                           : Theme.controlTextSoft
                 }
                 implicitWidth: root.showFavorite ? implicitContentWidth + 16 : 16
                 implicitHeight: root.showFavorite ? implicitContentHeight + 16 : 16
@@ -162,7 +162,7 @@ Item {
                 onClicked: root.runTrailingAction()
                 background: Rectangle {
                     radius: 14
-                    color: root.dark ? "#2F3646" : "#FEE2E2"
+                    color: Theme.dangerSoft
                     FocusRing { shown: trailing.visualFocus; radius: 16 }
                 }
                 contentItem: Item {
@@ -182,7 +182,7 @@ Item {
                         visible: !widgetLoader.active && root.actionIcon !== ""
                         name: root.actionIcon
                         size: 22
-                        color: root.dark ? "white" : "#B91C1C"
+                        color: Theme.dangerIcon
                     }
                 }
             }
@@ -231,7 +231,7 @@ Item {
                     flat: true
                     Accessible.name: text
                     FocusRing { shown: cancelButton.visualFocus; radius: 6 }
-                    Material.foreground: root.dark ? "white" : "black"
+                    Material.foreground: Theme.strongText
                     onClicked: confirm.close()
                 }
                 Button {
@@ -244,10 +244,10 @@ Item {
                     FocusRing {
                         shown: deleteButton.visualFocus
                         radius: 6
-                        border.color: root.dark ? "white" : "black"
+                        border.color: Theme.strongText
                     }
                     Material.accent: Material.Red
-                    Material.foreground: root.dark ? "white" : "black"
+                    Material.foreground: Theme.strongText
                     onClicked: {
                         confirm.close()
                         root.action()

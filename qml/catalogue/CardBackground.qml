@@ -31,16 +31,16 @@ Item {
     DiagonalGradientBox {
         anchors.fill: parent
         radius: root.radius
-        startColor: root.dark ? "#171A22" : "#FFFFFF"
-        endColor: root.dark ? "#10131A" : "#F9FAFF"
-        borderColor: root.dark ? "#2A2F3A" : "#E7E9F5"
+        startColor: Theme.surface
+        endColor: Theme.surfaceEnd
+        borderColor: Theme.cardBorder
         borderWidth: 1
     }
 
     Rectangle {
         anchors.fill: parent
         radius: root.radius
-        color: root.dark ? "white" : "black"
+        color: Theme.strongText
         opacity: root.pressed ? 0.08 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }

@@ -29,7 +29,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: button.iconName
             size: 18
-            color: button.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
+            color: Theme.controlText
         }
     }
 }

@@ -18,7 +18,7 @@ AbstractButton {
     readonly property bool dark: Theme.dark
     readonly property bool hasSecondLine: (secondLabel !== undefined && secondLabel !== null)
                                           || (secondCount !== undefined && secondCount !== null)
-    readonly property color mutedColor: dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+    readonly property color mutedColor: Theme.cardSubtext
     readonly property string countText: countLabel + " " + count
     readonly property string secondText: hasSecondLine
         ? ((secondLabel ?? "") + " " + (secondCount ?? "")) : ""
@@ -90,7 +90,7 @@ AbstractButton {
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
-                color: root.dark ? "white" : "#0F172A"
+                color: Theme.cardText
             }
             Item { Layout.preferredHeight: 10 }
             RowLayout {
@@ -121,7 +121,7 @@ AbstractButton {
             objectName: "categoryChevron"
             name: "chevronForward"
             size: 22
-            color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#334155"
+            color: Theme.controlTextSoft
             Layout.alignment: Qt.AlignVCenter
         }
     }

@@ -42,7 +42,7 @@ RowLayout {
         visible: bar.running
         text: qsTrId("downloadAllProgress").arg(job.saved).arg(job.total)
         font.pixelSize: 12
-        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
+        color: Theme.controlText
     }
     CardIconButton {
         objectName: "cancelAllButton"

@@ -35,10 +35,11 @@ Item {
 
     // One size in every state, that of the widest text, so that the star and the other parts of
     // the card keep their places when the state changes.
-    TextMetrics { id: widestPercent; text: "100%"; font.pixelSize: 12 }
-    TextMetrics { id: queuedText; text: qsTrId("downloadQueued"); font.pixelSize: 12 }
-    TextMetrics { id: retryingText; text: qsTrId("downloadRetrying").arg(16); font.pixelSize: 12 }
-    TextMetrics { id: pausedText; text: qsTrId("downloadPaused") + " 100%"; font.pixelSize: 12 }
+    // Measured in the label's own font, so that the longest text ("Retrying in 16 s…") fits.
+    TextMetrics { id: widestPercent; text: "100%"; font.family: Theme.fontFamily; font.pixelSize: 12 }
+    TextMetrics { id: queuedText; text: qsTrId("downloadQueued"); font.family: Theme.fontFamily; font.pixelSize: 12 }
+    TextMetrics { id: retryingText; text: qsTrId("downloadRetrying").arg(16); font.family: Theme.fontFamily; font.pixelSize: 12 }
+    TextMetrics { id: pausedText; text: qsTrId("downloadPaused") + " 100%"; font.family: Theme.fontFamily; font.pixelSize: 12 }
     readonly property real percentWidth: Math.ceil(Math.max(widestPercent.advanceWidth, queuedText.advanceWidth,
                                                             retryingText.advanceWidth, pausedText.advanceWidth)) + 2
     readonly property real cancelSize: 28
@@ -59,7 +60,7 @@ Item {
                 anchors.centerIn: parent
                 name: "downloadDone"
                 size: 24
-                color: "#0A8510"
+                color: Theme.accent
                 Accessible.role: Accessible.StaticText
                 Accessible.name: qsTrId("savedPrefix") + " " + root.bookTitle
             }
@@ -94,8 +95,12 @@ Item {
                 Layout.preferredWidth: root.percentWidth
                 horizontalAlignment: Text.AlignHCenter
                 text: root.stateText
+                // Never cut: where a card is narrower than the text, it takes a second line.
+                wrapMode: Text.Wrap
+                elide: Text.ElideNone
+                font.family: Theme.fontFamily
                 font.pixelSize: 12
-                color: root.dark ? "white" : "#0F172A"
+                color: Theme.cardText
             }
             Item { Layout.fillWidth: true }
             CardIconButton {
@@ -140,7 +145,7 @@ Item {
                         anchors.centerIn: parent
                         name: "download"
                         size: 24
-                        color: root.dark ? "white" : "#0F172A"
+                        color: Theme.cardText
                     }
                 }
             }

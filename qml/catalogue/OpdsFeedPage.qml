@@ -79,8 +79,9 @@ Page {
         Component.onCompleted: push(feedView, {catalogue: root.catalogue, url: ""})
     }
 
-    LibrarySnackBar {
+    SnackBar {
         id: snack
         objectName: "opdsSnackBar"
+        textObjectName: "librarySnackText"
     }
 }

@@ -67,7 +67,7 @@ Item {
             width: Math.min(implicitWidth, row.width - retryButton.width - failureLine.spacing - 24)
             text: qsTrId("pageLoadFailed")
             wrapMode: Text.Wrap
-            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.8) : "#334155"
+            color: Theme.controlText
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }

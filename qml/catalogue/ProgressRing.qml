@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import QtQuick.Window
+import Qalmor
 
 // A small circular progress indicator: it shows `value` (0..1) as an arc,
 // or turns without a value while `indeterminate` is set. It turns only while it can be seen
@@ -9,7 +10,7 @@ Item {
     id: root
     property real value: 0
     property bool indeterminate: true
-    property color color: "#0A8510"
+    property color color: Theme.accent
     property real strokeWidth: 2
     // The owner's word that the ring can be seen (e.g. it lies within its list's visible area).
     property bool animating: true

@@ -1,4 +1,5 @@
 import QtQuick
+import Qalmor
 
 // Pull-to-refresh over the list area it is placed in: dragging `flickable`
 // past its top by more than `threshold` and letting go emits refresh(). An
@@ -56,7 +57,7 @@ Item {
             width: 22
             height: 22
             strokeWidth: 2.5
-            color: "#0A8510"
+            color: Theme.accent
             indeterminate: root.refreshing
             value: Math.min(1, root.pull / root.threshold)
         }

@@ -91,5 +91,5 @@ Page {
         }
     }
 
-    LibrarySnackBar { id: messageBar }
+    SnackBar { id: messageBar; objectName: "librarySnackBar"; textObjectName: "librarySnackText" }
 }

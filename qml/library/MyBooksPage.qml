@@ -70,5 +70,5 @@ Item {
         }
     }
 
-    LibrarySnackBar { id: messageBar }
+    SnackBar { id: messageBar; objectName: "librarySnackBar"; textObjectName: "librarySnackText" }
 }

@@ -87,7 +87,7 @@ Item {
                     focusPolicy: checked ? Qt.StrongFocus : Qt.NoFocus
                     Keys.onLeftPressed: root.switchTab(index + (mirrored ? 1 : -1))
                     Keys.onRightPressed: root.switchTab(index + (mirrored ? -1 : 1))
-                    readonly property color tint: checked ? Theme.accent : (Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
+                    readonly property color tint: checked ? Theme.accent : Theme.cardSubtext
                     implicitHeight: 48
                     FocusRing { shown: tabButton.visualFocus; radius: 8; anchors.margins: 2 }
                     contentItem: Item {

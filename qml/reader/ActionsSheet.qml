@@ -193,7 +193,7 @@ Drawer {
             FocusRing { shown: entryDelegate.activeFocus; radius: 4; gap: -2 }
             contentItem: RowLayout {
                 spacing: 16
-                ReaderIcon { name: entry.icon; color: Theme.text; Layout.alignment: Qt.AlignVCenter }
+                AppIcon { name: entry.icon; color: Theme.text; Layout.alignment: Qt.AlignVCenter }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2

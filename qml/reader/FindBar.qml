@@ -88,7 +88,7 @@ Rectangle {
             Accessible.name: qsTrId("findPrevious")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            contentItem: ReaderIcon { name: "up"; color: Theme.text; size: 20 }
+            contentItem: AppIcon { name: "up"; color: Theme.text; size: 20 }
             onClicked: bar.finder.previous()
         }
         ToolButton {
@@ -97,7 +97,7 @@ Rectangle {
             Accessible.name: qsTrId("findNext")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            contentItem: ReaderIcon { name: "down"; color: Theme.text; size: 20 }
+            contentItem: AppIcon { name: "down"; color: Theme.text; size: 20 }
             onClicked: bar.finder.next()
         }
         ToolButton {
@@ -105,7 +105,7 @@ Rectangle {
             Accessible.name: qsTrId("findClose")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            contentItem: ReaderIcon { name: "close"; color: Theme.text; size: 20 }
+            contentItem: AppIcon { name: "close"; color: Theme.text; size: 20 }
             onClicked: bar.closeBar()
         }
     }

@@ -30,7 +30,7 @@ Rectangle {
             Accessible.name: qsTrId("previousPage")
             focusPolicy: Qt.NoFocus
             // The arrows point the way the bar runs: mirrored under a right-to-left interface.
-            contentItem: ReaderIcon { name: bar.mirrored ? "chevronRight" : "chevronLeft"; color: "white" }
+            contentItem: AppIcon { name: bar.mirrored ? "chevronRight" : "chevronLeft"; color: "white" }
             onClicked: bar.reader.navigation.previousPage()
         }
         ToolButton {
@@ -39,7 +39,7 @@ Rectangle {
             opacity: enabled ? 1 : 0.35
             Accessible.name: qsTrId("nextPage")
             focusPolicy: Qt.NoFocus
-            contentItem: ReaderIcon { name: bar.mirrored ? "chevronLeft" : "chevronRight"; color: "white" }
+            contentItem: AppIcon { name: bar.mirrored ? "chevronLeft" : "chevronRight"; color: "white" }
             onClicked: bar.reader.navigation.nextPage()
         }
     }

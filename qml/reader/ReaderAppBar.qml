@@ -37,7 +37,7 @@ ToolBar {
             Accessible.name: qsTrId("readerBack")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            contentItem: ReaderIcon { name: "back"; color: Theme.appBarForeground }
+            contentItem: AppIcon { name: "back"; color: Theme.appBarForeground }
             FocusRing { shown: backButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
             onClicked: Router.pop()
         }
@@ -61,7 +61,7 @@ ToolBar {
             Accessible.name: qsTrId("moreActions")
             ToolTip.visible: hovered
             ToolTip.text: Accessible.name
-            contentItem: ReaderIcon { name: "more"; color: Theme.appBarForeground; filled: true }
+            contentItem: AppIcon { name: "more"; color: Theme.appBarForeground; filled: true }
             FocusRing { shown: moreButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
             onClicked: bar.moreClicked()
         }

@@ -324,10 +324,7 @@ Item {
         reader: screen.reader
     }
 
-    SnackBar {
-        id: snackBar
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
-    }
+    SnackBar { id: snackBar }
 
     Component.onCompleted: {
         shownIn = Window.window

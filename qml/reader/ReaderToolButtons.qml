@@ -17,7 +17,7 @@ Row {
         Accessible.name: qsTrId("findInBook")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name + " (Ctrl+F)"
-        contentItem: ReaderIcon { name: "search"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "search"; color: Theme.appBarForeground }
         FocusRing { shown: findButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
         onClicked: tools.bar.findClicked()
     }
@@ -27,7 +27,7 @@ Row {
         Accessible.name: qsTrId("contents")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name + " (F9)"
-        contentItem: ReaderIcon { name: "contents"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "contents"; color: Theme.appBarForeground }
         FocusRing { shown: contentsButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
         onClicked: tools.bar.contentsClicked()
     }
@@ -37,7 +37,7 @@ Row {
         Accessible.name: qsTrId("thumbnails")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
-        contentItem: ReaderIcon { name: "grid"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "grid"; color: Theme.appBarForeground }
         FocusRing { shown: thumbnailsButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
         onClicked: tools.bar.thumbnailsClicked()
     }
@@ -47,7 +47,7 @@ Row {
         Accessible.name: qsTrId("viewOptions")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
-        contentItem: ReaderIcon { name: "zoomView"; color: Theme.appBarForeground }
+        contentItem: AppIcon { name: "zoomView"; color: Theme.appBarForeground }
         FocusRing { shown: viewButton.visualFocus; radius: height / 2; border.color: Theme.appBarForeground }
         onClicked: tools.bar.viewClicked(viewButton)
     }

@@ -91,9 +91,9 @@ ColumnLayout {
                     background: Rectangle {
                         radius: 10
                         color: chipButton.selected ? Qt.rgba(0.04, 0.52, 0.06, root.dark ? 0.28 : 0.14)
-                                                   : (root.dark ? "#171A22" : "white")
+                                                   : Theme.surface
                         border.width: chipButton.visualFocus ? 2 : 1
-                        border.color: chipButton.selected ? Theme.accent : (root.dark ? "#2A2F3A" : "#E3E7F3")
+                        border.color: chipButton.selected ? Theme.accent : Theme.fieldBorder
                     }
                     FocusRing { shown: chipButton.visualFocus; radius: 12; gap: 1 }
                     contentItem: Label {
@@ -104,7 +104,7 @@ ColumnLayout {
                         font.weight: chipButton.selected ? Font.Bold : Font.Medium
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: root.dark ? "white" : "#0F172A"
+                        color: Theme.cardText
                     }
                 }
             }

@@ -113,30 +113,5 @@ Item {
         }
     }
 
-    // A short message at the bottom for 4 seconds.
-    Popup {
-        id: snack
-        objectName: "snackBar"
-        property alias text: snackText.text
-        function show(message) {
-            text = message
-            open()
-            snackTimer.restart()
-        }
-        parent: Overlay.overlay
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height - 24 : 0
-        padding: 14
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle { radius: 8; color: Theme.dark ? "#E5E7EB" : "#1F2937" }
-        contentItem: Label {
-            textFormat: Text.PlainText
-            id: snackText
-            objectName: "snackText"
-            color: Theme.dark ? "#111827" : "white"
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-        }
-        Timer { id: snackTimer; interval: 4000; onTriggered: snack.close() }
-    }
+    SnackBar { id: snack }
 }

@@ -19,8 +19,8 @@ Rectangle {
 
     implicitHeight: 48
     radius: 14
-    color: dark ? "#171A22" : "white"
-    border.color: dark ? "#2A2F3A" : "#E3E7F3"
+    color: Theme.surface
+    border.color: Theme.fieldBorder
     border.width: 1
 
     FocusRing { shown: field.activeFocus; radius: root.radius + 2 }
@@ -43,7 +43,7 @@ Rectangle {
         AppIcon {
             name: "search"
             size: 22
-            color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+            color: Theme.cardSubtext
         }
         Item { Layout.preferredWidth: 8 }
         TextField {
@@ -58,7 +58,7 @@ Rectangle {
             leftPadding: 0
             rightPadding: 0
             font.pixelSize: 14
-            color: root.dark ? "white" : "#0F172A"
+            color: Theme.cardText
             placeholderTextColor: root.dark ? Qt.rgba(1, 1, 1, 0.5) : "#8A94A6"
             inputMethodHints: Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeySearch
@@ -81,7 +81,7 @@ Rectangle {
             contentItem: AppIcon {
                 name: "close"
                 size: 18
-                color: root.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+                color: Theme.cardSubtext
             }
             onClicked: root.clearRequested()
         }

@@ -48,6 +48,7 @@ SettingCard {
                 required property string userName
                 required property bool hasPassword
                 required property bool isOwn
+                required property bool needsPassword
                 Layout.fillWidth: true
                 spacing: 8
                 RadioButton {
@@ -77,14 +78,22 @@ SettingCard {
                         // The address, and who signs in (never the password).
                         text: row.url + (row.userName.length > 0 ? " • " + row.userName : "")
                               + (row.hasPassword ? " • " + qsTrId("catalogueHasPassword") : "")
+                              + (row.needsPassword ? " • " + qsTrId("cataloguePasswordNeeded") : "")
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.bodyMediumSize - 2
-                        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+                        color: Theme.cardSubtext
                         elide: Text.ElideMiddle
                         horizontalAlignment: Text.AlignLeft
                         // Addresses read left to right in every language.
                         textFormat: Text.PlainText
                     }
+                }
+                ToolButton {
+                    objectName: "enterPassword" + row.index
+                    visible: row.needsPassword
+                    text: qsTrId("catalogueEnterPassword")
+                    Accessible.name: qsTrId("catalogueEnterPassword") + " " + row.name
+                    onClicked: passwordDialog.openFor(row.index, row.name)
                 }
                 ToolButton {
                     objectName: "removeCatalogue" + row.index
@@ -93,6 +102,67 @@ SettingCard {
                     Accessible.name: qsTrId("catalogueRemove") + " " + row.name
                     onClicked: OpdsCatalogues.remove(row.index)
                 }
+            }
+        }
+
+        // Without a secret store a password lasts for this run only: the user is told so.
+        Label {
+            objectName: "passwordsForSessionOnly"
+            Layout.fillWidth: true
+            visible: OpdsCatalogues.passwordsForSessionOnly
+            text: qsTrId("cataloguePasswordSessionOnly")
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodyMediumSize - 2
+            color: Theme.mutedText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    // The password of a listed catalogue, asked for again when it was kept for a past run only.
+    Dialog {
+        id: passwordDialog
+        objectName: "cataloguePasswordDialog"
+        property int row: -1
+        function openFor(catalogueRow, name) {
+            row = catalogueRow
+            title = qsTrId("catalogueEnterPassword") + ": " + name
+            open()
+        }
+        function trySave() {
+            if (OpdsCatalogues.setPassword(row, newPasswordField.text))
+                close()
+        }
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 420, 420)
+        modal: true
+        onOpened: newPasswordField.forceActiveFocus()
+        onClosed: newPasswordField.text = ""
+        TextField {
+            id: newPasswordField
+            objectName: "catalogueNewPasswordField"
+            width: parent ? parent.width : 0
+            placeholderText: qsTrId("cataloguePassword")
+            Accessible.name: placeholderText
+            echoMode: TextInput.Password
+            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+            onAccepted: passwordDialog.trySave()
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "cataloguePasswordConfirm"
+                text: qsTrId("cataloguePasswordConfirm")
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: passwordDialog.trySave()
+            }
+            Button {
+                text: qsTrId("cancel")
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
     }
@@ -172,7 +242,7 @@ SettingCard {
                 Layout.fillWidth: true
                 visible: addDialog.refusal.length > 0
                 text: addDialog.refusal.length > 0 ? qsTrId(addDialog.refusal) : ""
-                color: "#B91C1C"
+                color: Theme.errorText
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text

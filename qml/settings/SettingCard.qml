@@ -21,9 +21,9 @@ Item {
         anchors.fill: parent
         radius: 18
         borderWidth: 1
-        borderColor: Theme.dark ? "#424242" : "#E0E0E0"
-        startColor: Theme.dark ? "#171A22" : "white"
-        endColor: Theme.dark ? "#10131A" : "#F9FAFF"
+        borderColor: Theme.divider
+        startColor: Theme.surface
+        endColor: Theme.surfaceEnd
     }
     Item {
         id: inner

@@ -66,7 +66,7 @@ ComboBox {
     }
     popup.background: Rectangle {
         radius: 14
-        color: Theme.dark ? "#1F2330" : "white"
+        color: Theme.popupBackground
         border.width: 1
         border.color: Theme.divider
     }

@@ -54,7 +54,7 @@ ToolBar {
                 width: Math.max(16, badge.implicitWidth + 6)
                 height: 16
                 radius: 8
-                color: "#0A8510"
+                color: Theme.accent
                 Label {
                     id: badge
                     anchors.centerIn: parent

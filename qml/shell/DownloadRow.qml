@@ -22,8 +22,8 @@ Rectangle {
     objectName: "downloadRow_" + downloadState
     implicitHeight: column.implicitHeight + 20
     radius: 12
-    color: dark ? "#10131A" : "#F9FAFF"
-    border.color: downloadState === "failed" ? "#DC2626" : (dark ? "#2A2F3A" : "#E7E9F5")
+    color: Theme.surfaceEnd
+    border.color: downloadState === "failed" ? "#DC2626" : Theme.cardBorder
 
     readonly property string statusText: {
         switch (downloadState) {
@@ -58,7 +58,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.bold: true
-                    color: row.dark ? "white" : "#0F172A"
+                    color: Theme.cardText
                 }
                 Label {
                     objectName: "downloadStatus"
@@ -68,8 +68,8 @@ Rectangle {
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     font.pixelSize: 12
-                    color: row.downloadState === "failed" ? (row.dark ? "#FCA5A5" : "#B91C1C")
-                                                  : (row.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268")
+                    color: row.downloadState === "failed" ? Theme.errorText
+                                                  : Theme.cardSubtext
                 }
             }
             CardIconButton {

@@ -29,8 +29,8 @@ Popup {
 
     background: Rectangle {
         radius: 16
-        color: panel.dark ? "#171A22" : "white"
-        border.color: panel.dark ? "#2A2F3A" : "#E7E9F5"
+        color: Theme.surface
+        border.color: Theme.cardBorder
     }
 
     contentItem: ColumnLayout {
@@ -51,7 +51,7 @@ Popup {
                 text: qsTrId("downloadsPanelTitle")
                 font.bold: true
                 font.pixelSize: 16
-                color: panel.dark ? "white" : "#0F172A"
+                color: Theme.cardText
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -69,7 +69,7 @@ Popup {
             visible: list.count === 0
             text: qsTrId("downloadsEmpty")
             horizontalAlignment: Text.AlignHCenter
-            color: panel.dark ? Qt.rgba(1, 1, 1, 0.7) : "#495268"
+            color: Theme.cardSubtext
             topPadding: 12
             bottomPadding: 12
         }

@@ -24,7 +24,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             name: root.icon
             size: 42
-            color: Theme.dark ? "#B3FFFFFF" : "#8A000000"
+            color: Theme.emptyStateIcon
         }
         Item { implicitHeight: 10 }
         Label {
@@ -36,7 +36,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 16
             font.weight: Font.Bold
-            color: Theme.dark ? "white" : "#111827"
+            color: Theme.text
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -49,7 +49,7 @@ Item {
             text: root.subtitle
             font.family: Theme.fontFamily
             font.pixelSize: 13
-            color: Theme.dark ? "#B3FFFFFF" : "#6B7280"
+            color: Theme.mutedText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }

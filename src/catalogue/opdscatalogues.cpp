@@ -1,25 +1,50 @@
 #include "catalogue/opdscatalogues.h"
 
+#include "catalogue/secretstore.h"
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
 #include "platform/logging.h"
+#include "platform/sitecredentials.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 
-OpdsCatalogues::OpdsCatalogues(Box *settings, QObject *parent)
+OpdsCatalogues::OpdsCatalogues(Box *settings, SecretStore *secrets, QObject *parent)
     : QAbstractListModel(parent)
     , m_settings(settings)
+    , m_secrets(secrets)
 {
     load();
+}
+
+namespace {
+
+SecretStore *&sharedSecretStore()
+{
+    static KeychainSecretStore keychain(QStringLiteral("Qalmor Library"));
+    static SecretStore *store = &keychain;
+    return store;
+}
+
+} // namespace
+
+void OpdsCatalogues::setSharedSecretStore(SecretStore *store)
+{
+    sharedSecretStore() = store;
 }
 
 OpdsCatalogues *OpdsCatalogues::instance()
 {
     static OpdsCatalogues *catalogues = new OpdsCatalogues(BoxStore::instance().box(QStringLiteral("settings")),
-                                                           QCoreApplication::instance());
+                                                           sharedSecretStore(), QCoreApplication::instance());
     return catalogues;
+}
+
+QString OpdsCatalogues::secretKey(const QUrl &url)
+{
+    return QStringLiteral("opds-catalogue ") + url.toString(QUrl::FullyEncoded);
 }
 
 OpdsCatalogues *OpdsCatalogues::create(QQmlEngine *, QJSEngine *)
@@ -31,17 +56,103 @@ OpdsCatalogues *OpdsCatalogues::create(QQmlEngine *, QJSEngine *)
 
 void OpdsCatalogues::load()
 {
-    if (!m_settings)
-        return;
-    const QVariantList stored = m_settings->get(settingsKey).toList();
-    for (const QVariant &item : stored) {
-        const BoxMap map = BoxMap::fromVariant(item);
-        const QUrl url(map.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
-        if (!url.isValid() || url.host().isEmpty())
-            continue;   // a damaged entry is dropped, the others stay
-        m_added.append({map.value(QStringLiteral("name")).toString(), url,
-                        {map.value(QStringLiteral("user_name")).toString(), map.value(QStringLiteral("password")).toString()}});
+    QList<QUrl> moved;   // passwords an older version kept in the box
+    if (m_settings) {
+        const QVariantList stored = m_settings->get(settingsKey).toList();
+        for (const QVariant &item : stored) {
+            const BoxMap map = BoxMap::fromVariant(item);
+            const QUrl url(map.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+            if (!url.isValid() || url.host().isEmpty())
+                continue;   // a damaged entry is dropped, the others stay
+            const QString password = map.value(QStringLiteral("password")).toString();
+            m_added.append({map.value(QStringLiteral("name")).toString(), url,
+                            {map.value(QStringLiteral("user_name")).toString(), password},
+                            !password.isEmpty() || map.value(QStringLiteral("has_password")).toBool()});
+            if (!password.isEmpty())
+                moved.append(url);
+            publish(m_added.last());
+        }
     }
+    readPasswords(moved);
+}
+
+QCoro::Task<> OpdsCatalogues::readPasswords(QList<QUrl> moved)
+{
+    QPointer<OpdsCatalogues> self(this);
+    const QList<Catalogue> listed = m_added;
+    for (const Catalogue &c : listed) {
+        if (moved.contains(c.url)) {
+            const QString password = c.credentials.password;
+            SecretStore::Outcome kept = SecretStore::Outcome::Unavailable;
+            if (m_secrets)
+                kept = co_await m_secrets->write(secretKey(c.url), password);
+            if (!self)
+                co_return;
+            if (kept != SecretStore::Outcome::Done)
+                setSessionOnly();
+            continue;
+        }
+        if (!m_secrets || !c.passwordGiven)
+            continue;
+        const SecretStore::Read read = co_await m_secrets->read(secretKey(c.url));
+        if (!self)
+            co_return;
+        const int row = rowOf(c.url);
+        if (read.outcome != SecretStore::Outcome::Done || row < 1)
+            continue;
+        Catalogue &added = m_added[row - 1];
+        if (!added.credentials.password.isEmpty())
+            continue;   // typed in meanwhile
+        added.credentials.password = read.secret;
+        publish(added);
+        emit dataChanged(index(row), index(row));
+    }
+    // Out of the box once the store has it (or, without a store, for good: the box is a file).
+    if (!moved.isEmpty())
+        save();
+    m_passwordsReady = true;
+    emit passwordsReadyChanged();
+    if (!m_added.isEmpty())
+        emit dataChanged(index(1), index(rowCount() - 1), {NeedsPasswordRole});
+}
+
+QCoro::Task<> OpdsCatalogues::keepPassword(QUrl url, QString password)
+{
+    QPointer<OpdsCatalogues> self(this);
+    SecretStore::Outcome kept = SecretStore::Outcome::Unavailable;
+    if (m_secrets)
+        kept = co_await m_secrets->write(secretKey(url), password);
+    if (self && kept != SecretStore::Outcome::Done)
+        setSessionOnly();
+}
+
+QCoro::Task<> OpdsCatalogues::forgetPassword(QUrl url)
+{
+    if (m_secrets)
+        co_await m_secrets->remove(secretKey(url));
+}
+
+void OpdsCatalogues::publish(const Catalogue &catalogue)
+{
+    SiteCredentials::shared().set({catalogue.url, catalogue.credentials.userName, catalogue.credentials.password});
+}
+
+void OpdsCatalogues::setSessionOnly()
+{
+    if (m_sessionOnly)
+        return;
+    qCWarning(lcCatalogue) << "no secret store: a catalogue password is kept until the program closes";
+    m_sessionOnly = true;
+    emit passwordsForSessionOnlyChanged();
+}
+
+int OpdsCatalogues::rowOf(const QUrl &url) const
+{
+    for (qsizetype i = 0; i < m_added.size(); ++i) {
+        if (m_added.at(i).url == url)
+            return int(i) + 1;
+    }
+    return -1;
 }
 
 bool OpdsCatalogues::save()
@@ -54,7 +165,8 @@ bool OpdsCatalogues::save()
         map.insert(QStringLiteral("name"), c.name);
         map.insert(QStringLiteral("url"), c.url.toString(QUrl::FullyEncoded));
         map.insert(QStringLiteral("user_name"), c.credentials.userName);
-        map.insert(QStringLiteral("password"), c.credentials.password);
+        // Whether to look for a password in the secret store; never the password.
+        map.insert(QStringLiteral("has_password"), c.passwordGiven);
         list.append(map);
     }
     QString error;
@@ -81,6 +193,7 @@ QVariant OpdsCatalogues::data(const QModelIndex &index, int role) const
         case UserNameRole: return QString();
         case HasPasswordRole: return false;
         case IsOwnRole: return true;
+        case NeedsPasswordRole: return false;
         }
         return {};
     }
@@ -91,6 +204,8 @@ QVariant OpdsCatalogues::data(const QModelIndex &index, int role) const
     case UserNameRole: return c.credentials.userName;
     case HasPasswordRole: return !c.credentials.password.isEmpty();
     case IsOwnRole: return false;
+    case NeedsPasswordRole:
+        return m_passwordsReady && c.passwordGiven && c.credentials.password.isEmpty();
     }
     return {};
 }
@@ -98,7 +213,7 @@ QVariant OpdsCatalogues::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> OpdsCatalogues::roleNames() const
 {
     return {{NameRole, "name"}, {UrlRole, "url"}, {UserNameRole, "userName"}, {HasPasswordRole, "hasPassword"},
-            {IsOwnRole, "isOwn"}};
+            {IsOwnRole, "isOwn"}, {NeedsPasswordRole, "needsPassword"}};
 }
 
 void OpdsCatalogues::setCurrent(int row)
@@ -134,9 +249,12 @@ QString OpdsCatalogues::add(const QString &name, const QString &url, const QStri
     }
     const QString shownName = name.trimmed().isEmpty() ? address.host() : name.trimmed();
     beginInsertRows({}, rowCount(), rowCount());
-    m_added.append({shownName, address, credentials});
+    m_added.append({shownName, address, credentials, !credentials.password.isEmpty()});
     endInsertRows();
+    publish(m_added.last());
     save();
+    if (!credentials.password.isEmpty())
+        keepPassword(address, credentials.password);
     emit countChanged();
     return {};
 }
@@ -145,10 +263,14 @@ bool OpdsCatalogues::remove(int row)
 {
     if (row < 1 || row > m_added.size())
         return false;
+    const Catalogue gone = m_added.at(row - 1);
     beginRemoveRows({}, row, row);
     m_added.removeAt(row - 1);
     endRemoveRows();
     save();
+    SiteCredentials::shared().remove(gone.url);
+    if (!gone.credentials.isEmpty())
+        forgetPassword(gone.url);
     if (m_current == row) {
         m_current = 0;
         emit currentChanged();
@@ -157,5 +279,21 @@ bool OpdsCatalogues::remove(int row)
         emit currentChanged();
     }
     emit countChanged();
+    return true;
+}
+
+bool OpdsCatalogues::setPassword(int row, const QString &password)
+{
+    if (row < 1 || row > m_added.size() || password.isEmpty())
+        return false;
+    Catalogue &c = m_added[row - 1];
+    if (!OpdsClient::mayCarryCredentials(c.url))
+        return false;
+    c.credentials.password = password;
+    c.passwordGiven = true;
+    publish(c);
+    save();
+    emit dataChanged(index(row), index(row));
+    keepPassword(c.url, password);
     return true;
 }

@@ -3,8 +3,8 @@
 #include "catalogue/crud.h"
 #include "platform/httpexchange.h"
 #include "platform/logging.h"
+#include "platform/sitecredentials.h"
 
-#include <QHostAddress>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -43,6 +43,9 @@ QCoro::Task<Body> get(QUrl url, OpdsCredentials credentials, OpdsClient::Limits 
     if (credentials.isEmpty() && !url.userName().isEmpty())
         credentials = {url.userName(), url.password()};
     url.setUserInfo(QString());
+    // A feed may link to other servers: they never get the catalogue's password.
+    if (!credentials.site.isEmpty() && !BasicCredentials::sameOrigin(credentials.site, url))
+        credentials = {};
     HttpExchange::Headers headers{{"Accept", "application/atom+xml, application/xml;q=0.9, */*;q=0.5"}};
     if (!credentials.isEmpty()) {
         if (!OpdsClient::mayCarryCredentials(url)) {
@@ -108,13 +111,7 @@ namespace OpdsClient {
 
 bool mayCarryCredentials(const QUrl &url)
 {
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QString host = url.host().toLower();
-    if (host == u"localhost")
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return BasicCredentials::maySendTo(url);
 }
 
 Limits defaultLimits()

@@ -12,10 +12,12 @@
 #include <chrono>
 #include <memory>
 
-// The user name and password of a catalogue that asks for them (HTTP Basic).
+// The user name and password of a catalogue that asks for them (HTTP Basic). With a `site`
+// (the catalogue's address) they go only to addresses of the same scheme, host and port.
 struct OpdsCredentials {
     QString userName;
     QString password;
+    QUrl site;
     bool isEmpty() const { return userName.isEmpty() && password.isEmpty(); }
 };
 
@@ -29,7 +31,8 @@ struct OpdsFetch {
 // request: the same time-out and reply-size cap as Crud, read through HttpExchange, parsed on a
 // worker thread. Failures become StatusRequest values: an HTTP status other than 200 (401 too)
 // is serverfailure, a transport failure or a body that is not a feed is serverException.
-// Passwords are sent only over https or to this machine, and never logged.
+// Passwords are sent only over https or to this machine, only to their catalogue's own server,
+// and never logged.
 namespace OpdsClient {
 
 // Whether credentials may be sent to `url`: https, or a loopback host.

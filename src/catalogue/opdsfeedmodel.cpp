@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <QCoro/QCoroSignal>
+
 OpdsFeedModel::OpdsFeedModel(QObject *parent)
     : QAbstractListModel(parent)
     , m_list(OpdsCatalogues::instance())
@@ -36,7 +38,11 @@ QString OpdsFeedModel::catalogueName() const
 OpdsCredentials OpdsFeedModel::credentials() const
 {
     const auto c = m_list ? m_list->catalogue(m_catalogue) : std::nullopt;
-    return c ? c->credentials : OpdsCredentials{};
+    if (!c)
+        return {};
+    OpdsCredentials credentials = c->credentials;
+    credentials.site = c->url;
+    return credentials;
 }
 
 QUrl OpdsFeedModel::rootUrl() const
@@ -162,6 +168,12 @@ QCoro::Task<> OpdsFeedModel::fetch(Page page, QString searchText)
     const quint64 generation = m_generation;
     auto token = std::make_shared<CancelToken>();
     m_inFlight = token;
+    // The passwords of the catalogue list come from the secret store a moment after start.
+    if (m_list && !m_list->passwordsReady()) {
+        co_await qCoro(m_list.data(), &OpdsCatalogues::passwordsReadyChanged);
+        if (!self || generation != m_generation)
+            co_return;
+    }
     const OpdsCredentials login = credentials();
     OpdsFetch result;
     if (page == Page::Next) {
@@ -223,7 +235,8 @@ QVariantMap OpdsFeedModel::readArgs(int row) const
     const OpdsEntry &e = m_entries.at(row);
     return {{QStringLiteral("url"), e.acquisitionUrl.toString(QUrl::FullyEncoded)},
             {QStringLiteral("title"), e.title},
-            {QStringLiteral("id"), bookKey(rootUrl(), e)}};
+            {QStringLiteral("id"), bookKey(rootUrl(), e)},
+            {QStringLiteral("source"), rootUrl().toString(QUrl::FullyEncoded)}};
 }
 
 QVariantMap OpdsFeedModel::downloadArgs(int row) const
@@ -238,5 +251,6 @@ QVariantMap OpdsFeedModel::downloadArgs(int row) const
             {QStringLiteral("deathDate"), e.deathDate.isEmpty() ? QStringLiteral("0") : e.deathDate},
             {QStringLiteral("id"), bookKey(rootUrl(), e)},
             {QStringLiteral("title"), e.title},
-            {QStringLiteral("url"), e.acquisitionUrl.toString(QUrl::FullyEncoded)}};
+            {QStringLiteral("url"), e.acquisitionUrl.toString(QUrl::FullyEncoded)},
+            {QStringLiteral("source"), rootUrl().toString(QUrl::FullyEncoded)}};
 }

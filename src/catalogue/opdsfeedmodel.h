@@ -77,7 +77,8 @@ public:
     Q_INVOKABLE void retry() { loadMore(); }
     // A search through the catalogue's template; an empty text goes back to the feed.
     Q_INVOKABLE void search(const QString &text);
-    // Route arguments: "/opds" for a link row, "/pdf" for a PDF book; {} for anything else.
+    // Route arguments: "/opds" for a link row, "/pdf" for a PDF book; {} for anything else. A
+    // book's "source" is the catalogue's address, whose credentials may fetch it.
     Q_INVOKABLE QVariantMap feedArgs(int row) const;
     Q_INVOKABLE QVariantMap readArgs(int row) const;
     // The map DownloadManager.downloadAndSave takes: filed under the catalogue's name and the

@@ -385,8 +385,12 @@ QCoro::Task<> DownloadManager::runOnce(QString url)
         m_progress.insert(url, qBound(0.0, double(received) / double(total), 1.0));
         touched(url);
     };
+    // A book of a catalogue that asks for a password is fetched with it (from its own server only).
+    const BasicCredentials credentials = it->book.source.isEmpty()
+        ? BasicCredentials{}
+        : SiteCredentials::shared().forSite(QUrl(it->book.source));
     const FileDownloader::Result result =
-        co_await m_downloader.download(QUrl(url), path, token, onProgress, resume.get());
+        co_await m_downloader.download(QUrl(url), path, token, onProgress, resume.get(), credentials);
     if (!self)
         co_return;
     it = m_running.find(url);
@@ -638,6 +642,7 @@ void DownloadManager::persist(const Running &entry)
         {QStringLiteral("deathDate"), book.deathDate},
         {QStringLiteral("categoryId"), book.categoryId},
         {QStringLiteral("category2Id"), book.category2Id},
+        {QStringLiteral("source"), book.source},
         {QStringLiteral("path"), entry.path},
         {QStringLiteral("part"), entry.resume ? entry.resume->partPath : QString()},
         {QStringLiteral("validator"), entry.resume ? QString::fromLatin1(entry.resume->validator) : QString()},

@@ -104,7 +104,7 @@ BookDownload BookDownload::fromVariantMap(const QVariantMap &map)
     auto text = [&map](const char *key) { return map.value(QLatin1String(key)).toString(); };
     return BookDownload{text("author"), text("category"),   text("category2"),  text("deathDate"),
                         text("id"),     text("title"),      text("url"),        text("categoryId"),
-                        text("category2Id")};
+                        text("category2Id"), text("source")};
 }
 
 LibraryRecords::LibraryRecords(BoxStore &store, QObject *parent)

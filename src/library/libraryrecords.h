@@ -30,6 +30,9 @@ struct BookDownload {
     // (downloads from the search tab); "" otherwise.
     QString categoryId;
     QString category2Id;
+    // The catalogue the book was found in, when its credentials may fetch the book (an OPDS
+    // catalogue's address); "" for the program's own catalogue.
+    QString source;
 
     // Reads the keys above from a map; absent keys give "".
     static BookDownload fromVariantMap(const QVariantMap &map);

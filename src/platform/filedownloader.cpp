@@ -145,7 +145,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
 
 QCoro::Task<FileDownloader::Result> FileDownloader::download(
     QUrl url, QString targetPath, std::shared_ptr<CancelToken> cancelToken,
-    ProgressCallback onProgress, Resume *resume)
+    ProgressCallback onProgress, Resume *resume, BasicCredentials credentials)
 {
     configureAllocatorForStreaming();
     Result result;
@@ -199,7 +199,7 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
         for (int redirects = 0;; ++redirects) {
             QUrl next;
             result.outcome = co_await fetchOnce(current, part, cancelToken.get(), onProgress, result, next,
-                                                state, startOver);
+                                                state, startOver, credentials);
             if (result.outcome != Outcome::Completed || next.isEmpty())
                 break;
             next = current.resolved(next);
@@ -265,8 +265,10 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
 
 QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
     const QUrl &url, QFile &part, CancelToken *cancelToken, const ProgressCallback &onProgress,
-    Result &result, QUrl &redirectTarget, Resume &resume, bool &startOver)
+    Result &result, QUrl &redirectTarget, Resume &resume, bool &startOver,
+    const BasicCredentials &credentials)
 {
+    const QByteArray authorization = credentials.authorizationFor(url);
     const QString folder = QFileInfo(part.fileName()).absolutePath();
     qint64 nextSpaceCheck = result.bytesWritten + spaceCheckBytes;
     const QString origin = originOf(url);
@@ -274,6 +276,8 @@ QCoro::Task<FileDownloader::Outcome> FileDownloader::fetchOnce(
     for (bool firstTry = true;; firstTry = false) {
         qint64 offset = part.pos();  // bytes of the file already on disk
         HttpExchange::Headers headers{{"Accept", "*/*"}, {"User-Agent", "QalmorLibrary"}};
+        if (!authorization.isEmpty())
+            headers.append({"Authorization", authorization});
         if (offset > 0) {
             headers.append({"Range", "bytes=" + QByteArray::number(offset) + '-'});
             headers.append({"If-Range", resume.validator});

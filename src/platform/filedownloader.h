@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/canceltoken.h"
+#include "platform/sitecredentials.h"
 
 #include <QObject>
 #include <QString>
@@ -100,9 +101,11 @@ public:
                                  std::shared_ptr<CancelToken> cancelToken = {},
                                  ProgressCallback onProgress = {});
     // The same, resumable: `resume` (kept alive by the caller until the task ends) is read at
-    // the start and updated as the transfer goes; progress counts the whole file.
+    // the start and updated as the transfer goes; progress counts the whole file. `credentials`
+    // go with each request whose address is of their site (also after a redirect within it),
+    // never to another host.
     QCoro::Task<Result> download(QUrl url, QString targetPath, std::shared_ptr<CancelToken> cancelToken,
-                                 ProgressCallback onProgress, Resume *resume);
+                                 ProgressCallback onProgress, Resume *resume, BasicCredentials credentials = {});
 
     // What a body must begin with to be kept (for books: "%PDF-"); empty takes any body. A body
     // sent with a Content-Encoding other than identity is refused as well when this is set,
@@ -114,7 +117,8 @@ private:
     // appended to `part`; a redirect's target is put in `redirectTarget`.
     QCoro::Task<Outcome> fetchOnce(const QUrl &url, QFile &part, CancelToken *cancelToken,
                                    const ProgressCallback &onProgress, Result &result,
-                                   QUrl &redirectTarget, Resume &resume, bool &startOver);
+                                   QUrl &redirectTarget, Resume &resume, bool &startOver,
+                                   const BasicCredentials &credentials);
 
     static QString originOf(const QUrl &url);  // scheme, host and port
     QTcpSocket *takeIdleConnection(const QString &origin);

@@ -78,6 +78,7 @@ void PdfViewerFromUrlState::readRouteArgs(const QVariantMap &args)
     };
     m_url = asText(QStringLiteral("url"), QString());
     m_id = asText(QStringLiteral("id"), QString());
+    m_source = asText(QStringLiteral("source"), QString());
     setTitle(asText(QStringLiteral("title"), QStringLiteral("PDF")));
 }
 
@@ -115,9 +116,12 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
         self->setFetchProgress(double(received) / double(total));
         self->startPreview(transfer->partPath, received, total);
     };
+    // A book of a catalogue that asks for a password is fetched with it (from its own server only).
+    const BasicCredentials credentials =
+        m_source.isEmpty() ? BasicCredentials{} : SiteCredentials::shared().forSite(QUrl(m_source));
     // Streamed to disk: the book is never held in memory whole.
     const FileDownloader::Result result =
-        co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress, transfer.get());
+        co_await downloader().download(QUrl(m_url), copy->path(), token, onProgress, transfer.get(), credentials);
     // A broken transfer is not continued later: its partial file goes now.
     if (!result.ok() && !transfer->partPath.isEmpty())
         QFile::remove(transfer->partPath);

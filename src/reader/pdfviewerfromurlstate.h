@@ -54,6 +54,7 @@ private:
 
     QString m_url;
     QString m_id;
+    QString m_source;  // the catalogue the book was found in, whose credentials may fetch it
     std::shared_ptr<TemporaryCopy> m_copy;  // set once the whole book is on disk
     std::shared_ptr<CancelToken> m_fetch;
     bool m_previewTried = false;

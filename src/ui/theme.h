@@ -27,6 +27,25 @@ class Theme : public QObject {
     Q_PROPERTY(QColor mutedText READ mutedText NOTIFY changed)
     Q_PROPERTY(QColor divider READ divider NOTIFY changed)
     Q_PROPERTY(QColor splashBackground READ splashBackground NOTIFY changed)
+    // The colours of cards, panels, fields and messages, light and dark.
+    Q_PROPERTY(QColor strongText READ strongText NOTIFY changed)
+    Q_PROPERTY(QColor cardText READ cardText NOTIFY changed)
+    Q_PROPERTY(QColor cardSubtext READ cardSubtext NOTIFY changed)
+    Q_PROPERTY(QColor controlText READ controlText NOTIFY changed)
+    Q_PROPERTY(QColor controlTextSoft READ controlTextSoft NOTIFY changed)
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor surfaceEnd READ surfaceEnd NOTIFY changed)
+    Q_PROPERTY(QColor cardBorder READ cardBorder NOTIFY changed)
+    Q_PROPERTY(QColor fieldBorder READ fieldBorder NOTIFY changed)
+    Q_PROPERTY(QColor popupBackground READ popupBackground NOTIFY changed)
+    Q_PROPERTY(QColor snackBackground READ snackBackground NOTIFY changed)
+    Q_PROPERTY(QColor snackText READ snackText NOTIFY changed)
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QColor dangerSoft READ dangerSoft NOTIFY changed)
+    Q_PROPERTY(QColor dangerIcon READ dangerIcon NOTIFY changed)
+    Q_PROPERTY(QColor selectedSoft READ selectedSoft NOTIFY changed)
+    Q_PROPERTY(QColor starColor READ starColor NOTIFY changed)
+    Q_PROPERTY(QColor emptyStateIcon READ emptyStateIcon NOTIFY changed)
 
     Q_PROPERTY(qreal appBarTitleSize READ appBarTitleSize CONSTANT)
     Q_PROPERTY(qreal titleSize READ titleSize NOTIFY changed)
@@ -60,6 +79,24 @@ public:
     QColor mutedText() const;
     QColor divider() const;
     QColor splashBackground() const;
+    QColor strongText() const;  // black on light, white on dark: outlines and text that must stand out most
+    QColor cardText() const;  // titles on cards, panels and fields
+    QColor cardSubtext() const;  // second lines on cards, panels and fields
+    QColor controlText() const;  // small controls on cards (icon buttons, status rows)
+    QColor controlTextSoft() const;  // a control at rest (a star not chosen)
+    QColor surface() const;  // cards, panels, fields and chips
+    QColor surfaceEnd() const;  // where a card's gradient ends; rows inside a panel
+    QColor cardBorder() const;  // borders of cards and panels
+    QColor fieldBorder() const;  // borders of fields and chips
+    QColor popupBackground() const;  // drop-down lists
+    QColor snackBackground() const;  // the short message at the bottom
+    QColor snackText() const;
+    QColor errorText() const;  // a failure in words
+    QColor dangerSoft() const;  // behind a destructive button
+    QColor dangerIcon() const;  // a destructive button's icon
+    QColor selectedSoft() const;  // behind a chosen toggle
+    QColor starColor() const;  // a chosen star
+    QColor emptyStateIcon() const;  // the large icon of an empty or failed view
 
     static qreal appBarTitleSize() { return 23; }
     qreal titleSize() const { return getResponsiveFontSize(m_windowWidth, 14, 14, 18); }

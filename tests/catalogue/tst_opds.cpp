@@ -10,6 +10,8 @@
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
+#include "platform/sitecredentials.h"
+#include "reader/pdfviewerfromurlstate.h"
 
 #include "catalogueserver.h"
 #include "cataloguestore.h"
@@ -93,6 +95,7 @@ private slots:
     void brokenOrFailingFeedShowsTheServerError_data();
     void brokenOrFailingFeedShowsTheServerError();
     void sendsBasicCredentialsOnlyWhereSafe();
+    void booksOfAPasswordCatalogueAreFetchedWithItsCredentialsFromItsOwnServerOnly();
 
     void browsesReadsAndDownloadsFromTheReferenceServer();
 
@@ -251,14 +254,31 @@ void OpdsTest::catalogueListKeepsAddedCataloguesAndRefusesUnsafeOnes()
     }
     QVERIFY(m_catalogues->data(m_catalogues->index(1), OpdsCatalogues::HasPasswordRole).toBool());
 
-    // Kept in the settings box: a new list reads them back, credentials included.
+    // Kept in the settings box: a new list reads them back with their user names; the
+    // passwords never go to the box (without a secret store they last for this run only).
     m_catalogues->setCurrent(3);
     QVERIFY(m_catalogues->remove(2));
     QCOMPARE(m_catalogues->current(), 2);
+    QVERIFY(m_catalogues->passwordsForSessionOnly());
+    const QVariantList kept = BoxStore::instance().box(QStringLiteral("settings"))->get(OpdsCatalogues::settingsKey).toList();
+    QCOMPARE(kept.size(), 3);
+    for (const QVariant &entry : kept) {
+        const BoxMap map = BoxMap::fromVariant(entry);
+        QVERIFY(map.value(QStringLiteral("password")).isNull());
+        for (const QString &key : {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("user_name")})
+            QVERIFY(!map.value(key).toString().contains(u"secret"));
+    }
     OpdsCatalogues again(BoxStore::instance().box(QStringLiteral("settings")));
     QCOMPARE(again.rowCount(), 4);
     QCOMPARE(again.current(), 0);   // the own catalogue at every start
+    QCOMPARE(again.catalogue(1)->credentials.userName, QStringLiteral("reader"));
+    QVERIFY(again.catalogue(1)->credentials.password.isEmpty());
+    QVERIFY(again.data(again.index(1), OpdsCatalogues::NeedsPasswordRole).toBool());
+    QVERIFY(!again.data(again.index(3), OpdsCatalogues::NeedsPasswordRole).toBool());   // never had one
+    QVERIFY(again.setPassword(1, QStringLiteral("secret")));
     QCOMPARE(again.catalogue(1)->credentials.password, QStringLiteral("secret"));
+    QVERIFY(!again.data(again.index(1), OpdsCatalogues::NeedsPasswordRole).toBool());
+    QVERIFY(!again.setPassword(3, QStringLiteral("x")));   // plain http to another machine
     QCOMPARE(again.catalogue(2)->url.toString(), QStringLiteral("http://localhost:8080/opds"));
     QVERIFY(!again.catalogue(0));
 }
@@ -436,6 +456,100 @@ void OpdsTest::sendsBasicCredentialsOnlyWhereSafe()
     QCOMPARE(refused.status, StatusRequest::serverException);
     QTest::qWait(100);
     QVERIFY(!elsewhere.hasPendingConnections());
+}
+
+void OpdsTest::booksOfAPasswordCatalogueAreFetchedWithItsCredentialsFromItsOwnServerOnly()
+{
+    // A catalogue whose feed and files need the password, and another server its feed links to.
+    const QByteArray expected = "Basic " + QByteArray("reader:sésame").toBase64();
+    QTemporaryDir pdfDir;
+    QString error;
+    QVERIFY(PdfMaker::write(pdfDir.filePath(QStringLiteral("b.pdf")), {QStringLiteral("كتاب"), QStringLiteral("مؤلف"), QString(), 2, 0, 1}, &error));
+    QFile pdfFile(pdfDir.filePath(QStringLiteral("b.pdf")));
+    QVERIFY(pdfFile.open(QIODevice::ReadOnly));
+    const QByteArray pdf = pdfFile.readAll();
+    auto guarded = [expected, pdf](const RecordedRequest &request) {
+        if (request.header("Authorization") != expected)
+            return ScriptedReply::withStatus(401).header("WWW-Authenticate", "Basic realm=\"books\"");
+        return ScriptedReply::withStatus(200, pdf, "application/pdf");
+    };
+    TestHttpServer other;
+    other.setReply("GET", "/other.pdf", ScriptedReply::withStatus(200, pdf, "application/pdf"));
+    const QByteArray feed = R"(<?xml version="1.0" encoding="utf-8"?>
+<feed xmlns="http://www.w3.org/2005/Atom">
+  <id>urn:private</id><title>Private shelf</title><updated>2026-01-01T00:00:00Z</updated>
+  <entry><id>urn:kept</id><title>Kept</title><updated>2026-01-01T00:00:00Z</updated><author><name>A</name></author>
+    <link rel="http://opds-spec.org/acquisition" type="application/pdf" href="/files/kept.pdf"/></entry>
+  <entry><id>urn:elsewhere</id><title>Elsewhere</title><updated>2026-01-01T00:00:00Z</updated>
+    <link rel="http://opds-spec.org/acquisition" type="application/pdf" href=")" + other.url(QStringLiteral("/other.pdf")).toEncoded() + R"("/></entry>
+  <entry><id>urn:moved</id><title>Moved</title><updated>2026-01-01T00:00:00Z</updated>
+    <link rel="http://opds-spec.org/acquisition" type="application/pdf" href="/files/moved.pdf"/></entry>
+</feed>)";
+    m_http->setHandler("GET", "/opds", [expected, feed](const RecordedRequest &request) {
+        if (request.header("Authorization") != expected)
+            return ScriptedReply::withStatus(401);
+        return atom(feed);
+    });
+    m_http->setHandler("GET", "/files/kept.pdf", guarded);
+    m_http->setReply("GET", "/files/moved.pdf", ScriptedReply::redirect(other.url(QStringLiteral("/other.pdf")).toString()));
+
+    OpdsFeedModel model;
+    model.setCatalogueList(m_catalogues.get());
+    model.setCatalogue(addCatalogue(QStringLiteral("Private"), m_http->url(QStringLiteral("/opds")),
+                                    QStringLiteral("reader"), QStringLiteral("sésame")));
+    model.reload();
+    QVERIFY(waitUntilSettled(model));
+    QCOMPARE(titles(model), (QStringList{QStringLiteral("Kept"), QStringLiteral("Elsewhere"), QStringLiteral("Moved")}));
+
+    // Read online: the reader fetches the book with the catalogue's password.
+    QTemporaryDir readDir;
+    PdfViewerFromUrlState::setTemporaryFolder(readDir.path());
+    {
+        PdfViewerFromUrlState reader;
+        reader.setRouteArgs(model.readArgs(0));
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!reader.localPath().isEmpty() || !reader.error().isEmpty(), 10000);
+        QCOMPARE(reader.error(), QString());
+        QFile copy(reader.localPath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), pdf);
+    }
+    {
+        PdfViewerFromUrlState reader;
+        reader.setRouteArgs(model.readArgs(1));
+        reader.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!reader.localPath().isEmpty() || !reader.error().isEmpty(), 10000);
+        QVERIFY(!reader.localPath().isEmpty());
+    }
+
+    // Downloaded into the personal library: each with the password only where it belongs.
+    LibraryRecords records(BoxStore::instance());
+    DownloadManager manager(records, BoxStore::instance());
+    manager.setDocumentsFolder(m_dir->path());
+    for (int row = 0; row < 3; ++row) {
+        const QVariantMap args = model.downloadArgs(row);
+        QCoro::waitFor(manager.downloadAndSave(BookDownload::fromVariantMap(args)));
+        QVERIFY2(manager.isSaved(args.value("id").toString()), qPrintable(args.value("url").toString()));
+    }
+    int guardedFetches = 0;
+    for (const RecordedRequest &request : m_http->requests()) {
+        QCOMPARE(request.header("Authorization"), expected);
+        guardedFetches += request.path == u"/files/kept.pdf";
+    }
+    QCOMPARE(guardedFetches, 2);
+    QCOMPARE(other.requests().size(), 3);   // the read of "Elsewhere", its download, the download redirected
+    for (const RecordedRequest &request : other.requests())
+        QVERIFY2(request.header("Authorization").isEmpty(), request.target.constData());
+
+    // Without the catalogue (the program's own books) no credentials go anywhere.
+    QVERIFY(SiteCredentials::shared().forSite(QUrl()).isEmpty());
+    QVariantMap anonymous = model.readArgs(0);
+    anonymous.remove(QStringLiteral("source"));
+    PdfViewerFromUrlState reader;
+    reader.setRouteArgs(anonymous);
+    reader.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!reader.error().isEmpty(), 10000);
+    QVERIFY(m_http->requests().constLast().header("Authorization").isEmpty());
 }
 
 void OpdsTest::browsesReadsAndDownloadsFromTheReferenceServer()

@@ -53,6 +53,8 @@ int main(int argc, char *argv[])
     if (!arguments)
         return 2;
     QQuickStyle::setStyle("Material");
+    // Passwords typed here never reach the desktop's secret store.
+    OpdsCatalogues::setSharedSecretStore(nullptr);
 
     QTemporaryDir documents;
     TestHttpServer server;

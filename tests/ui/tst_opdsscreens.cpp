@@ -64,6 +64,8 @@ private slots:
     {
         QQuickStyle::setStyle("Material");
         QVERIFY(documents.isValid());
+        // Passwords typed here never reach the desktop's secret store.
+        OpdsCatalogues::setSharedSecretStore(nullptr);
         QString error;
         QVERIFY2(BoxStore::instance().initialise(documents.path() + "/boxes", &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
