@@ -119,20 +119,37 @@ Item {
             spacing: 8
 
             Item {
+                id: waitingAnimation
                 visible: screen.reader.waitingView === "animation"
                 width: 120
                 height: 120 * aspect
                 property real aspect: 1
+                // Plays only while it can be seen: a playing animation redraws the window even
+                // once the book is open and the waiting view hidden.
+                readonly property bool playing: visible && Window.window !== null
+                                                && Window.visibility !== Window.Hidden
+                                                && Window.visibility !== Window.Minimized
+                function follow() {
+                    if (loadingAnimation.status !== LottieAnimation.Ready)
+                        return
+                    if (playing)
+                        loadingAnimation.play()
+                    else
+                        loadingAnimation.pause()
+                }
+                onPlayingChanged: follow()
                 LottieAnimation {
                     id: loadingAnimation
+                    objectName: "readerLoadingAnimation"
                     source: AppImageAsset.loading
                     loops: LottieAnimation.Infinite
-                    autoPlay: true
+                    autoPlay: false
                     transformOrigin: Item.TopLeft
                     scale: width > 0 ? 120 / width : 1
                     onStatusChanged: {
                         if (status === LottieAnimation.Ready && width > 0)
                             parent.aspect = height / width
+                        waitingAnimation.follow()
                     }
                 }
             }
