@@ -124,32 +124,23 @@ Item {
                 width: 120
                 height: 120 * aspect
                 property real aspect: 1
-                // Plays only while it can be seen: a playing animation redraws the window even
-                // once the book is open and the waiting view hidden.
-                readonly property bool playing: visible && Window.window !== null
-                                                && Window.visibility !== Window.Hidden
-                                                && Window.visibility !== Window.Minimized
-                function follow() {
-                    if (loadingAnimation.status !== LottieAnimation.Ready)
-                        return
-                    if (playing)
-                        loadingAnimation.play()
-                    else
-                        loadingAnimation.pause()
-                }
-                onPlayingChanged: follow()
-                LottieAnimation {
-                    id: loadingAnimation
-                    objectName: "readerLoadingAnimation"
-                    source: AppImageAsset.loading
-                    loops: LottieAnimation.Infinite
-                    autoPlay: false
-                    transformOrigin: Item.TopLeft
-                    scale: width > 0 ? 120 / width : 1
-                    onStatusChanged: {
-                        if (status === LottieAnimation.Ready && width > 0)
-                            parent.aspect = height / width
-                        waitingAnimation.follow()
+                // Made only while it can be seen: a playing animation redraws the window even
+                // once it is hidden, and an open book hides it for good.
+                Loader {
+                    active: waitingAnimation.visible && waitingAnimation.Window.window !== null
+                            && waitingAnimation.Window.visibility !== Window.Hidden
+                            && waitingAnimation.Window.visibility !== Window.Minimized
+                    sourceComponent: LottieAnimation {
+                        objectName: "readerLoadingAnimation"
+                        source: AppImageAsset.loading
+                        loops: LottieAnimation.Infinite
+                        autoPlay: true
+                        transformOrigin: Item.TopLeft
+                        scale: width > 0 ? 120 / width : 1
+                        onStatusChanged: {
+                            if (status === LottieAnimation.Ready && width > 0)
+                                waitingAnimation.aspect = height / width
+                        }
                     }
                 }
             }
