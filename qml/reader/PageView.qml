@@ -68,18 +68,23 @@ ListView {
             onContentWidthChanged: view.alignStart(inner, 0)
             Component.onCompleted: view.alignStart(inner, 0)
 
-            Image {
+            PageImage {
+                id: pageImage
                 objectName: "pageImage_" + page.index
+                reader: view.reader
+                pageIndex: page.index
                 x: Math.max(0, (inner.contentWidth - width) / 2)
                 y: view.horizontal ? Math.max(0, (inner.contentHeight - height) / 2) : 0
                 width: view.pageWidth
                 height: page.imageHeight
-                asynchronous: true
-                cache: false
-                smooth: true
-                // The renderer keeps its own cache of drawn pages.
-                source: view.reader.pageSource(page.index, view.pageWidth, Screen.devicePixelRatio, view.reader.preferences.forceDark)
-                // Find marks, the selection and the links of this page.
+                dark: view.reader.preferences.forceDark
+                devicePixelRatio: Screen.devicePixelRatio
+                source: view.reader.pageSource(page.index, view.pageWidth, Screen.devicePixelRatio, dark)
+                viewSize: Qt.size(view.width, view.height)
+                // Read again whenever the view or the page moves, while the page is drawn in tiles.
+                seen: tileSlots > 0 && (view.contentX + view.contentY + inner.contentX + inner.contentY + page.x + page.y
+                                        + x + y + width + height) > -Infinity
+                      ? mapFromItem(view, 0, 0, view.width, view.height) : Qt.rect(0, 0, 0, 0)
                 PageMarks { anchors.fill: parent; reader: view.reader; pageIndex: page.index }
             }
         }

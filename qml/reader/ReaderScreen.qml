@@ -146,20 +146,28 @@ Item {
             spacing: 8
 
             Item {
+                id: waitingAnimation
                 visible: screen.reader.waitingView === "animation"
                 width: 120
                 height: 120 * aspect
                 property real aspect: 1
-                LottieAnimation {
-                    id: loadingAnimation
-                    source: AppImageAsset.loading
-                    loops: LottieAnimation.Infinite
-                    autoPlay: true
-                    transformOrigin: Item.TopLeft
-                    scale: width > 0 ? 120 / width : 1
-                    onStatusChanged: {
-                        if (status === LottieAnimation.Ready && width > 0)
-                            parent.aspect = height / width
+                // Made only while it can be seen: a playing animation redraws the window even
+                // once it is hidden, and an open book hides it for good.
+                Loader {
+                    active: waitingAnimation.visible && waitingAnimation.Window.window !== null
+                            && waitingAnimation.Window.visibility !== Window.Hidden
+                            && waitingAnimation.Window.visibility !== Window.Minimized
+                    sourceComponent: LottieAnimation {
+                        objectName: "readerLoadingAnimation"
+                        source: AppImageAsset.loading
+                        loops: LottieAnimation.Infinite
+                        autoPlay: true
+                        transformOrigin: Item.TopLeft
+                        scale: width > 0 ? 120 / width : 1
+                        onStatusChanged: {
+                            if (status === LottieAnimation.Ready && width > 0)
+                                waitingAnimation.aspect = height / width
+                        }
                     }
                 }
             }

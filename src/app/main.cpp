@@ -17,6 +17,7 @@
 #include "catalogue/categorynamelookup.h"
 #include "app/categorynameresolver.h"
 #include "platform/openfilechannel.h"
+#include "reader/pdfengineprocess.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/pdfviewerlocalstate.h"
 #include "reader/temporarycopy.h"
@@ -199,7 +200,11 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FirstFrameProbe::attach(window);
     // The downloader readies its allocator once the first screen is shown.
-    AfterFirstFrame::run(window, [] { DownloadManager::instance()->downloader().prepare(); });
+    AfterFirstFrame::run(window, [] {
+        DownloadManager::instance()->downloader().prepare();
+        // The first book opens without waiting for a PDF engine process to load.
+        PdfEngineProcess::keepSpareReady(true);
+    });
     // A click on an announcement brings the program's window forward.
     QObject::connect(&messaging, &MqttPushMessaging::notificationClicked, window, [window] {
         window->show();

@@ -23,6 +23,11 @@ extern char **environ;
 namespace {
 
 std::mutex limitsMutex;
+
+// An engine started ahead, for the next reader to take (its Qt and PDF library already loading).
+std::mutex spareMutex;
+bool keepSpare = false;
+std::optional<PdfEngineProcess::Spawned> spare;
 PdfEngineProcess::Limits &limits()
 {
     static PdfEngineProcess::Limits current;
@@ -86,23 +91,19 @@ PdfEngineProcess::~PdfEngineProcess()
     stop();
 }
 
-bool PdfEngineProcess::start(QString *error)
+// Spawns an engine under `limits`; an error text when it could not.
+std::optional<PdfEngineProcess::Spawned> PdfEngineProcess::spawn(const Limits &limits, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        m_failure = Failure::NotStarted;
-        return false;
-    };
-    stop();
     const QString program = executablePath();
-    if (program.isEmpty())
-        return fail(QStringLiteral("the PDF engine (%1) is not installed").arg(QLatin1String(engineName)));
-    m_limits = defaultLimits();
-
+    if (program.isEmpty()) {
+        *error = QStringLiteral("the PDF engine (%1) is not installed").arg(QLatin1String(engineName));
+        return std::nullopt;
+    }
     int sockets[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-        return fail(QStringLiteral("no socket for the PDF engine: %1").arg(qt_error_string(errno)));
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        *error = QStringLiteral("no socket for the PDF engine: %1").arg(qt_error_string(errno));
+        return std::nullopt;
+    }
     const int ours = above(sockets[0]);
     const int theirs = above(sockets[1]);
     const int imageFile = above(memfd_create("qalmor-page", MFD_CLOEXEC));
@@ -110,12 +111,13 @@ bool PdfEngineProcess::start(QString *error)
         for (int fd : {ours, theirs, imageFile})
             if (fd >= 0)
                 ::close(fd);
-        return fail(QStringLiteral("no memory file for the PDF engine: %1").arg(qt_error_string(errno)));
+        *error = QStringLiteral("no memory file for the PDF engine: %1").arg(qt_error_string(errno));
+        return std::nullopt;
     }
 
     const QByteArray path = QFile::encodeName(program);
-    const QByteArray memory = QByteArray::number(m_limits.memoryBytes);
-    const QByteArray cpu = QByteArray::number(m_limits.cpuSeconds);
+    const QByteArray memory = QByteArray::number(limits.memoryBytes);
+    const QByteArray cpu = QByteArray::number(limits.cpuSeconds);
     std::array<char *, 6> argv{const_cast<char *>(path.constData()), const_cast<char *>("--memory-bytes"),
                                const_cast<char *>(memory.constData()), const_cast<char *>("--cpu-seconds"),
                                const_cast<char *>(cpu.constData()), nullptr};
@@ -134,15 +136,6 @@ bool PdfEngineProcess::start(QString *error)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::lock_guard lock(m_mutex);
-    if (m_abandoned) {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        for (int fd : {ours, theirs, imageFile})
-            ::close(fd);
-        return fail(QStringLiteral("the reader is closing"));
-    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -151,12 +144,112 @@ bool PdfEngineProcess::start(QString *error)
     if (spawned != 0) {
         ::close(ours);
         ::close(imageFile);
-        return fail(QStringLiteral("the PDF engine could not be started: %1").arg(qt_error_string(spawned)));
+        *error = QStringLiteral("the PDF engine could not be started: %1").arg(qt_error_string(spawned));
+        return std::nullopt;
     }
-    m_pid = pid;
-    m_socket = ours;
-    m_imageFile = imageFile;
+    return Spawned{pid, ours, imageFile, limits};
+}
+
+void PdfEngineProcess::discard(const Spawned &engine)
+{
+    ::kill(engine.pid, SIGKILL);
+    int status = 0;
+    while (waitpid(engine.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(engine.socket);
+    ::close(engine.imageFile);
+}
+
+void PdfEngineProcess::keepSpareReady(bool keep)
+{
+    {
+        std::lock_guard lock(spareMutex);
+        keepSpare = keep;
+    }
+    if (keep)
+        prepareSpare();
+    else if (std::optional<Spawned> engine = takeSpare(std::nullopt))
+        discard(*engine);
+}
+
+void PdfEngineProcess::prepareSpare()
+{
+    std::lock_guard lock(spareMutex);
+    if (!keepSpare || spare)
+        return;
+    QString error;
+    spare = spawn(defaultLimits(), &error);
+    if (!spare)
+        qCWarning(lcReader) << "no spare PDF engine:" << error;
+}
+
+qint64 PdfEngineProcess::sparePid()
+{
+    std::lock_guard lock(spareMutex);
+    return spare ? spare->pid : 0;
+}
+
+// The spare engine when it still runs under these limits (any limits for nullopt); one that
+// died or runs under others is ended.
+std::optional<PdfEngineProcess::Spawned> PdfEngineProcess::takeSpare(std::optional<Limits> limits)
+{
+    std::optional<Spawned> engine;
+    {
+        std::lock_guard lock(spareMutex);
+        engine = std::exchange(spare, std::nullopt);
+    }
+    if (!engine)
+        return std::nullopt;
+    int status = 0;
+    const bool alive = waitpid(engine->pid, &status, WNOHANG) == 0;
+    const bool fits = !limits
+        || (limits->memoryBytes == engine->limits.memoryBytes && limits->cpuSeconds == engine->limits.cpuSeconds);
+    if (alive && fits)
+        return engine;
+    if (alive) {
+        discard(*engine);
+    } else {
+        ::close(engine->socket);
+        ::close(engine->imageFile);
+    }
+    return std::nullopt;
+}
+
+bool PdfEngineProcess::start(QString *error)
+{
+    stop();
+    m_limits = defaultLimits();
+    bool tookSpare = false;
+    std::optional<Spawned> engine = takeSpare(m_limits);
+    if (engine) {
+        tookSpare = true;
+        // The next book's engine starts now, from the program's main thread (an engine ends
+        // with the thread that started it), while this one opens the file.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &PdfEngineProcess::prepareSpare, Qt::QueuedConnection);
+    } else {
+        QString why;
+        engine = spawn(m_limits, &why);
+        if (!engine) {
+            if (error)
+                *error = why;
+            m_failure = Failure::NotStarted;
+            return false;
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_abandoned) {
+        discard(*engine);
+        if (error)
+            *error = QStringLiteral("the reader is closing");
+        m_failure = Failure::NotStarted;
+        return false;
+    }
+    m_pid = engine->pid;
+    m_socket = engine->socket;
+    m_imageFile = engine->imageFile;
     m_failure = Failure::None;
+    m_fromSpare = tookSpare;
     return true;
 }
 

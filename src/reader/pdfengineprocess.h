@@ -27,6 +27,23 @@ public:
 
     enum class Failure { None, NotStarted, Died, Stalled, Refused };
 
+    // An engine process as started, before a PdfEngineProcess takes it.
+    struct Spawned {
+        pid_t pid = 0;
+        int socket = -1;
+        int imageFile = -1;
+        Limits limits;
+    };
+
+    // Keeps one engine started ahead (from now on, and again each time one is taken), so that
+    // opening a book does not wait for an engine process to load. Call it from the main thread:
+    // an engine ends with the thread that started it. Off by default (tests start their own).
+    static void keepSpareReady(bool keep);
+    // Starts the spare engine if it is kept and none waits (main thread only).
+    static void prepareSpare();
+    // The spare engine's process id, 0 when none waits (tests and diagnostics).
+    static qint64 sparePid();
+
     PdfEngineProcess() = default;
     ~PdfEngineProcess();
     PdfEngineProcess(const PdfEngineProcess &) = delete;
@@ -39,6 +56,8 @@ public:
     // the time-out or a broken answer the engine is killed and nullopt returned; failure() tells which.
     std::optional<QByteArray> call(const QByteArray &request);
     Failure failure() const { return m_failure; }
+    // Whether the running engine was the spare started ahead (diagnostics, benchmarks).
+    bool fromSpare() const { return m_fromSpare; }
     // The pixels of the page the last render answer described, checked against that answer.
     QImage takeImage(int width, int height, int bytesPerLine, int format);
     // Kills and reaps the engine (it may be started again).
@@ -47,6 +66,9 @@ public:
     void abandon();
 
 private:
+    static std::optional<Spawned> spawn(const Limits &limits, QString *error);
+    static std::optional<Spawned> takeSpare(std::optional<Limits> limits);
+    static void discard(const Spawned &engine);
     void closeLocked();
 
     Limits m_limits;
@@ -56,4 +78,5 @@ private:
     int m_socket = -1;
     int m_imageFile = -1;
     Failure m_failure = Failure::None;
+    bool m_fromSpare = false;
 };

@@ -3,6 +3,7 @@
 #include "reader/bookfinder.h"
 #include "reader/firstpagepreview.h"
 #include "reader/pageimageprovider.h"
+#include "reader/pagetiles.h"
 #include "reader/pagerenderservice.h"
 #include "reader/pagetextsource.h"
 #include "reader/readerbookmarks.h"
@@ -275,8 +276,36 @@ QString ReaderCore::pageSource(int index, double logicalWidth, double devicePixe
     if (!m_pages || !documentOpen() || index < 0 || index >= m_navigation->pagesCount() || logicalWidth <= 0)
         return {};
     const int pixels = std::clamp(int(std::ceil(logicalWidth * std::max(devicePixelRatio, 1.0))), 1,
-                                  PageRenderService::maxPixelWidth);
-    return PageImageProvider::sourceFor(m_pages->id(), index, pixels, dark);
+                                  PageRenderService::maxZoomedPixelWidth);
+    return PageImageProvider::sourceFor(m_pages->id(), index, PageTiles::wholePageWidth(pixels), dark);
+}
+
+int ReaderCore::pageTileSlots(double logicalWidth, double devicePixelRatio, QSizeF viewSize) const
+{
+    const double ratio = std::max(devicePixelRatio, 1.0);
+    const int pixels = std::clamp(int(std::ceil(logicalWidth * ratio)), 1, PageRenderService::maxZoomedPixelWidth);
+    return PageTiles::slotCount(pixels, viewSize * ratio);
+}
+
+QVariantMap ReaderCore::pageTile(int index, double logicalWidth, double devicePixelRatio, bool dark, QSizeF viewSize,
+                                 QRectF seen, int slot) const
+{
+    if (!m_pages || !documentOpen() || index < 0 || index >= m_navigation->pagesCount() || logicalWidth <= 0)
+        return {{QStringLiteral("source"), QString()}};
+    const double ratio = std::max(devicePixelRatio, 1.0);
+    const int pixels = std::clamp(int(std::ceil(logicalWidth * ratio)), 1, PageRenderService::maxZoomedPixelWidth);
+    const int height = std::max(1, int(std::ceil(pixels * pageAspect(index))));
+    const QRectF seenPixels(seen.topLeft() * ratio, seen.size() * ratio);
+    const QRect tile = PageTiles::tile(slot, pixels, height, viewSize * ratio, seenPixels);
+    if (tile.isEmpty())
+        return {{QStringLiteral("source"), QString()}};
+    // Placed in logical pixels of the page as shown, so that it lies exactly over the whole page.
+    const double scale = logicalWidth / pixels;
+    return {{QStringLiteral("source"), PageImageProvider::sourceFor(m_pages->id(), index, pixels, dark, tile)},
+            {QStringLiteral("x"), tile.x() * scale},
+            {QStringLiteral("y"), tile.y() * scale},
+            {QStringLiteral("width"), tile.width() * scale},
+            {QStringLiteral("height"), tile.height() * scale}};
 }
 
 double ReaderCore::pageAspect(int index) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -117,9 +119,19 @@ public:
     Q_INVOKABLE void start();
 
     // Image source of a page shown `logicalWidth` wide on a screen of `devicePixelRatio`.
+    // Above PageTiles::wholePageMaxPixels the whole page stays at that width and its part in
+    // view comes from pageTile().
     Q_INVOKABLE QString pageSource(int index, double logicalWidth, double devicePixelRatio, bool dark) const;
     // The image of page 1 while the book arrives; "" when there is none.
     Q_INVOKABLE QString previewSource(double logicalWidth, double devicePixelRatio, bool dark) const;
+    // Tile slots a view of `viewSize` (logical) needs over a page shown `logicalWidth` wide: 0
+    // while the page is rendered whole.
+    Q_INVOKABLE int pageTileSlots(double logicalWidth, double devicePixelRatio, QSizeF viewSize) const;
+    // What tile slot `slot` shows of a page whose part `seen` (logical, in the page's
+    // coordinates) is in view: {source, x, y, width, height} in logical pixels of the page, or
+    // an empty source.
+    Q_INVOKABLE QVariantMap pageTile(int index, double logicalWidth, double devicePixelRatio, bool dark,
+                                     QSizeF viewSize, QRectF seen, int slot) const;
     // Height over width of a page (A4 until the document says otherwise).
     Q_INVOKABLE double pageAspect(int index) const;
     // Width of a page in points (1/72 inch), for the zoom shown as a percentage of real size.

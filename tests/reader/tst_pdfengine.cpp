@@ -220,6 +220,37 @@ private slots:
         QCOMPARE(service->enginePid(), 0);
     }
 
+    // The spare engine started ahead is the one the next reader opens its book in, and another
+    // is started for the reader after; a spare that died is replaced by a fresh engine.
+    void aSpareEngineIsTakenAndReplaced()
+    {
+        PdfEngineProcess::keepSpareReady(true);
+        const auto off = qScopeGuard([] { PdfEngineProcess::keepSpareReady(false); });
+        const qint64 spare = PdfEngineProcess::sparePid();
+        QVERIFY(processExists(spare));
+        auto first = openedService(tenPages);
+        QVERIFY(first);
+        QCOMPARE(first->enginePid(), spare);
+        QTRY_VERIFY(PdfEngineProcess::sparePid() > 0 && PdfEngineProcess::sparePid() != spare);
+
+        const qint64 next = PdfEngineProcess::sparePid();
+        QCOMPARE(::kill(pid_t(next), SIGKILL), 0);
+        auto second = openedService(tenPages);
+        QVERIFY(second);
+        QVERIFY(second->enginePid() != next);
+        Answer<QImage> page;
+        second->request({2, 300, false}, page.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(page.arrived(), 60000);
+        QVERIFY(TestPdf::near(page.get().pixelColor(150, 212), TestPdf::pageColour(2)));
+
+        // Turned off, the waiting spare is ended.
+        QTRY_VERIFY(PdfEngineProcess::sparePid() > 0);
+        const qint64 last = PdfEngineProcess::sparePid();
+        PdfEngineProcess::keepSpareReady(false);
+        QCOMPARE(PdfEngineProcess::sparePid(), 0);
+        QVERIFY(!processExists(last));
+    }
+
     void enginesAreBounded()
     {
         std::vector<std::shared_ptr<PageRenderService>> services;

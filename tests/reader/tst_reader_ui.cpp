@@ -415,6 +415,93 @@ private slots:
         LocaleProvider::instance()->setLocale("en");
     }
 
+    // A zoom keeps the page's picture, scaled, in every frame until the new one is ready, and
+    // holds one picture once it is. Zoomed past the width rendered whole, the page stays at
+    // that width and the part in view comes in tiles at full sharpness, also after a scroll.
+    void zoomKeepsThePictureAndTilesThePartInView()
+    {
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(pageReady(screen, 0));
+        QQuickItem *view = screen.find("pageView");
+        QQuickItem *page = screen.find("pageImage_0");
+        auto images = [&](bool tiles) {
+            QList<QQuickItem *> found;
+            for (QQuickItem *child : page->childItems()) {
+                if (child->inherits("QQuickImage") && (child->objectName() == QLatin1String("pageTile")) == tiles)
+                    found << child;
+            }
+            return found;
+        };
+        auto picturesShown = [&] {
+            int shown = 0;
+            for (QQuickItem *image : images(false))
+                shown += image->isVisible() && image->property("status").toInt() == 1 ? 1 : 0;
+            return shown;
+        };
+        auto withSource = [&] {
+            int loaded = 0;
+            for (QQuickItem *image : images(false))
+                loaded += image->property("source").toString().isEmpty() ? 0 : 1;
+            return loaded;
+        };
+
+        int frames = 0, framesWithoutPicture = 0;
+        const auto counting = connect(screen.window.get(), &QQuickWindow::afterAnimating, this, [&] {
+            ++frames;
+            if (picturesShown() == 0)
+                ++framesWithoutPicture;
+        });
+        const QString before = page->property("source").toString();
+        screen.reader()->navigation()->zoomIn();
+        QVERIFY(page->property("source").toString() != before);
+        QCOMPARE(page->property("status").toInt(), 2); // loading the new width
+        QCOMPARE(picturesShown(), 1);                  // the old one, scaled
+        QTRY_COMPARE(page->property("status").toInt(), 1);
+        QTRY_COMPARE(withSource(), 1);
+        disconnect(counting);
+        QVERIFY(frames > 0);
+        QCOMPARE(framesWithoutPicture, 0);
+        QVERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(0)));
+        QVERIFY(images(true).isEmpty() || !images(true).constFirst()->isVisible());
+
+        // 800 px × 1.25^5 = 2441 px: past the 2048 rendered whole.
+        for (int i = 0; i < 4; ++i)
+            screen.reader()->navigation()->zoomIn();
+        const int pixels = qCeil(page->width() * screen.window->effectiveDevicePixelRatio());
+        QVERIFY(pixels > 2048);
+        QTRY_VERIFY(page->property("source").toString().contains("/2048/"));
+        auto tilesCoverTheView = [&] {
+            QList<QRectF> tiles;
+            for (QQuickItem *tile : images(true)) {
+                if (!tile->isVisible())
+                    continue;
+                const QString source = tile->property("source").toString();
+                if (!source.contains(QStringLiteral("/%1/0/").arg(pixels)) || tile->property("status").toInt() != 1)
+                    return false;
+                const QRectF rect(tile->x(), tile->y(), tile->width(), tile->height());
+                const QRectF seen = page->mapRectFromItem(view, QRectF(0, 0, view->width(), view->height()));
+                if (!rect.intersects(seen))
+                    return false; // a tile out of view costs memory for nothing
+                tiles << rect;
+            }
+            const QRectF shown = page->mapRectFromItem(view, QRectF(0, 0, view->width(), view->height()))
+                                     .intersected(QRectF(0, 0, page->width(), page->height()));
+            for (double x = shown.left() + 1; x < shown.right(); x += 37) {
+                for (double y = shown.top() + 1; y < shown.bottom(); y += 37) {
+                    if (std::none_of(tiles.begin(), tiles.end(), [&](const QRectF &t) { return t.contains(x, y); }))
+                        return false;
+                }
+            }
+            return !tiles.isEmpty();
+        };
+        QTRY_VERIFY(tilesCoverTheView());
+        view->setProperty("contentY", view->property("contentY").toReal() + 900);
+        view->setProperty("contentX", view->property("contentX").toReal() + 700);
+        QTRY_VERIFY(tilesCoverTheView());
+        QVERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(0)));
+        QCOMPARE(picturesShown(), 1);
+    }
+
     // Sideways pages: Page Down reads down the page first, then turns it; with the page wider
     // than the view the arrow pans across it before it turns the page it points to.
     void horizontalPagesScrollThenTurn()

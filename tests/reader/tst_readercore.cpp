@@ -13,6 +13,7 @@
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/pdfviewerlocalstate.h"
 #include "reader/pagescroll.h"
+#include "reader/pagetiles.h"
 #include "reader/readerfileactions.h"
 #include "reader/readerlinks.h"
 #include "reader/readerkeys.h"
@@ -89,6 +90,51 @@ class ReaderCoreTest : public QObject {
     }
 
 private slots:
+    // Tiles of a zoomed page: none up to the width rendered whole; above it the slots' tiles
+    // lie on the page's grid, touch the part in view, cover it, never repeat, and a scroll by
+    // one tile changes the tiles of one column of slots only.
+    void pageTilesCoverThePartInView()
+    {
+        const QSizeF view(1600, 1000);
+        QCOMPARE(PageTiles::slotCount(2048, view), 0);
+        QVERIFY(PageTiles::tile(0, 2048, 2896, view, QRectF(0, 0, 1600, 1000)).isEmpty());
+        const int width = 8000, height = 11314;
+        const int slotTotal = PageTiles::slotCount(width, view);
+        QCOMPARE(slotTotal, 3 * 2);
+        auto tiles = [&](const QRectF &seen) {
+            QList<QRect> found(slotTotal);
+            for (int slot = 0; slot < slotTotal; ++slot)
+                found[slot] = PageTiles::tile(slot, width, height, view, seen);
+            return found;
+        };
+        for (const QRectF &seen : {QRectF(3200, 4000, 1600, 1000), QRectF(3300, 4100, 1600, 1000),
+                                   QRectF(7000, 10800, 1600, 1000), QRectF(-300, -200, 1600, 1000)}) {
+            const QList<QRect> shown = tiles(seen);
+            const QRectF visible = seen.intersected(QRectF(0, 0, width, height));
+            QSet<QPair<int, int>> seenTiles;
+            for (const QRect &tile : shown) {
+                if (tile.isEmpty())
+                    continue;
+                QCOMPARE(tile.x() % PageTiles::tilePixels, 0);
+                QCOMPARE(tile.y() % PageTiles::tilePixels, 0);
+                QVERIFY(QRectF(tile).intersects(visible));
+                QVERIFY(!seenTiles.contains({tile.x(), tile.y()}));
+                seenTiles.insert({tile.x(), tile.y()});
+            }
+            for (double x = visible.left() + 0.5; x < visible.right(); x += 97) {
+                for (double y = visible.top() + 0.5; y < visible.bottom(); y += 97)
+                    QVERIFY(std::any_of(shown.begin(), shown.end(), [&](const QRect &t) { return QRectF(t).contains(x, y); }));
+            }
+        }
+        // One tile to the right: the slotTotal of one column get new tiles, the others keep theirs.
+        const QList<QRect> before = tiles(QRectF(3000, 4000, 1600, 1000));
+        const QList<QRect> after = tiles(QRectF(3000 + PageTiles::tilePixels, 4000, 1600, 1000));
+        int changed = 0;
+        for (int slot = 0; slot < slotTotal; ++slot)
+            changed += before[slot] != after[slot] ? 1 : 0;
+        QCOMPARE(changed, 2); // one column of two rows
+    }
+
     void initTestCase()
     {
         QVERIFY(dir.isValid());

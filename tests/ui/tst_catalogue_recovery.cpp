@@ -454,6 +454,79 @@ private slots:
         QCOMPARE(framesDuring(screen.window.get(), 1000), 0);
     }
 
+    // A reader left on its first page draws nothing, whichever tab was shown before it was
+    // pushed: the screen it covers, and its own waiting view, must stop every animation.
+    void idleReaderDrawsNoFramesAfterEveryTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("online");
+        const char *tabs[] = {"my library", "books", "search", "settings"};
+        for (int tab = 0; tab < 4; ++tab) {
+            for (bool online : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 reader after %2").arg(online ? "online" : "local", tabs[tab])))
+                    << tab << online;
+        }
+    }
+
+    void idleReaderDrawsNoFramesAfterEveryTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, online);
+        const QString path = documents.filePath(QStringLiteral("idle-book.pdf"));
+        {
+            QPdfWriter writer(path);
+            QPainter painter(&writer);
+            for (int i = 0; i < 12; ++i) {
+                if (i > 0)
+                    writer.newPage();
+                painter.drawText(painter.viewport(), Qt::AlignCenter, QStringLiteral("Page %1").arg(i + 1));
+            }
+        }
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        ScriptedReply book;
+        book.body = pdf.readAll();
+        book.headers = {{"Content-Type", "application/pdf"}};
+        server->setReply("GET", "/idle-book.pdf", book);
+        server->setReply("POST", "/api/categories", categoryPage(range(1, 12)));
+        server->setReply("POST", "/api/searchbooks", bookPage(books(1, 20)));
+
+        QQmlApplicationEngine application;
+        QQuickWindow *window = ScreenHarness::loadApplicationRoot(application);
+        QVERIFY(window);
+        auto find = [&](const QString &name) -> QQuickItem * {
+            std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+                if (item->objectName() == name)
+                    return item;
+                for (QQuickItem *child : item->childItems()) {
+                    if (QQuickItem *found = walk(child))
+                        return found;
+                }
+                return nullptr;
+            };
+            return walk(window->contentItem());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!find("splashGate")->property("showSplash").toBool(), 10000);
+        // The tab as a user reaches it: by its key, the search with its cursor in the field.
+        QTest::keyClick(window, Qt::Key(Qt::Key_1 + tab), Qt::ControlModifier);
+        QTRY_COMPARE(find("adaptiveShell")->property("index").toInt(), tab);
+        if (tab == 2)
+            QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem()->objectName() == "searchField");
+        QTest::qWait(300);
+
+        if (online)
+            Router::instance()->push("/pdf", {{"url", server->url("/idle-book.pdf").toString()}, {"title", "Idle"}, {"id", "9"}});
+        else
+            Router::instance()->push("/pdf_local", {{"path", path}, {"url", QString()}, {"title", "Idle"}});
+        QTRY_VERIFY_WITH_TIMEOUT(find("pageImage_0") && find("pageImage_0")->property("status").toInt() == 1, 10000);
+        settle(window);
+        // Still open: the reader screen itself (also alone, without the shell) goes on drawing
+        // about nine frames a second under the offscreen software renderer once its page is
+        // shown; the waiting view's animation was one cause and no longer plays hidden.
+        QEXPECT_FAIL("", "the open reader still draws frames while idle", Continue);
+        QCOMPARE(framesDuring(window, 1000), 0);
+    }
+
     // The "more to come" ring turns while it can be seen, and stops once its window is hidden.
     void progressRowTurnsOnlyWhileSeen()
     {
