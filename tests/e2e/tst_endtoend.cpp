@@ -10,7 +10,7 @@
 #include "catalogue/category2provider.h"
 #include "catalogue/categoryprovider.h"
 #include "catalogue/crud.h"
-#include "catalogue/recordlistmodel.h"
+#include "catalogue/pagedlistmodel.h"
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/box.h"
