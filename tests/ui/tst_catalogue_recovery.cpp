@@ -519,12 +519,13 @@ private slots:
         else
             Router::instance()->push("/pdf_local", {{"path", path}, {"url", QString()}, {"title", "Idle"}});
         QTRY_VERIFY_WITH_TIMEOUT(find("pageImage_0") && find("pageImage_0")->property("status").toInt() == 1, 10000);
-        settle(window);
-        // Still open: the reader screen itself (also alone, without the shell) goes on drawing
-        // about nine frames a second under the offscreen software renderer once its page is
-        // shown; the waiting view's animation was one cause and no longer plays hidden.
-        QEXPECT_FAIL("", "the open reader still draws frames while idle", Continue);
-        QCOMPARE(framesDuring(window, 1000), 0);
+        // The pages rendered ahead arrive for a while after page 1 is shown: wait until a whole
+        // second passes without a frame, then nothing may draw for the next two.
+        QElapsedTimer clock;
+        clock.start();
+        while (framesDuring(window, 1000) != 0)
+            QVERIFY2(clock.elapsed() < 15000, "the reader never stopped drawing");
+        QCOMPARE(framesDuring(window, 2000), 0);
     }
 
     // The "more to come" ring turns while it can be seen, and stops once its window is hidden.
