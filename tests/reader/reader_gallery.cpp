@@ -278,8 +278,10 @@ int main(int argc, char *argv[])
         } else if (extra == QLatin1String("find")) {
             key(window, Qt::Key_F, Qt::ControlModifier);
             wait(300);
+            // Typed without its hamza, found as "إليها". Not a word with a lam-alef: the PDF writer
+            // of this Qt gives that ligature no text in the file, so no reader can find it there.
             const QString query = QString::fromLatin1(shot.book) == QLatin1String("en") ? QStringLiteral("reader")
-                                                                                        : QStringLiteral("الادب");
+                                                                                        : QStringLiteral("اليها");
             for (const QChar c : query) {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
                 QGuiApplication::sendEvent(window, &press);
