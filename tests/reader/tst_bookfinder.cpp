@@ -197,6 +197,7 @@ private slots:
 
         selection.selectPage(2);
         QTRY_COMPARE(selection.selectedText().trimmed(), u"الكتاب السلام"_qs);
+        QTRY_VERIFY(!selection.marks(2).isEmpty()); // the Arabic page shows what is selected
         QVERIFY(selection.copy());
         QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), u"الكتاب السلام"_qs);
 
