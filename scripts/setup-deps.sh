@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git curl ca-certificates ccache
+  build-essential cmake ninja-build pkg-config git curl ca-certificates ccache lld
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-translations-l10n
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
