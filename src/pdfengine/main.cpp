@@ -6,6 +6,7 @@
 //   qalmor-pdf-engine --memory-bytes N --cpu-seconds S
 #include "pdfengine/pagelinkreader.h"
 #include "pdfengine/growingfile.h"
+#include "pdfengine/localpdffile.h"
 #include "pdfengine/pdfengineprotocol.h"
 
 #include <QCoreApplication>
@@ -94,7 +95,8 @@ private:
         m_open = false;
         m_document.close();
         m_growing.reset();
-        const QPdfDocument::Error error = m_document.load(path);
+        m_file.reset();
+        const QPdfDocument::Error error = LocalPdfFile::load(m_document, path, m_file);
         if (error != QPdfDocument::Error::None)
             return failed(describe(error));
         if (m_document.pageCount() <= 0)
@@ -113,6 +115,7 @@ private:
         m_open = false;
         m_document.close();
         m_growing.reset();
+        m_file.reset();
         if (in.status() != QDataStream::Ok)
             return failed(QStringLiteral("unknown request"));
         QString error;
@@ -293,6 +296,7 @@ private:
     static constexpr std::chrono::seconds growingPatience{15};
 
     std::unique_ptr<GrowingFile> m_growing; // the file being downloaded; outlives m_document's use of it
+    std::unique_ptr<LocalPdfFile> m_file;   // the file on disk, when read through it; the same
     QPdfDocument m_document;
     bool m_open = false;
     std::optional<QByteArray> m_outline;
