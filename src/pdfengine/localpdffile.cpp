@@ -1,6 +1,8 @@
 #include "pdfengine/localpdffile.h"
 
-#include "pdfengine/growingfile.h"
+#include "pdfengine/linearisation.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -10,11 +12,8 @@ namespace {
 // cross-references when it opens one, and the rest when a later page is asked for.
 bool isLinearisedAsWritten(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<GrowingFile::Linearisation> linearisation = GrowingFile::parseLinearisation(file.read(1024));
-    return linearisation && linearisation->length == file.size();
+    const std::optional<Linearisation::Header> linearisation = Linearisation::read(path);
+    return linearisation && linearisation->length == QFileInfo(path).size();
 }
 
 } // namespace
