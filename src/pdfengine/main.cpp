@@ -10,6 +10,7 @@
 #include "pdfengine/pdfengineprotocol.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
@@ -137,13 +138,21 @@ private:
         return (Writer(Status::Ok) << qint32(m_document.pageCount()) << firstPage).bytes();
     }
 
+    // Up to `count` sizes from page `from`, but no new page begun after a time limit (at least one
+    // page): QtPdf checks every object a page refers to the first time it is asked about the page,
+    // which in a long, cross-linked book takes longer than the size itself (2 million
+    // instructions a page in a 2,400-page reference), and a page to be shown waits behind this.
     QByteArray pageSizes(QDataStream &in)
     {
         qint32 from = 0, count = 0;
         in >> from >> count;
+        const QDeadlineTimer deadline(pageSizesMilliseconds);
         QList<QSizeF> sizes;
-        for (qint32 i = from; count > 0 && i < from + count && hasPage(i); ++i)
+        for (qint32 i = from; count > 0 && i < from + count && hasPage(i); ++i) {
+            if (!sizes.isEmpty() && deadline.hasExpired())
+                break;
             sizes.append(m_document.pagePointSize(i));
+        }
         return (Writer(Status::Ok) << sizes).bytes();
     }
 
@@ -288,6 +297,9 @@ private:
             return failed(QStringLiteral("the page's links are too long"));
         return out.bytes();
     }
+
+    // How long one page-size request may go on beginning pages.
+    static constexpr int pageSizesMilliseconds = 25;
 
     // More links than this on one page are a broken or hostile file; the first ones still work.
     static constexpr int maxLinksPerPage = 10000;
