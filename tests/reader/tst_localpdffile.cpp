@@ -134,6 +134,11 @@ private slots:
         const QString lengthened = write("linearised-lengthened.pdf", readAll(linearised) + "% a line appended\n");
         QTest::newRow("linearised, then lengthened") << lengthened << 6 << true;
 
+        // Encrypted with an owner password only: anyone may open it (its permissions aside).
+        const QString ownerOnly = dir.filePath("owner-password.pdf");
+        QVERIFY(runQpdf({"--encrypt", "", "owner", "256", "--", written, ownerOnly}));
+        QTest::newRow("encrypted, no user password") << ownerOnly << 6 << true;
+
         const QByteArray handmade = HandmadePdf::fromObjects(threePageObjects());
         QTest::newRow("hand-written, three page sizes") << write("handmade.pdf", handmade) << 3 << true;
         QTest::newRow("an update appended") << write("updated.pdf", withAppendedUpdate(handmade)) << 3 << true;
@@ -193,7 +198,7 @@ private slots:
     }
 
     // Files QtPdf reads only in part or not at all: the same outcome, page count and error.
-    void damagedFilesEndAsWithQtPdfsOwnLoad_data()
+    void damagedOrProtectedFilesEndAsWithQtPdfsOwnLoad_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("wrong cross-reference offset")
@@ -202,9 +207,14 @@ private slots:
         QTest::newRow("empty") << write("empty.pdf", {});
         QTest::newRow("cut in the middle") << write("cut.pdf", HandmadePdf::fromObjects(threePageObjects()).left(300));
         QTest::newRow("missing") << dir.filePath("nothing-here.pdf");
+        const QString written = dir.filePath("to-protect.pdf");
+        QVERIFY(TestPdf::writeMarkedPdf(written, 2));
+        const QString protectedFile = dir.filePath("user-password.pdf");
+        QVERIFY(runQpdf({"--encrypt", "secret", "owner", "256", "--", written, protectedFile}));
+        QTest::newRow("protected by a password") << protectedFile;
     }
 
-    void damagedFilesEndAsWithQtPdfsOwnLoad()
+    void damagedOrProtectedFilesEndAsWithQtPdfsOwnLoad()
     {
         QFETCH(QString, path);
         QPdfDocument plain;
