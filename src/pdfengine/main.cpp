@@ -308,7 +308,7 @@ private:
     static constexpr std::chrono::seconds growingPatience{15};
 
     std::unique_ptr<GrowingFile> m_growing; // the file being downloaded; outlives m_document's use of it
-    std::unique_ptr<LocalPdfFile> m_file;   // the file on disk, when read through it; the same
+    std::unique_ptr<LocalPdfFile> m_file;   // the book on disk, when read through it; outlives m_document's use too
     QPdfDocument m_document;
     bool m_open = false;
     std::optional<QByteArray> m_outline;
