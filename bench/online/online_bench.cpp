@@ -1,11 +1,14 @@
 // The online reader's first page of a book over loopback: the time from opening the reader
 // to page 1 drawn 1240 px wide, either from the preview of a linearised book still arriving or
-// from the whole book once it is in. Prints one line per round and the medians.
-//   qalmor-online-bench URL [ROUNDS]
+// from the whole book once it is in. As in the program, a spare PDF engine waits before each
+// round (`--no-spare`: every engine starts when it is needed). Prints one line per round and
+// the medians.
+//   qalmor-online-bench [--no-spare] URL [ROUNDS]
 #include "library/downloadmanager.h"
 #include "platform/boxstore.h"
 #include "reader/firstpagepreview.h"
 #include "reader/pagerenderservice.h"
+#include "reader/pdfengineprocess.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "texts/applocalizations.h"
 
@@ -63,12 +66,14 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: qalmor-online-bench URL [ROUNDS]\n");
+    QStringList args = app.arguments().mid(1);
+    const bool spare = !args.removeAll(QStringLiteral("--no-spare"));
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: qalmor-online-bench [--no-spare] URL [ROUNDS]\n");
         return 2;
     }
-    const QString url = QString::fromLocal8Bit(argv[1]);
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const QString url = args.at(0);
+    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
     QTemporaryDir dir;
     AppLocalizations::load(QStringLiteral("en"));
     DownloadManager::instance()->setDocumentsFolder(dir.filePath(QStringLiteral("documents")));
@@ -82,8 +87,13 @@ int main(int argc, char **argv)
     PdfViewerFromUrlState::setTemporaryFolder(dir.filePath(QStringLiteral("tmp")));
     QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
 
+    // The program starts a spare engine once its first frame is on screen; a reader takes it.
+    PdfEngineProcess::keepSpareReady(spare);
+    std::printf("%s\n", spare ? "a spare PDF engine waits before each round" : "no spare PDF engine");
     QList<double> firstPages, wholeBooks;
     for (int round = 0; round < rounds; ++round) {
+        // The time a user takes to pick a book: the spare taken in the last round is replaced.
+        waitUntil([] { return false; }, 400);
         PdfViewerFromUrlState reader;
         reader.setRouteArgs({{QStringLiteral("url"), url}, {QStringLiteral("title"), QStringLiteral("Bench")},
                              {QStringLiteral("id"), QStringLiteral("bench%1").arg(round)}});

@@ -2,6 +2,7 @@
 # First page of a large book in the online reader on loopback, against its anchor: curl of the
 # whole file, then mutool draw of page 1 at the same width (RGB). Two books: the demo's 25 MB
 # book as the server writes it (linearised) and the same book not linearised (qpdf rewrites it).
+# The reader runs as in the program, with a spare PDF engine waiting (NO_SPARE=1: without).
 # Usage: bench/online/run.sh [ROUNDS]      (default 5)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -34,6 +35,6 @@ for book in large-1 plain-1; do
     anchors+=("$(( ($(date +%s%N) - start) / 1000000 ))")
   done
   echo "anchor (curl + mutool draw), ms: ${anchors[*]}; median $(printf '%s\n' "${anchors[@]}" | sort -n | sed -n "$(( (ROUNDS + 1) / 2 ))p")"
-  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/online/qalmor-online-bench" "$url" "$ROUNDS"
+  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/online/qalmor-online-bench" ${NO_SPARE:+--no-spare} "$url" "$ROUNDS"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,7 +1,8 @@
 #include "pdfengine/growingfile.h"
 
+#include "pdfengine/linearisation.h"
+
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -14,8 +15,6 @@
 
 namespace {
 
-// The linearisation dictionary must lie within the first 1024 bytes of the file.
-constexpr qint64 headBytes = 1024;
 // The parser reads ahead in blocks: reads a little past the first-page end still wait.
 constexpr qint64 firstPageSlack = 64 * 1024;
 // A wake-up now and then even without a write event, in case one is missed.
@@ -37,27 +36,6 @@ bool readAt(int fd, char *data, qint64 size, qint64 offset)
 }
 
 } // namespace
-
-std::optional<GrowingFile::Linearisation> GrowingFile::parseLinearisation(const QByteArray &head)
-{
-    // "1 0 obj << /Linearized 1 /L <file length> /H [...] /O n /E <end of page 1> /N n /T n >>"
-    const qsizetype start = head.indexOf("/Linearized");
-    const qsizetype open = head.lastIndexOf("<<", start);
-    const qsizetype close = head.indexOf(">>", start);
-    if (start < 0 || open < 0 || close < 0)
-        return std::nullopt;
-    const QString dictionary = QString::fromLatin1(head.mid(open, close - open));
-    auto number = [&dictionary](const char *key) -> qint64 {
-        static const QString pattern = QStringLiteral("%1\\s+(\\d{1,15})(?![\\d.])");
-        const QRegularExpressionMatch match =
-            QRegularExpression(pattern.arg(QRegularExpression::escape(QLatin1String(key)))).match(dictionary);
-        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-    };
-    Linearisation result{number("/L"), number("/E")};
-    if (result.length <= 0 || result.firstPageEnd <= 0 || result.firstPageEnd > result.length)
-        return std::nullopt;
-    return result;
-}
 
 GrowingFile::GrowingFile(int fd, int watch, qint64 total, std::chrono::milliseconds patience)
     : m_fd(fd)
@@ -93,13 +71,13 @@ std::unique_ptr<GrowingFile> GrowingFile::open(const QString &path, qint64 total
     }
     std::unique_ptr<GrowingFile> file(new GrowingFile(fd, watch, totalBytes, patience));
     file->QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const qint64 headSize = std::min(totalBytes, headBytes);
+    const qint64 headSize = std::min(totalBytes, Linearisation::headBytes);
     QByteArray head(headSize, Qt::Uninitialized);
     if (!file->waitFor(headSize) || !readAt(fd, head.data(), headSize, 0)) {
         *error = QStringLiteral("data not yet available");
         return nullptr;
     }
-    const std::optional<Linearisation> linearisation = parseLinearisation(head);
+    const std::optional<Linearisation::Header> linearisation = Linearisation::parse(head);
     if (!linearisation || linearisation->length != totalBytes) {
         *error = QStringLiteral("the file is not linearised");
         return nullptr;

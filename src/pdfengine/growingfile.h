@@ -18,15 +18,6 @@
 // gives either all the bytes asked for or fails, never a short or made-up piece.
 class GrowingFile : public QIODevice {
 public:
-    // What the start of a linearised file announces: its whole length and where page 1 ends.
-    struct Linearisation {
-        qint64 length = 0;
-        qint64 firstPageEnd = 0;
-    };
-    // Reads the linearisation dictionary from the first bytes of a file; nullopt when the file
-    // is not linearised.
-    static std::optional<Linearisation> parseLinearisation(const QByteArray &head);
-
     ~GrowingFile() override;
 
     // Opens `path` (written by another process up to `totalBytes`). Waits for the first bytes;

@@ -6,9 +6,11 @@
 //   qalmor-pdf-engine --memory-bytes N --cpu-seconds S
 #include "pdfengine/pagelinkreader.h"
 #include "pdfengine/growingfile.h"
+#include "pdfengine/localpdffile.h"
 #include "pdfengine/pdfengineprotocol.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
@@ -94,7 +96,8 @@ private:
         m_open = false;
         m_document.close();
         m_growing.reset();
-        const QPdfDocument::Error error = m_document.load(path);
+        m_file.reset();
+        const QPdfDocument::Error error = LocalPdfFile::load(m_document, path, m_file);
         if (error != QPdfDocument::Error::None)
             return failed(describe(error));
         if (m_document.pageCount() <= 0)
@@ -113,6 +116,7 @@ private:
         m_open = false;
         m_document.close();
         m_growing.reset();
+        m_file.reset();
         if (in.status() != QDataStream::Ok)
             return failed(QStringLiteral("unknown request"));
         QString error;
@@ -134,13 +138,21 @@ private:
         return (Writer(Status::Ok) << qint32(m_document.pageCount()) << firstPage).bytes();
     }
 
+    // Up to `count` sizes from page `from`, but no new page begun after a time limit (at least one
+    // page): QtPdf checks every object a page refers to the first time it is asked about the page,
+    // which in a long, cross-linked book takes longer than the size itself (2 million
+    // instructions a page in a 2,400-page reference), and a page to be shown waits behind this.
     QByteArray pageSizes(QDataStream &in)
     {
         qint32 from = 0, count = 0;
         in >> from >> count;
+        const QDeadlineTimer deadline(pageSizesMilliseconds);
         QList<QSizeF> sizes;
-        for (qint32 i = from; count > 0 && i < from + count && hasPage(i); ++i)
+        for (qint32 i = from; count > 0 && i < from + count && hasPage(i); ++i) {
+            if (!sizes.isEmpty() && deadline.hasExpired())
+                break;
             sizes.append(m_document.pagePointSize(i));
+        }
         return (Writer(Status::Ok) << sizes).bytes();
     }
 
@@ -286,6 +298,9 @@ private:
         return out.bytes();
     }
 
+    // How long one page-size request may go on beginning pages.
+    static constexpr int pageSizesMilliseconds = 25;
+
     // More links than this on one page are a broken or hostile file; the first ones still work.
     static constexpr int maxLinksPerPage = 10000;
 
@@ -293,6 +308,7 @@ private:
     static constexpr std::chrono::seconds growingPatience{15};
 
     std::unique_ptr<GrowingFile> m_growing; // the file being downloaded; outlives m_document's use of it
+    std::unique_ptr<LocalPdfFile> m_file;   // the book on disk, when read through it; outlives m_document's use too
     QPdfDocument m_document;
     bool m_open = false;
     std::optional<QByteArray> m_outline;

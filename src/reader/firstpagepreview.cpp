@@ -1,5 +1,6 @@
 #include "reader/firstpagepreview.h"
 
+#include "pdfengine/linearisation.h"
 #include "pdfengine/pdfengineprotocol.h"
 #include "reader/pagerenderservice.h"
 #include "reader/readerlog.h"
@@ -49,6 +50,14 @@ FirstPagePreview::FirstPagePreview(QString path, qint64 totalBytes)
 
 std::shared_ptr<FirstPagePreview> FirstPagePreview::create(const QString &path, qint64 totalBytes)
 {
+    // Only a linearised book has page 1 at its start. Anything else is known from the first
+    // kilobyte already: no engine is started for it (an engine's start would take a core from
+    // the download, and the engine would only refuse it).
+    const std::optional<Linearisation::Header> linearisation = Linearisation::read(path);
+    if (!linearisation || linearisation->length != totalBytes) {
+        qCDebug(lcReader) << "no first-page preview: the book is not linearised";
+        return nullptr;
+    }
     std::shared_ptr<FirstPagePreview> preview(new FirstPagePreview(path, totalBytes));
     {
         std::lock_guard lock(registryMutex);

@@ -28,7 +28,8 @@ public:
     using Done = std::function<void(const QImage &)>;
 
     // Starts reading `path`, which is being written up to `totalBytes`, and enters the preview in
-    // the registry that the image provider reads.
+    // the registry that the image provider reads. Null when the file's first kilobyte (which must
+    // be written already) shows a book that is not linearised for that length.
     static std::shared_ptr<FirstPagePreview> create(const QString &path, qint64 totalBytes);
     static std::shared_ptr<FirstPagePreview> find(const QString &id);
     // Never waits for the engine: it is killed.

@@ -221,12 +221,13 @@ bool PdfEngineProcess::start(QString *error)
     m_limits = defaultLimits();
     bool tookSpare = false;
     std::optional<Spawned> engine = takeSpare(m_limits);
+    // The next book's engine starts now, from the program's main thread (an engine ends with the
+    // thread that started it), while this one opens the file; also when the spare had died, so
+    // that the next book finds one again.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &PdfEngineProcess::prepareSpare, Qt::QueuedConnection);
     if (engine) {
         tookSpare = true;
-        // The next book's engine starts now, from the program's main thread (an engine ends
-        // with the thread that started it), while this one opens the file.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, &PdfEngineProcess::prepareSpare, Qt::QueuedConnection);
     } else {
         QString why;
         engine = spawn(m_limits, &why);

@@ -3,6 +3,7 @@
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/filedownloader.h"
+#include "pdfengine/linearisation.h"
 #include "reader/firstpagepreview.h"
 #include "reader/readerfileactions.h"
 #include "reader/readerlog.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -148,6 +150,10 @@ void PdfViewerFromUrlState::startPreview(const QString &partialPath, qint64 rece
     // show the wrong page.
     constexpr qint64 smallestPreviewed = qint64(1) << 20;
     if (m_previewTried || partialPath.isEmpty() || total < smallestPreviewed || received >= total)
+        return;
+    // The first kilobyte on disk tells whether the book is linearised at all (the download's
+    // file may still hold back the first small pieces).
+    if (QFileInfo(partialPath).size() < Linearisation::headBytes)
         return;
     m_previewTried = true;
     if (opensOnFirstPage())

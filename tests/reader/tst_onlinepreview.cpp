@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -155,6 +156,11 @@ private slots:
 
     void bookNotLinearisedOpensWhenWhole()
     {
+        // No engine is taken for a preview that could only be refused: the spare stays waiting.
+        PdfEngineProcess::keepSpareReady(true);
+        const auto off = qScopeGuard([] { PdfEngineProcess::keepSpareReady(false); });
+        const qint64 spare = PdfEngineProcess::sparePid();
+        QVERIFY(spare > 0);
         HalfServer server(plainBook, plainBook.size() / 2);
         PdfViewerFromUrlState reader;
         QSignalSpy previews(&reader, &ReaderCore::previewChanged);
@@ -164,6 +170,7 @@ private slots:
         QTRY_VERIFY(reader.fetchProgress() > 0.4);
         QTest::qWait(300); // time enough for a preview to be refused
         QVERIFY(!reader.hasPreview());
+        QCOMPARE(PdfEngineProcess::sparePid(), spare);
         server.finish();
         QTRY_COMPARE_WITH_TIMEOUT(reader.navigation()->pagesCount(), 12, 20000);
         QCOMPARE(previews.count(), 0);

@@ -50,6 +50,17 @@ bool processExists(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
+// A process that has ended and waits for its parent to reap it.
+bool isZombie(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
+}
+
 qint64 peakResidentMiB()
 {
     rusage usage{};
@@ -235,6 +246,7 @@ private slots:
 
         const qint64 next = PdfEngineProcess::sparePid();
         QCOMPARE(::kill(pid_t(next), SIGKILL), 0);
+        QTRY_VERIFY(isZombie(next)); // dead before the next reader looks for it
         auto second = openedService(tenPages);
         QVERIFY(second);
         QVERIFY(second->enginePid() != next);

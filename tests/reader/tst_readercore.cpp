@@ -678,6 +678,30 @@ private slots:
         QVERIFY(reader->layoutRevision() > 0);
     }
 
+    void pageSizesOfALongBookArriveWhole()
+    {
+        // Read in several steps: a landscape page far past the first step still gets its shape.
+        const QString longBook = dir.filePath("long-mixed.pdf");
+        {
+            QPdfWriter writer(longBook);
+            writer.setPageSize(QPageSize(QPageSize::A5));
+            QPainter painter(&writer);
+            for (int page = 0; page < 150; ++page) {
+                if (page > 0) {
+                    writer.setPageOrientation(page == 139 ? QPageLayout::Landscape : QPageLayout::Portrait);
+                    writer.newPage();
+                }
+                painter.drawText(100, 100, QString::number(page + 1));
+            }
+        }
+        auto reader = openLocal(longBook);
+        QTRY_COMPARE(reader->navigation()->pagesCount(), 150);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->pageAspect(139) < 0.8, 20000);
+        QVERIFY(reader->pageAspect(138) > 1.3);
+        QVERIFY(reader->pageAspect(140) > 1.3);
+        QVERIFY(reader->pageAspect(149) > 1.3);
+    }
+
     void renderCacheIsBounded()
     {
         const qint64 limit = 2 * 1024 * 1024;
