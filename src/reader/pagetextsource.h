@@ -12,8 +12,8 @@
 class PageRenderService;
 
 // The text of a document's pages as the find bar and the selection need it: a page's text in
-// logical order and the rectangles (in page points) of a run of its characters. Answers may come
-// on any thread.
+// logical order and the boxes (in page points) of a run of its characters, one per stretch of a
+// line (see TextRuns). Answers may come on any thread.
 class PageTextSource {
 public:
     using TextDone = std::function<void(std::optional<QString>)>;

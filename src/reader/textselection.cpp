@@ -37,7 +37,11 @@ void TextSelection::setSource(std::shared_ptr<PageTextSource> source)
 
 QString TextSelection::copyable(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_KC);
+    // The document ends its lines with CR LF; the clipboard carries plain line feeds.
+    QString copied = text.normalized(QString::NormalizationForm_KC);
+    copied.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    copied.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return copied;
 }
 
 QPointF TextSelection::toPoints(int page, double x, double y) const
@@ -58,7 +62,7 @@ void TextSelection::press(int page, double x, double y)
         ++m_revision;
         emit selectionChanged();
     }
-    ensureLayout(page);
+    ensureWordBoxes(page);
 }
 
 void TextSelection::drag(int page, double x, double y)
@@ -73,7 +77,7 @@ void TextSelection::selectPage(int page)
 {
     m_pressPage = page;
     m_wholePage = true;
-    ensureLayout(page);
+    ensureText(page);
     apply();
 }
 
@@ -88,7 +92,7 @@ void TextSelection::clear()
     emit selectionChanged();
 }
 
-void TextSelection::ensureLayout(int page)
+void TextSelection::ensureText(int page)
 {
     if (!m_source || page < 0 || page >= m_source->pageCount() || m_layouts.contains(page))
         return;
@@ -103,10 +107,22 @@ void TextSelection::ensureLayout(int page)
     });
 }
 
+void TextSelection::ensureWordBoxes(int page)
+{
+    ensureText(page);
+    if (!m_layouts.contains(page))
+        return;
+    Layout &layout = m_layouts[page];
+    layout.boxesWanted = true;
+    if (layout.textKnown)
+        requestWordBoxes(page);
+}
+
 void TextSelection::onText(int page, std::optional<QString> text)
 {
     Layout &layout = m_layouts[page];
     layout.text = text.value_or(QString());
+    layout.textKnown = true;
     // Words are runs of characters between white space, in the text's own (logical) order.
     for (int i = 0; i < layout.text.size();) {
         while (i < layout.text.size() && layout.text.at(i).isSpace())
@@ -117,6 +133,17 @@ void TextSelection::onText(int page, std::optional<QString> text)
         if (i > start)
             layout.words.append({start, i - start, {}});
     }
+    if (layout.boxesWanted)
+        requestWordBoxes(page);
+    apply();
+}
+
+void TextSelection::requestWordBoxes(int page)
+{
+    Layout &layout = m_layouts[page];
+    if (layout.boxesAsked)
+        return;
+    layout.boxesAsked = true;
     layout.pending = int(layout.words.size());
     layout.ready = layout.pending == 0;
     const QPointer<TextSelection> self(this);
@@ -139,7 +166,6 @@ void TextSelection::onText(int page, std::optional<QString> text)
             });
         });
     }
-    apply();
 }
 
 std::optional<int> TextSelection::wordAt(const Layout &layout, QPointF point) const
@@ -165,7 +191,7 @@ void TextSelection::apply()
         return;
     const Layout &layout = m_layouts.value(m_pressPage);
     if (m_wholePage) {
-        if (!layout.text.isEmpty() || layout.ready)
+        if (layout.textKnown)
             setRange(m_pressPage, 0, int(layout.text.size()));
         return;
     }

@@ -17,7 +17,8 @@ class PageTextSource;
 // Select and copy on one page. A drag selects whole words from the word under (or nearest to)
 // the press to the word under the pointer, in the page text's logical order, so right-to-left
 // lines and selections over several lines come out as the text runs. The words' places are read
-// from the document once per page, when the page is first pressed. Copying gives the text with
+// from the document once per page, when the page is first pressed; selecting the whole page needs
+// only its text, so it never waits for them. Copying gives the text with
 // presentation forms and other compatibility characters turned back into ordinary letters.
 class TextSelection : public QObject {
     Q_OBJECT
@@ -52,7 +53,7 @@ public:
     QString selectedText() const;
 
     // The text as it is copied: compatibility forms (Arabic presentation forms, ligatures)
-    // become the letters they stand for.
+    // become the letters they stand for, and lines end with a line feed.
     static QString copyable(const QString &text);
 
 signals:
@@ -67,11 +68,18 @@ private:
     };
     struct Layout {
         QString text;
+        bool textKnown = false;
         QList<Word> words;
+        bool boxesWanted = false; // a drag needs the words' places
+        bool boxesAsked = false;
         int pending = 0; // word boxes still to come
-        bool ready = false;
+        bool ready = false; // every word's place is known
     };
-    void ensureLayout(int page);
+    // The page's text: enough to select the whole page and copy it.
+    void ensureText(int page);
+    // The places of the page's words as well, for a drag.
+    void ensureWordBoxes(int page);
+    void requestWordBoxes(int page);
     void onText(int page, std::optional<QString> text);
     void apply();
     std::optional<int> wordAt(const Layout &layout, QPointF point) const;

@@ -1,4 +1,4 @@
-// Usage: xvfb-run -a reader_gallery OUTDIR
+// Usage: xvfb-run -a reader_gallery OUTDIR [PART]   (PART: only the shots whose file name holds it)
 // Screenshots of both readers for a look by eye: Arabic and English, light and
 // dark pages, horizontal and vertical, with the actions sheet open, the
 // waiting view, page 1 of a large book still arriving, an error and the go-to-page dialog. The online reader fetches
@@ -106,10 +106,11 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: reader_gallery OUTDIR\n");
+        std::fprintf(stderr, "usage: reader_gallery OUTDIR [PART]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
@@ -121,7 +122,7 @@ int main(int argc, char *argv[])
     QStringList englishPages;
     for (int i = 0; i < 6; ++i)
         englishPages << QStringLiteral("Chapter %1\nThe reader turns the pages of the book.\nA good reader finds "
-                                       "every word the reader looks for.\nThe end of page %1.").arg(i + 1);
+                                       "every word\nthe reader looks for.\nThe end of page %1.").arg(i + 1);
     const QString outlined = files.filePath(QStringLiteral("contents.pdf"));
     if (!TestPdf::writeTextPdf(english, englishPages)
         || !TestPdf::writeOutlinedPdf(outlined, 12, {{"Introduction", 0, 0, 842}, {"Part one: the letters", 0, 1, 842},
@@ -182,6 +183,8 @@ int main(int argc, char *argv[])
         {"reader-local-en-800x600-pagedown.png", "en", "light", false, false, false, "pagedown"},
     };
     for (const Shot &shot : shots) {
+        if (!QString::fromLatin1(shot.file).contains(only))
+            continue;
         QTemporaryDir dir;
         BoxStore::instance().closeAll();
         BoxStore::instance().initialise(dir.path());
