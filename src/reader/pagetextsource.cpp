@@ -28,6 +28,10 @@ public:
             done(TextRuns::lineRuns(boxes));
         });
     }
+    void requestCharacterRange(int page, QPointF from, QPointF to, RangeDone done) override
+    {
+        m_pages->requestCharacterRange(page, from, to, std::move(done));
+    }
 
 private:
     std::shared_ptr<PageRenderService> m_pages;

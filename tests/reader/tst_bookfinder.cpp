@@ -55,6 +55,7 @@ public:
     {
     }
     std::atomic<int> selections = 0;
+    std::atomic<int> characterQuestions = 0;
 
     int pageCount() const override { return m_inner->pageCount(); }
     QSizeF pagePointSize(int page) const override { return m_inner->pagePointSize(page); }
@@ -67,6 +68,11 @@ public:
     {
         ++selections;
         m_inner->requestSelection(page, start, length, std::move(done));
+    }
+    void requestCharacterRange(int page, QPointF from, QPointF to, RangeDone done) override
+    {
+        ++characterQuestions;
+        m_inner->requestCharacterRange(page, from, to, std::move(done));
     }
 
 private:
@@ -243,9 +249,10 @@ private slots:
         QVERIFY(!selection.copy());
     }
 
-    // Selecting a whole page needs its text and the boxes of that one run, never the places of
-    // its words (one question each), which would keep the marks waiting on a full page.
-    void selectingAPageAsksForItsBoxesOnce()
+    // Selecting a whole page needs its text and the boxes of that one run. A drag asks the
+    // document for the characters at its ends one question at a time, the latest pointer next,
+    // so that a fast drag over a full page never queues a question per move.
+    void selectionAsksTheDocumentLittle()
     {
         const auto counting = std::make_shared<CountingSource>(book.text);
         TextSelection selection;
@@ -253,9 +260,17 @@ private slots:
         selection.selectPage(1);
         QTRY_VERIFY(!selection.marks(1).isEmpty());
         QCOMPARE(counting->selections.load(), 1);
-        // A press on that page reads the words' places, for the drag.
-        selection.press(1, 0.5, 0.1);
-        QTRY_VERIFY(counting->selections.load() > 1);
+        QCOMPARE(counting->characterQuestions.load(), 0);
+
+        // Page 1: "The Quick brown fox" on the first line, "foxes and boxes" on the second.
+        const QSizeF size = book.text->pagePointSize(0);
+        const auto at = [&](double x, double y) { return QPointF(x / size.width(), y / size.height()); };
+        selection.press(0, at(35, 75).x(), at(35, 75).y());
+        for (const QPointF p : {at(60, 75), at(100, 75), at(100, 115)})
+            selection.drag(0, p.x(), p.y());
+        QTRY_COMPARE(selection.selectedText(), u"The Quick brown fox\nfoxes and"_qs);
+        QCOMPARE(counting->characterQuestions.load(), 2);
+        QTRY_COMPARE(selection.marks(0).size(), 2); // a box on each line
     }
 
     // The boxes of single characters become one box per stretch of a line, a little taller than
