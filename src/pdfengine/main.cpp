@@ -79,6 +79,7 @@ public:
         case Command::Outline: return outline();
         case Command::Links: return links(in);
         case Command::Texts: return texts(in);
+        case Command::CharacterRange: return characterRange(in);
         case Command::OpenGrowing: return openGrowing(in);
         }
         return failed(QStringLiteral("unknown request"));
@@ -93,6 +94,7 @@ private:
         QString path;
         in >> path;
         m_outline.reset();
+        m_textBoxesPage = -1;
         m_open = false;
         m_document.close();
         m_growing.reset();
@@ -113,6 +115,7 @@ private:
         qint64 total = 0;
         in >> path >> total;
         m_outline.reset();
+        m_textBoxesPage = -1;
         m_open = false;
         m_document.close();
         m_growing.reset();
@@ -248,6 +251,62 @@ private:
         return (Writer(Status::Ok) << rects).bytes();
     }
 
+    // A drag over a page: the characters under its two ends. A point off the text (in a margin,
+    // past the end of a short line) counts as the nearest point of the nearest text, as a reader
+    // means it; lines count more than columns, so a point between two lines goes to the nearer.
+    QByteArray characterRange(QDataStream &in)
+    {
+        qint32 page = 0;
+        QPointF from, to;
+        in >> page >> from >> to;
+        if (!hasPage(page))
+            return failed(QStringLiteral("no such page"));
+        const QList<QRectF> &boxes = textBoxes(page);
+        const auto none = [] { return (Writer(Status::Ok) << qint32(-1) << qint32(-1)).bytes(); };
+        if (boxes.isEmpty())
+            return none();
+        const QPdfSelection between = m_document.getSelection(page, ontoText(boxes, from), ontoText(boxes, to));
+        if (!between.isValid() || between.startIndex() < 0 || between.endIndex() < between.startIndex())
+            return none();
+        return (Writer(Status::Ok) << qint32(between.startIndex()) << qint32(between.endIndex())).bytes();
+    }
+
+    // The boxes of all the text of a page, kept for the page last asked about (a drag asks often).
+    const QList<QRectF> &textBoxes(qint32 page)
+    {
+        if (m_textBoxesPage != page) {
+            m_textBoxes.clear();
+            const qsizetype characters = m_document.getAllText(page).text().size();
+            if (characters > 0) {
+                for (const QPolygonF &polygon : m_document.getSelectionAtIndex(page, 0, int(characters)).bounds()) {
+                    const QRectF box = polygon.boundingRect();
+                    if (box.width() > 0 && box.height() > 0)
+                        m_textBoxes.append(box);
+                }
+            }
+            m_textBoxesPage = page;
+        }
+        return m_textBoxes;
+    }
+
+    static QPointF ontoText(const QList<QRectF> &boxes, QPointF point)
+    {
+        const QRectF *nearest = nullptr;
+        double best = 0;
+        for (const QRectF &box : boxes) {
+            const double dx = std::max({box.left() - point.x(), 0.0, point.x() - box.right()});
+            const double dy = std::max({box.top() - point.y(), 0.0, point.y() - box.bottom()});
+            const double distance = dx + 4 * dy;
+            if (!nearest || distance < best) {
+                nearest = &box;
+                best = distance;
+            }
+        }
+        // Well inside the box, at the height of its middle, where the document finds its character.
+        const double inset = std::min(nearest->width() / 4, 1.0);
+        return {std::clamp(point.x(), nearest->left() + inset, nearest->right() - inset), nearest->center().y()};
+    }
+
     QByteArray outline()
     {
         if (!m_open)
@@ -312,6 +371,8 @@ private:
     QPdfDocument m_document;
     bool m_open = false;
     std::optional<QByteArray> m_outline;
+    qint32 m_textBoxesPage = -1;
+    QList<QRectF> m_textBoxes;
     std::unique_ptr<PageLinkReader> m_linkReader; // after the document: gone before it
 };
 

@@ -38,6 +38,9 @@ enum class Command : quint8 {
     Texts = 8,     // QList<qint32> pages, qint32 milliseconds → QList<QString>: the text of the
                    // first pages of the list, in order; after the time given has run out, no
                    // further page is begun (at least one is read)
+    CharacterRange = 9, // qint32 page, QPointF from, QPointF to → qint32 first, qint32 last: the
+                        // characters nearest the two points (page points), in text order; -1 -1
+                        // when the page has no text or both points fall on one character
     // QString path, qint64 total bytes → as Open. For a linearised file that is still being
     // written (a download): answered as soon as page 1 can be read, which Render can then draw;
     // other pages are only readable after an Open of the whole file. Fails at once for a file

@@ -60,27 +60,111 @@ bool stableUnderNfkc(char32_t c)
     return c < 0x80 || (c >= 0x0600 && c <= 0x06FF && !(c >= 0x0675 && c <= 0x0678));
 }
 
-void append(Mapped &out, char32_t c, qsizetype source)
-{
-    if (isDropped(c))
-        return;
-    if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) {
-        // A run of white space is one blank, and none leads.
-        if (out.text.isEmpty() || out.text.back() == QLatin1Char(' '))
-            return;
-        out.text += QLatin1Char(' ');
-        out.sourceIndex.append(source);
-        return;
+// The normal form as it is written, with the source index of every character when `withMap`.
+// Characters go straight into a buffer: a page of text is a few thousand of them, and a book's
+// pages are all put through here when it is searched.
+template <bool withMap>
+class Output {
+public:
+    explicit Output(qsizetype expected)
+    {
+        m_text.resize(std::max<qsizetype>(expected, 16));
+        if constexpr (withMap)
+            m_map.resize(m_text.size());
+        m_data = m_text.data();
     }
-    c = unified(QChar::toCaseFolded(c));
-    if (QChar::requiresSurrogates(c)) {
-        out.text += QChar(QChar::highSurrogate(c));
-        out.text += QChar(QChar::lowSurrogate(c));
-        out.sourceIndex.append(source);
-        out.sourceIndex.append(source);
-    } else {
-        out.text += QChar(char16_t(c));
-        out.sourceIndex.append(source);
+
+    // A run of white space is one blank, and none leads.
+    void blank(qsizetype source)
+    {
+        if (m_size > 0 && m_data[m_size - 1] != u' ')
+            put(u' ', source);
+    }
+
+    void put(char16_t c, qsizetype source)
+    {
+        if (m_size == m_text.size())
+            grow();
+        m_data[m_size] = QChar(c);
+        if constexpr (withMap)
+            m_map[m_size] = source;
+        ++m_size;
+    }
+
+    // Any character of the source or of its compatibility decomposition.
+    void append(char32_t c, qsizetype source)
+    {
+        if (isDropped(c))
+            return;
+        if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control)
+            return blank(source);
+        c = unified(QChar::toCaseFolded(c));
+        if (QChar::requiresSurrogates(c)) {
+            put(QChar::highSurrogate(c), source);
+            put(QChar::lowSurrogate(c), source);
+        } else {
+            put(char16_t(c), source);
+        }
+    }
+
+    QString takeText()
+    {
+        m_text.truncate(m_size);
+        return std::move(m_text);
+    }
+    QList<qsizetype> takeMap()
+    {
+        m_map.resize(m_size);
+        return std::move(m_map);
+    }
+
+private:
+    void grow()
+    {
+        m_text.resize(m_text.size() * 2);
+        m_data = m_text.data();
+        if constexpr (withMap)
+            m_map.resize(m_text.size());
+    }
+
+    QString m_text;
+    QList<qsizetype> m_map;
+    QChar *m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
+template <bool withMap>
+void normaliseInto(const QString &source, Output<withMap> &out)
+{
+    const QChar *units = source.constData();
+    const qsizetype size = source.size();
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype at = i;
+        char32_t c = units[i++].unicode();
+        // Latin letters, digits and punctuation: only case and white space change.
+        if (c < 0x80) {
+            if (c <= 0x20 || c == 0x7F)
+                out.blank(at);
+            else
+                out.put(char16_t(c >= u'A' && c <= u'Z' ? c + 0x20 : c), at);
+            continue;
+        }
+        // The Arabic letters NFKC keeps: no case, no white space, no control among them.
+        if (c >= 0x0600 && c <= 0x06FF && stableUnderNfkc(c)) {
+            if (!isDropped(c))
+                out.put(char16_t(unified(c)), at);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i < size && units[i].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), units[i++].unicode());
+        if (stableUnderNfkc(c)) {
+            out.append(c, at);
+            continue;
+        }
+        // Presentation forms and other compatibility characters become the letters they show.
+        const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);
+        for (const char32_t part : decomposed.toUcs4())
+            out.append(part, at);
     }
 }
 
@@ -93,31 +177,25 @@ bool isWordChar(const QString &text, qsizetype i)
 
 Mapped normaliseMapped(const QString &source)
 {
-    Mapped out;
-    out.sourceLength = source.size();
-    out.text.reserve(source.size());
-    out.sourceIndex.reserve(source.size());
-    for (qsizetype i = 0; i < source.size();) {
-        const qsizetype at = i;
-        char32_t c = source.at(i).unicode();
-        ++i;
-        if (QChar::isHighSurrogate(c) && i < source.size() && source.at(i).isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), source.at(i++).unicode());
-        if (stableUnderNfkc(c)) {
-            append(out, c, at);
-            continue;
-        }
-        // Presentation forms and other compatibility characters become the letters they show.
-        const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);
-        for (const char32_t part : decomposed.toUcs4())
-            append(out, part, at);
-    }
-    return out;
+    Output<true> out(source.size());
+    normaliseInto(source, out);
+    Mapped mapped;
+    mapped.text = out.takeText();
+    mapped.sourceIndex = out.takeMap();
+    mapped.sourceLength = source.size();
+    return mapped;
+}
+
+QString normaliseText(const QString &source)
+{
+    Output<false> out(source.size());
+    normaliseInto(source, out);
+    return out.takeText();
 }
 
 QString normalise(const QString &source)
 {
-    QString text = normaliseMapped(source).text;
+    QString text = normaliseText(source);
     if (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;

@@ -21,6 +21,10 @@ struct Mapped {
 };
 
 Mapped normaliseMapped(const QString &source);
+// The text of normaliseMapped(source) alone, without the map: cheaper, for text that may hold no
+// hit at all.
+QString normaliseText(const QString &source);
+// As normaliseText, without a blank at the end: the form of a query or a list's entry.
 QString normalise(const QString &source);
 
 // Where `normalisedQuery` occurs in `normalisedText`, from `from` on; -1 when it does not.

@@ -191,8 +191,11 @@ void BookFinder::onTextsRead(quint64 generation, const QList<int> &asked, const 
     (void)QtConcurrent::run([self, generation, texts] {
         QList<SearchNormalizer::Mapped> normalised;
         normalised.reserve(texts.size());
-        for (const auto &entry : texts)
-            normalised.append(SearchNormalizer::normaliseMapped(entry.second.value_or(QString())));
+        // The map back to the page's characters waits until the page holds a hit.
+        for (const auto &entry : texts) {
+            const QString text = entry.second.value_or(QString());
+            normalised.append({SearchNormalizer::normaliseText(text), {}, text.size()});
+        }
         queuedToOwner(self, [generation, texts, normalised = std::move(normalised)](BookFinder *finder) {
             finder->onPagesNormalised(generation, texts, normalised);
         });
@@ -235,9 +238,14 @@ void BookFinder::searchPage(int page)
     state.hits.clear();
     if (!state.read || m_normalisedQuery.isEmpty())
         return;
+    qsizetype at = SearchNormalizer::find(state.normalised.text, m_normalisedQuery, 0, m_wholeWord);
+    if (at < 0)
+        return;
+    // The map back to the page's own characters is made once, for a page that holds a hit.
+    if (state.normalised.sourceIndex.isEmpty())
+        state.normalised = SearchNormalizer::normaliseMapped(state.text.value_or(QString()));
     const QString &text = state.normalised.text;
-    for (qsizetype at = SearchNormalizer::find(text, m_normalisedQuery, 0, m_wholeWord); at >= 0;
-         at = SearchNormalizer::find(text, m_normalisedQuery, at + m_normalisedQuery.size(), m_wholeWord)) {
+    for (; at >= 0; at = SearchNormalizer::find(text, m_normalisedQuery, at + m_normalisedQuery.size(), m_wholeWord)) {
         const SearchNormalizer::SourceRange range =
             SearchNormalizer::sourceRange(state.normalised, at, m_normalisedQuery.size());
         Hit hit;

@@ -99,7 +99,7 @@ private:
         bool asked = false; // its text is on the way
         bool read = false;
         std::optional<QString> text;            // as the document stores it
-        SearchNormalizer::Mapped normalised;
+        SearchNormalizer::Mapped normalised;    // its map back to `text` once the page holds a hit
         QList<Hit> hits;
     };
     using PageTexts = QList<std::pair<int, std::optional<QString>>>;

@@ -433,6 +433,23 @@ void PageRenderService::requestSelection(int pageIndex, int start, int length, R
                   }});
 }
 
+void PageRenderService::requestCharacterRange(int pageIndex, QPointF from, QPointF to, RangeDone done)
+{
+    enqueueQuery({(Writer(Command::CharacterRange) << qint32(pageIndex) << from << to).bytes(),
+                  [done = std::move(done)](std::optional<QByteArray> answer) {
+                      qint32 first = -1, last = -1;
+                      if (const std::optional<QByteArray> payload = okPayload(answer)) {
+                          QDataStream in(*payload);
+                          prepared(in) >> first >> last;
+                          if (in.status() != QDataStream::Ok)
+                              first = last = -1;
+                      }
+                      if (first < 0 || last < first)
+                          return done(std::nullopt);
+                      done(std::pair{int(first), int(last)});
+                  }});
+}
+
 void PageRenderService::requestOutline(OutlineDone done)
 {
     {

@@ -71,6 +71,7 @@ public:
     // Pages and their text, the first pages of those asked for, in order; nullopt as above.
     using TextsDone = std::function<void(QList<std::pair<int, std::optional<QString>>>)>;
     using RectsDone = std::function<void(QList<QRectF>)>;        // in page points
+    using RangeDone = std::function<void(std::optional<std::pair<int, int>>)>;
     using OutlineDone = std::function<void(QList<OutlineEntry>)>;
     using LinksDone = std::function<void(QList<PageLink>)>;
 
@@ -116,7 +117,12 @@ public:
     // answer holds the first of them, at least one, read within about `milliseconds` (so that a
     // page to be shown waits no longer behind it); the caller asks again for the rest.
     void requestTexts(const QList<int> &pageIndexes, int milliseconds, TextsDone done);
-    void requestSelection(int pageIndex, int start, int length, RectsDone done); // bounding rects of the characters' lines
+    // The document's boxes of a run of characters: one per character or per piece of a line, as
+    // the file has them.
+    void requestSelection(int pageIndex, int start, int length, RectsDone done);
+    // The characters nearest two points of a page (page points; a drag), the first and the last
+    // in text order; none when the page has no text or both points fall on one character.
+    void requestCharacterRange(int pageIndex, QPointF from, QPointF to, RangeDone done);
     void requestOutline(OutlineDone done); // the outline in document order, flattened, with levels
     void requestLinks(int pageIndex, LinksDone done); // the page's links: area, and target page and place or URL
 

@@ -1,6 +1,7 @@
 #include "reader/pagetextsource.h"
 
 #include "reader/pagerenderservice.h"
+#include "reader/textruns.h"
 
 namespace {
 
@@ -23,7 +24,13 @@ public:
     }
     void requestSelection(int page, int start, int length, RectsDone done) override
     {
-        m_pages->requestSelection(page, start, length, std::move(done));
+        m_pages->requestSelection(page, start, length, [done = std::move(done)](QList<QRectF> boxes) {
+            done(TextRuns::lineRuns(boxes));
+        });
+    }
+    void requestCharacterRange(int page, QPointF from, QPointF to, RangeDone done) override
+    {
+        m_pages->requestCharacterRange(page, from, to, std::move(done));
     }
 
 private:

@@ -8,19 +8,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-#include <cmath>
-
-namespace {
-
-double distance(const QRectF &box, QPointF p)
-{
-    const double dx = std::max({box.left() - p.x(), 0.0, p.x() - box.right()});
-    const double dy = std::max({box.top() - p.y(), 0.0, p.y() - box.bottom()});
-    // Lines matter more than columns: a point between two lines belongs to the nearer line.
-    return dx + 4 * dy;
-}
-
-} // namespace
+#include <algorithm>
+#include <utility>
 
 TextSelection::TextSelection(QObject *parent)
     : QObject(parent)
@@ -31,13 +20,19 @@ void TextSelection::setSource(std::shared_ptr<PageTextSource> source)
 {
     m_source = std::move(source);
     ++m_generation;
-    m_layouts.clear();
+    m_texts.clear();
+    // Answers about the document before are dropped, so none is awaited any more.
+    m_asking = m_focusMoved = false;
     clear();
 }
 
 QString TextSelection::copyable(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_KC);
+    // The document ends its lines with CR LF; the clipboard carries plain line feeds.
+    QString copied = text.normalized(QString::NormalizationForm_KC);
+    copied.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    copied.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return copied;
 }
 
 QPointF TextSelection::toPoints(int page, double x, double y) const
@@ -48,9 +43,11 @@ QPointF TextSelection::toPoints(int page, double x, double y) const
 
 void TextSelection::press(int page, double x, double y)
 {
+    ++m_gesture;
     m_pressPage = page;
     m_wholePage = false;
     m_anchor = m_focus = toPoints(page, x, y);
+    m_characters.reset();
     if (m_page >= 0) {
         m_page = -1;
         m_length = 0;
@@ -58,29 +55,33 @@ void TextSelection::press(int page, double x, double y)
         ++m_revision;
         emit selectionChanged();
     }
-    ensureLayout(page);
+    ensureText(page);
 }
 
 void TextSelection::drag(int page, double x, double y)
 {
-    if (page != m_pressPage)
+    if (page != m_pressPage || m_wholePage)
         return;
     m_focus = toPoints(page, x, y);
-    apply();
+    askCharacters();
 }
 
 void TextSelection::selectPage(int page)
 {
+    ++m_gesture;
     m_pressPage = page;
     m_wholePage = true;
-    ensureLayout(page);
+    m_characters.reset();
+    ensureText(page);
     apply();
 }
 
 void TextSelection::clear()
 {
+    ++m_gesture;
     m_pressPage = -1;
     m_wholePage = false;
+    m_characters.reset();
     m_page = -1;
     m_start = m_length = 0;
     m_rects.clear();
@@ -88,11 +89,11 @@ void TextSelection::clear()
     emit selectionChanged();
 }
 
-void TextSelection::ensureLayout(int page)
+void TextSelection::ensureText(int page)
 {
-    if (!m_source || page < 0 || page >= m_source->pageCount() || m_layouts.contains(page))
+    if (!m_source || page < 0 || page >= m_source->pageCount() || m_texts.contains(page))
         return;
-    m_layouts.insert(page, Layout{});
+    m_texts.insert(page, PageText{});
     const QPointer<TextSelection> self(this);
     const quint64 generation = m_generation;
     m_source->requestText(page, [self, generation, page](std::optional<QString> text) {
@@ -105,79 +106,80 @@ void TextSelection::ensureLayout(int page)
 
 void TextSelection::onText(int page, std::optional<QString> text)
 {
-    Layout &layout = m_layouts[page];
-    layout.text = text.value_or(QString());
-    // Words are runs of characters between white space, in the text's own (logical) order.
-    for (int i = 0; i < layout.text.size();) {
-        while (i < layout.text.size() && layout.text.at(i).isSpace())
-            ++i;
-        const int start = i;
-        while (i < layout.text.size() && !layout.text.at(i).isSpace())
-            ++i;
-        if (i > start)
-            layout.words.append({start, i - start, {}});
-    }
-    layout.pending = int(layout.words.size());
-    layout.ready = layout.pending == 0;
-    const QPointer<TextSelection> self(this);
-    const quint64 generation = m_generation;
-    for (int w = 0; w < layout.words.size(); ++w) {
-        const Word &word = layout.words.at(w);
-        m_source->requestSelection(page, word.start, word.length, [=](QList<QRectF> rects) {
-            queuedToOwner(self, [=](TextSelection *selection) {
-                if (generation != selection->m_generation)
-                    return;
-                Layout &l = selection->m_layouts[page];
-                QRectF box;
-                for (const QRectF &r : rects)
-                    box |= r;
-                l.words[w].box = box;
-                if (--l.pending == 0) {
-                    l.ready = true;
-                    selection->apply();
-                }
-            });
-        });
-    }
+    PageText &pageText = m_texts[page];
+    pageText.text = text.value_or(QString());
+    pageText.known = true;
     apply();
 }
 
-std::optional<int> TextSelection::wordAt(const Layout &layout, QPointF point) const
+void TextSelection::askCharacters()
 {
-    std::optional<int> best;
-    double bestDistance = 0;
-    for (int w = 0; w < layout.words.size(); ++w) {
-        const QRectF &box = layout.words.at(w).box;
-        if (box.isEmpty())
-            continue;
-        const double d = distance(box, point);
-        if (!best || d < bestDistance) {
-            best = w;
-            bestDistance = d;
-        }
+    if (!m_source || m_anchor == m_focus)
+        return;
+    if (m_asking) {
+        m_focusMoved = true;
+        return;
     }
-    return best;
+    m_asking = true;
+    m_focusMoved = false;
+    const QPointer<TextSelection> self(this);
+    const quint64 generation = m_generation;
+    const quint64 gesture = m_gesture;
+    m_source->requestCharacterRange(m_pressPage, m_anchor, m_focus,
+                                    [self, generation, gesture](std::optional<std::pair<int, int>> characters) {
+                                        queuedToOwner(self, [=](TextSelection *selection) {
+                                            if (generation == selection->m_generation)
+                                                selection->onCharacters(gesture, characters);
+                                        });
+                                    });
+}
+
+void TextSelection::onCharacters(quint64 gesture, std::optional<std::pair<int, int>> characters)
+{
+    m_asking = false;
+    // Both ends on one character: nothing to select yet, and what was selected stays.
+    if (gesture == m_gesture && characters) {
+        m_characters = characters;
+        apply();
+    }
+    if (std::exchange(m_focusMoved, false) && !m_wholePage && m_pressPage >= 0)
+        askCharacters();
+}
+
+std::pair<int, int> TextSelection::wholeWords(const QString &text, int first, int last)
+{
+    const int size = int(text.size());
+    if (size == 0)
+        return {0, 0};
+    first = std::clamp(first, 0, size - 1);
+    last = std::clamp(last, first, size - 1);
+    while (first < last && text.at(first).isSpace())
+        ++first;
+    while (last > first && text.at(last).isSpace())
+        --last;
+    if (text.at(first).isSpace())
+        return {first, 0};
+    while (first > 0 && !text.at(first - 1).isSpace())
+        --first;
+    while (last + 1 < size && !text.at(last + 1).isSpace())
+        ++last;
+    return {first, last - first + 1};
 }
 
 void TextSelection::apply()
 {
-    if (m_pressPage < 0 || !m_layouts.contains(m_pressPage))
+    if (m_pressPage < 0 || !m_texts.value(m_pressPage).known)
         return;
-    const Layout &layout = m_layouts.value(m_pressPage);
+    const QString &text = m_texts[m_pressPage].text;
     if (m_wholePage) {
-        if (!layout.text.isEmpty() || layout.ready)
-            setRange(m_pressPage, 0, int(layout.text.size()));
+        setRange(m_pressPage, 0, int(text.size()));
         return;
     }
-    if (!layout.ready || m_anchor == m_focus)
+    if (!m_characters)
         return;
-    const std::optional<int> a = wordAt(layout, m_anchor);
-    const std::optional<int> b = wordAt(layout, m_focus);
-    if (!a || !b)
-        return;
-    const Word &first = layout.words.at(std::min(*a, *b));
-    const Word &last = layout.words.at(std::max(*a, *b));
-    setRange(m_pressPage, first.start, last.start + last.length - first.start);
+    const auto [start, length] = wholeWords(text, m_characters->first, m_characters->second);
+    if (length > 0)
+        setRange(m_pressPage, start, length);
 }
 
 void TextSelection::setRange(int page, int start, int length)
@@ -224,7 +226,7 @@ QString TextSelection::selectedText() const
 {
     if (!hasSelection())
         return {};
-    return copyable(m_layouts.value(m_page).text.mid(m_start, m_length));
+    return copyable(m_texts.value(m_page).text.mid(m_start, m_length));
 }
 
 bool TextSelection::copy()

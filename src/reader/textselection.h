@@ -16,9 +16,11 @@ class PageTextSource;
 
 // Select and copy on one page. A drag selects whole words from the word under (or nearest to)
 // the press to the word under the pointer, in the page text's logical order, so right-to-left
-// lines and selections over several lines come out as the text runs. The words' places are read
-// from the document once per page, when the page is first pressed. Copying gives the text with
-// presentation forms and other compatibility characters turned back into ordinary letters.
+// lines and selections over several lines come out as the text runs. The document finds the
+// characters at the drag's two ends (one question at a time, the latest pointer next), and the
+// selection grows to whole words in the page's text; selecting the whole page needs only the
+// text. Copying gives the text with presentation forms and other compatibility characters turned
+// back into ordinary letters.
 class TextSelection : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,7 +54,7 @@ public:
     QString selectedText() const;
 
     // The text as it is copied: compatibility forms (Arabic presentation forms, ligatures)
-    // become the letters they stand for.
+    // become the letters they stand for, and lines end with a line feed.
     static QString copyable(const QString &text);
 
 signals:
@@ -60,32 +62,36 @@ signals:
     void dragEnabledChanged();
 
 private:
-    struct Word {
-        int start = 0;
-        int length = 0;
-        QRectF box; // page points
-    };
-    struct Layout {
+    struct PageText {
         QString text;
-        QList<Word> words;
-        int pending = 0; // word boxes still to come
-        bool ready = false;
+        bool known = false;
     };
-    void ensureLayout(int page);
+    // The page's text, asked for once: enough to select the whole page, grow a drag to whole
+    // words and copy.
+    void ensureText(int page);
     void onText(int page, std::optional<QString> text);
+    // Asks the document for the characters at the drag's ends, unless a question is out.
+    void askCharacters();
+    void onCharacters(quint64 gesture, std::optional<std::pair<int, int>> characters);
     void apply();
-    std::optional<int> wordAt(const Layout &layout, QPointF point) const;
     void setRange(int page, int start, int length);
     QPointF toPoints(int page, double x, double y) const;
+    // The whole words from the one holding `first` to the one holding `last` (white space at
+    // either end gives way to the nearest word inside): start and length.
+    static std::pair<int, int> wholeWords(const QString &text, int first, int last);
 
     std::shared_ptr<PageTextSource> m_source;
     quint64 m_generation = 0;
-    QHash<int, Layout> m_layouts;
-    // What the pointer did, applied once the page's words are known.
+    QHash<int, PageText> m_texts;
+    // What the pointer did, applied once the page's text and the characters at its ends are known.
     int m_pressPage = -1;
     QPointF m_anchor;
     QPointF m_focus;
     bool m_wholePage = false;
+    quint64 m_gesture = 0;     // grows with every press, so that answers for an earlier drag are dropped
+    bool m_asking = false;     // a question for the characters at the drag's ends is out
+    bool m_focusMoved = false; // the pointer moved while it was out
+    std::optional<std::pair<int, int>> m_characters; // first and last, in the page's text
     int m_page = -1;
     int m_start = 0;
     int m_length = 0;

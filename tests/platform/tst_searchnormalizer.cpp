@@ -57,6 +57,8 @@ private slots:
         QFETCH(QString, query);
         QFETCH(bool, found);
         QCOMPARE(find(normalise(text), normalise(query), 0, false) >= 0, found);
+        // The text alone is the mapped text: a hit found in one is shown through the other.
+        QCOMPARE(normaliseText(text), normaliseMapped(text).text);
     }
 
     // Each normalised character leads back to the character it came from, so a hit can be
@@ -106,6 +108,11 @@ private slots:
         QCOMPARE(find(u"abc"_qs, QString(), 0, false), -1);
         QCOMPARE(normalise(u"  \u0640\u064E  "_qs), QString());
         QCOMPARE(normalise(u" a  b "_qs), u"a b"_qs);
+        // Latin text takes a path of its own: case, tabs, line ends and control characters.
+        QCOMPARE(normaliseText(u"\tThe END,\r\n\u007F\u0001of It"_qs), u"the end, of it"_qs);
+        QCOMPARE(normaliseMapped(u"A\r\nB"_qs).sourceIndex, (QList<qsizetype>{0, 1, 3}));
+        // A text that grows in the normal form: one ligature gives 18 letters and blanks.
+        QCOMPARE(normaliseText(QString(40, QChar(0xFDFA))).size(), 40 * 18);
     }
 };
 

@@ -1,4 +1,4 @@
-// Usage: xvfb-run -a reader_gallery OUTDIR
+// Usage: xvfb-run -a reader_gallery OUTDIR [PART]   (PART: only the shots whose file name holds it)
 // Screenshots of both readers for a look by eye: Arabic and English, light and
 // dark pages, horizontal and vertical, with the actions sheet open, the
 // waiting view, page 1 of a large book still arriving, an error and the go-to-page dialog. The online reader fetches
@@ -24,6 +24,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -88,7 +89,9 @@ struct Shot {
     bool online;
     bool horizontal;
     bool darkPages;
-    const char *extra; // "sheet", "goto", "waiting", "error", "find", "contents", "thumbs", "select" or ""
+    // "sheet", "goto", "waiting", "error", "find", "findzoomed", "contents", "thumbs", "select",
+    // "drag" or ""
+    const char *extra;
     const char *book = "ar"; // "ar", "en" (text in English) or "outline" (a book with contents)
 };
 
@@ -106,10 +109,11 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: reader_gallery OUTDIR\n");
+        std::fprintf(stderr, "usage: reader_gallery OUTDIR [PART]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
@@ -121,7 +125,7 @@ int main(int argc, char *argv[])
     QStringList englishPages;
     for (int i = 0; i < 6; ++i)
         englishPages << QStringLiteral("Chapter %1\nThe reader turns the pages of the book.\nA good reader finds "
-                                       "every word the reader looks for.\nThe end of page %1.").arg(i + 1);
+                                       "every word\nthe reader looks for.\nThe end of page %1.").arg(i + 1);
     const QString outlined = files.filePath(QStringLiteral("contents.pdf"));
     if (!TestPdf::writeTextPdf(english, englishPages)
         || !TestPdf::writeOutlinedPdf(outlined, 12, {{"Introduction", 0, 0, 842}, {"Part one: the letters", 0, 1, 842},
@@ -168,12 +172,16 @@ int main(int argc, char *argv[])
         {"reader-find-ar-dark.png", "ar", "dark", false, false, true, "find", "ar"},
         {"reader-find-en-light.png", "en", "light", false, false, false, "find", "en"},
         {"reader-find-en-dark.png", "en", "dark", false, false, true, "find", "en"},
+        {"reader-find-ar-light-horizontal.png", "ar", "light", false, true, false, "find", "ar"},
+        {"reader-find-en-800x600-zoomed.png", "en", "light", false, false, false, "findzoomed", "en"},
         {"reader-contents-en-light.png", "en", "light", false, false, false, "contents", "outline"},
         {"reader-contents-ar-dark.png", "ar", "dark", false, false, true, "contents", "outline"},
         {"reader-thumbnails-ar-light.png", "ar", "light", false, false, false, "thumbs", "ar"},
         {"reader-thumbnails-en-dark.png", "en", "dark", false, false, true, "thumbs", "en"},
         {"reader-select-en-light.png", "en", "light", false, false, false, "select", "en"},
         {"reader-select-ar-dark.png", "ar", "dark", false, false, true, "select", "ar"},
+        {"reader-select-drag-ar-light.png", "ar", "light", false, false, false, "drag", "ar"},
+        {"reader-select-drag-en-dark.png", "en", "dark", false, false, true, "drag", "en"},
         {"reader-online-ar-800x600-sheet-keys.png", "ar", "light", true, false, false, "sheetkeys"},
         {"reader-local-en-800x600-sheet-keys.png", "en", "dark", false, false, false, "sheetkeys"},
         {"reader-local-ar-800x600-goto-outside.png", "ar", "light", false, false, false, "gotooutside"},
@@ -182,6 +190,8 @@ int main(int argc, char *argv[])
         {"reader-local-en-800x600-pagedown.png", "en", "light", false, false, false, "pagedown"},
     };
     for (const Shot &shot : shots) {
+        if (!QString::fromLatin1(shot.file).contains(only))
+            continue;
         QTemporaryDir dir;
         BoxStore::instance().closeAll();
         BoxStore::instance().initialise(dir.path());
@@ -275,7 +285,7 @@ int main(int argc, char *argv[])
                 view->setProperty("contentX", (x0 + x1) / 2);
             }
             wait(800);
-        } else if (extra == QLatin1String("find")) {
+        } else if (extra == QLatin1String("find") || extra == QLatin1String("findzoomed")) {
             key(window, Qt::Key_F, Qt::ControlModifier);
             wait(300);
             // Typed without its hamza, found as "إليها". Not a word with a lam-alef: the PDF writer
@@ -290,6 +300,11 @@ int main(int argc, char *argv[])
             }
             // Long enough for the whole book to be read on a busy machine.
             wait(6000);
+            if (extra == QLatin1String("findzoomed")) {
+                key(window, Qt::Key_Plus, Qt::ControlModifier);
+                key(window, Qt::Key_Plus, Qt::ControlModifier);
+                wait(1500);
+            }
         } else if (extra == QLatin1String("contents")) {
             key(window, Qt::Key_F9);
             wait(400);
@@ -306,6 +321,22 @@ int main(int argc, char *argv[])
             wait(1500);
         } else if (extra == QLatin1String("select")) {
             key(window, Qt::Key_A, Qt::ControlModifier);
+            wait(1500);
+        } else if (extra == QLatin1String("drag")) {
+            // From a word near the start of the second line to one further on in the fourth,
+            // in the direction the lines run.
+            if (QQuickItem *page = find(window->contentItem(), QStringLiteral("pageImage_0"))) {
+                const bool arabic = QString::fromLatin1(shot.book) == QLatin1String("ar");
+                const auto at = [&](double x, double y) {
+                    return page->mapToScene({page->width() * (arabic ? 1 - x : x), page->height() * y}).toPoint();
+                };
+                const QPoint from = arabic ? at(0.12, 0.095) : at(0.3, 0.22);
+                const QPoint to = arabic ? at(0.6, 0.155) : at(0.45, 0.3);
+                QTest::mousePress(window, Qt::LeftButton, {}, from);
+                for (int step = 1; step <= 10; ++step)
+                    QTest::mouseMove(window, from + (to - from) * step / 10, 20);
+                QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+            }
             wait(1500);
         }
         const QString file = out + QLatin1Char('/') + QLatin1String(shot.file);

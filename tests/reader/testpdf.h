@@ -92,6 +92,41 @@ inline bool writeTextPdf(const QString &path, const QStringList &pages)
     return painter.end();
 }
 
+// Lines of text at known places, so that a test can tell where a word lies on its A5 page (420 ×
+// 595 points): line i starts at the left margin with its baseline at firstBaseline + i × lineStep,
+// whatever direction it runs in; a word's width is textFont()'s advance.
+struct PlacedText {
+    static constexpr double leftMargin = 30;
+    static constexpr double firstBaseline = 80;
+    static constexpr double lineStep = 40;
+    static QFont textFont()
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(18);
+        return font;
+    }
+    static double baseline(int line) { return firstBaseline + line * lineStep; }
+};
+
+inline bool writePlacedTextPdf(const QString &path, const QList<QStringList> &pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    painter.setFont(PlacedText::textFont());
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        for (int line = 0; line < pages.at(i).size(); ++line)
+            painter.drawText(QPointF(PlacedText::leftMargin, PlacedText::baseline(line)), pages.at(i).at(line));
+    }
+    return painter.end();
+}
+
 } // namespace TestPdf
 
 #include <QByteArray>

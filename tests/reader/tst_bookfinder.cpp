@@ -5,6 +5,7 @@
 #include "reader/pagetextsource.h"
 #include "reader/readercontents.h"
 #include "reader/readernavigation.h"
+#include "reader/textruns.h"
 #include "reader/textselection.h"
 #include "testpdf.h"
 #include "texts/applocalizations.h"
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -43,6 +46,38 @@ OpenBook open(const QString &path)
     book.text = PageTextSource::of(book.pages);
     return book;
 }
+
+// A document's text that counts the questions for boxes asked of it.
+class CountingSource : public PageTextSource {
+public:
+    explicit CountingSource(std::shared_ptr<PageTextSource> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    std::atomic<int> selections = 0;
+    std::atomic<int> characterQuestions = 0;
+
+    int pageCount() const override { return m_inner->pageCount(); }
+    QSizeF pagePointSize(int page) const override { return m_inner->pagePointSize(page); }
+    void requestText(int page, TextDone done) override { m_inner->requestText(page, std::move(done)); }
+    void requestTexts(const QList<int> &pages, int milliseconds, TextsDone done) override
+    {
+        m_inner->requestTexts(pages, milliseconds, std::move(done));
+    }
+    void requestSelection(int page, int start, int length, RectsDone done) override
+    {
+        ++selections;
+        m_inner->requestSelection(page, start, length, std::move(done));
+    }
+    void requestCharacterRange(int page, QPointF from, QPointF to, RangeDone done) override
+    {
+        ++characterQuestions;
+        m_inner->requestCharacterRange(page, from, to, std::move(done));
+    }
+
+private:
+    std::shared_ptr<PageTextSource> m_inner;
+};
 
 QList<int> hitPages(const BookFinder &finder)
 {
@@ -201,9 +236,98 @@ private slots:
         QVERIFY(selection.copy());
         QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), u"الكتاب السلام"_qs);
 
+        // Two lines: a box over each, and the copy ends the first with a line feed.
+        selection.selectPage(1);
+        QTRY_COMPARE(selection.marks(1).size(), 2);
+        QVERIFY(selection.marks(1).at(0).toMap().value("y").toDouble()
+                < selection.marks(1).at(1).toMap().value("y").toDouble());
+        QVERIFY(selection.copy());
+        QCOMPARE(QGuiApplication::clipboard()->text(), bookPages.at(1));
+
         selection.clear();
         QVERIFY(!selection.hasSelection());
         QVERIFY(!selection.copy());
+    }
+
+    // Selecting a whole page needs its text and the boxes of that one run. A drag asks the
+    // document for the characters at its ends one question at a time, the latest pointer next,
+    // so that a fast drag over a full page never queues a question per move.
+    void selectionAsksTheDocumentLittle()
+    {
+        const auto counting = std::make_shared<CountingSource>(book.text);
+        TextSelection selection;
+        selection.setSource(counting);
+        selection.selectPage(1);
+        QTRY_VERIFY(!selection.marks(1).isEmpty());
+        QCOMPARE(counting->selections.load(), 1);
+        QCOMPARE(counting->characterQuestions.load(), 0);
+
+        // Page 1: "The Quick brown fox" on the first line, "foxes and boxes" on the second.
+        const QSizeF size = book.text->pagePointSize(0);
+        const auto at = [&](double x, double y) { return QPointF(x / size.width(), y / size.height()); };
+        selection.press(0, at(35, 75).x(), at(35, 75).y());
+        for (const QPointF p : {at(60, 75), at(100, 75), at(100, 115)})
+            selection.drag(0, p.x(), p.y());
+        QTRY_COMPARE(selection.selectedText(), u"The Quick brown fox\nfoxes and"_qs);
+        QCOMPARE(counting->characterQuestions.load(), 2);
+        QTRY_COMPARE(selection.marks(0).size(), 2); // a box on each line
+    }
+
+    // The boxes of single characters become one box per stretch of a line, a little taller than
+    // the letters: whatever the direction, with marks above the letters, white space without
+    // boxes and pieces of a line given out of order; a new line or a jump across a column starts
+    // another, and boxes of close lines do not overlap.
+    void joinsCharacterBoxesIntoLineRuns_data()
+    {
+        QTest::addColumn<QList<QRectF>>("boxes");
+        QTest::addColumn<QList<QList<int>>>("runs"); // the boxes each run covers
+        QTest::newRow("a Latin word, letters of different heights")
+            << QList<QRectF>{{328.9, 59.86, 2.35, 4.16}, {331.6, 59.86, 3.44, 4.22}, {335.8, 59.87, 3.26, 4.22},
+                             {340.1, 58.23, 3.56, 5.85}, {344.7, 59.86, 3.44, 4.22}, {349.1, 59.86, 2.35, 4.16}}
+            << QList<QList<int>>{{0, 1, 2, 3, 4, 5}};
+        QTest::newRow("Arabic right to left, a shadda above its letter")
+            << QList<QRectF>{{404.7, 42.43, 2.87, 4.10}, {401.5, 42.42, 2.66, 4.13}, {399.9, 39.19, 1.23, 1.08},
+                             {397.3, 43.28, 2.38, 3.28}, {394.6, 41.62, 2.88, 3.40}}
+            << QList<QList<int>>{{0, 1, 2, 3, 4}};
+        QTest::newRow("words of one line, white space without a box")
+            << QList<QRectF>{{30, 53, 5, 7}, {36, 53, 5, 7}, {0, 595, 0, 0}, {44, 54, 5, 6}, {50, 53, 5, 7}}
+            << QList<QList<int>>{{0, 1, 3, 4}};
+        QTest::newRow("two lines")
+            << QList<QRectF>{{30, 53, 5, 7}, {36, 53, 5, 7}, {0, 595, 0, 0}, {0, 595, 0, 0}, {30, 66, 5, 7}, {36, 66, 5, 7}}
+            << QList<QList<int>>{{0, 1}, {4, 5}};
+        QTest::newRow("a one-letter line above the next")
+            << QList<QRectF>{{30, 53, 5, 7}, {30, 66, 5, 7}} << QList<QList<int>>{{0}, {1}};
+        QTest::newRow("a jump to the next column")
+            << QList<QRectF>{{30, 53, 5, 7}, {36, 53, 5, 7}, {230, 53, 5, 7}} << QList<QList<int>>{{0, 1}, {2}};
+        QTest::newRow("a line given in pieces, its vowel sign between them")
+            << QList<QRectF>{{350, 40, 5, 6}, {344, 40, 5, 6}, {338, 40, 5, 6}, {362, 38.4, 1.2, 1.1},
+                             {331, 40, 5, 6}, {325, 40, 5, 6}}
+            << QList<QList<int>>{{0, 1, 2, 3, 4, 5}};
+        QTest::newRow("lines set close together")
+            << QList<QRectF>{{30, 40, 5, 10}, {36, 40, 5, 10}, {30, 52, 5, 10}, {36, 52, 5, 10}}
+            << QList<QList<int>>{{0, 1}, {2, 3}};
+        QTest::newRow("nothing") << QList<QRectF>{} << QList<QList<int>>{};
+    }
+    void joinsCharacterBoxesIntoLineRuns()
+    {
+        QFETCH(QList<QRectF>, boxes);
+        QFETCH(QList<QList<int>>, runs);
+        const QList<QRectF> joined = TextRuns::lineRuns(boxes);
+        QCOMPARE(joined.size(), runs.size());
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            QRectF ink;
+            for (int b : runs.at(r)) {
+                QVERIFY2(joined.at(r).contains(boxes.at(b)), qPrintable(QStringLiteral("run %1, box %2").arg(r).arg(b)));
+                ink |= boxes.at(b);
+            }
+            QVERIFY(joined.at(r).height() < 1.5 * ink.height());
+            for (qsizetype other = r + 1; other < runs.size(); ++other)
+                QVERIFY2(!joined.at(r).intersects(joined.at(other)), qPrintable(QStringLiteral("runs %1 and %2").arg(r).arg(other)));
+            for (qsizetype b = 0; b < boxes.size(); ++b) {
+                if (!runs.at(r).contains(int(b)) && !boxes.at(b).isEmpty())
+                    QVERIFY2(!joined.at(r).intersects(boxes.at(b)), qPrintable(QStringLiteral("run %1, box %2").arg(r).arg(b)));
+            }
+        }
     }
 
     void contentsMarkTheShownEntry()

@@ -330,6 +330,7 @@ private slots:
         QVERIFY(service->cached({3, 50000, true}).isNull());
     }
 
+    // A page's text, the boxes of a run of it and the characters at a drag's ends.
     void textAndSelectionOfAPage()
     {
         auto service = openedService(tenPages);
@@ -358,6 +359,20 @@ private slots:
         QVERIFY2(word.width() > 5 && word.height() > 5 && word.top() >= 0 && word.bottom() < 70
                      && word.left() > 100 && word.right() < 320,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(word.x()).arg(word.y()).arg(word.width()).arg(word.height())));
+        // The characters at a drag's ends: from the left margin to the right one, level with
+        // "Page 7", the whole of it; both ends on one character, none.
+        using Range = std::optional<std::pair<int, int>>;
+        Answer<Range> across, oneCharacter;
+        const double middle = word.center().y();
+        service->requestCharacterRange(6, {5, middle}, {415, middle}, across.callback());
+        service->requestCharacterRange(6, word.topLeft() + QPointF(1, 1), word.topLeft() + QPointF(1.5, 2),
+                                       oneCharacter.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(across.arrived() && oneCharacter.arrived(), 60000);
+        QVERIFY(across.get().has_value());
+        QCOMPARE(text.get()->mid(across.get()->first, across.get()->second - across.get()->first + 1),
+                 QStringLiteral("Page 7"));
+        QVERIFY(!oneCharacter.get().has_value());
+
         Answer<QList<PageRenderService::PageLink>> links;
         service->requestLinks(6, links.callback());
         QTRY_VERIFY_WITH_TIMEOUT(links.arrived(), 60000);

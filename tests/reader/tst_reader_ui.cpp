@@ -6,6 +6,7 @@
 #include "ui/localeprovider.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "reader/bookfinder.h"
 #include "reader/pdfviewerfromurlstate.h"
 #include "reader/readercore.h"
 #include "reader/readernavigation.h"
@@ -28,6 +29,7 @@
 #include <QStyleHints>
 #include <QQuickWindow>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -299,6 +301,120 @@ private slots:
         QVERIFY(view->property("pageWidth").toReal() * screen.reader()->pageAspect(1) <= view->height() + 1);
         QCOMPARE(settings()->get("pdfZoomMode").toString(), QStringLiteral("fitPage"));
         QTRY_VERIFY(screen.find("zoomIndicator"));
+    }
+
+    // The find marks and the selection show on the page, over the words they mark, one box per
+    // hit and one per line: in Arabic and English, pages down or sideways (in both orders), light
+    // and dark pages, at zoom 1 and zoomed in.
+    void marksLieOverTheirWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("arabicLTR");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("zoomSteps");
+        QTest::newRow("Arabic, vertical") << "ar" << false << true << false << 0;
+        QTest::newRow("Arabic, sideways right to left, dark") << "ar" << true << false << true << 0;
+        QTest::newRow("Arabic, zoomed") << "ar" << false << true << false << 2;
+        QTest::newRow("English, vertical, dark") << "en" << false << true << true << 0;
+        QTest::newRow("English, sideways, zoomed") << "en" << true << true << false << 2;
+    }
+    void marksLieOverTheirWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, arabicLTR);
+        QFETCH(bool, dark);
+        QFETCH(int, zoomSteps);
+        using TestPdf::PlacedText;
+        const bool arabic = language == QLatin1String("ar");
+        // The word is found twice on the first page: at the visual start of line 1 (Arabic: its
+        // last word, at the left) or as its second word (English), and alone on line 3.
+        const QString word = arabic ? u"إليها"_qs : u"reader"_qs;
+        const QString query = arabic ? u"اليها"_qs : u"READER"_qs; // typed without hamza, in capitals
+        const QStringList firstPage = arabic
+            ? QStringList{u"الباب الثاني"_qs, u"يسهل الرجوع إليها"_qs, u"وذكرت في كل باب"_qs, word}
+            : QStringList{u"Chapter two"_qs, u"The reader turns"_qs, u"A good book"_qs, word};
+        const QString path = dir.filePath(language + "-placed.pdf");
+        QVERIFY(TestPdf::writePlacedTextPdf(path, {firstPage, {word}}));
+        const QFontMetricsF metrics(PlacedText::textFont());
+        const double before = arabic ? 0 : metrics.horizontalAdvance(u"The "_qs);
+        const QRectF firstHit(PlacedText::leftMargin + before, PlacedText::baseline(1),
+                              metrics.horizontalAdvance(word), 0);
+        const QRectF secondHit(PlacedText::leftMargin, PlacedText::baseline(3), metrics.horizontalAdvance(word), 0);
+
+        LocaleProvider::instance()->setLocale(language);
+        settings()->put("pdfSwipeHorizontal", horizontal);
+        settings()->put("pdfArabicLTR", arabicLTR);
+        settings()->put("pdfForceDark", dark);
+        Screen screen = open("PdfViewerLocal.qml", {{"path", path}, {"url", ""}, {"title", "Placed"}});
+        QTRY_VERIFY(screen.find("pageView"));
+        QTRY_VERIFY(screen.root->hasActiveFocus());
+        QTRY_VERIFY(pageReady(screen, 0));
+        for (int i = 0; i < zoomSteps; ++i)
+            QTest::keyClick(screen.window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QQuickItem *image = screen.find("pageImage_0");
+        const double points = 420.0 / image->width(); // A5 is 420 points wide
+        // The boxes of that name over page 1, in page points, from the top of the page down.
+        const auto boxes = [&](const QString &name) {
+            QList<QRectF> found;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (!item->isVisible())
+                    return;
+                if (item->objectName() == name) {
+                    const QRectF r = item->mapRectToItem(image, QRectF(0, 0, item->width(), item->height()));
+                    found.append({r.x() * points, r.y() * points, r.width() * points, r.height() * points});
+                }
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(image);
+            std::sort(found.begin(), found.end(), [](const QRectF &a, const QRectF &b) { return a.y() < b.y(); });
+            return found;
+        };
+        // A box over a run of text whose advance spans `run` on the line with `run.y()` as its
+        // baseline: its ends within 3 points of the run's, from above the small letters to the
+        // baseline or just below it.
+        const auto over = [](const QRectF &box, const QRectF &run) {
+            const double baseline = run.y();
+            return std::abs(box.left() - run.left()) < 3 && std::abs(box.right() - run.right()) < 3
+                && box.top() > baseline - 22 && box.top() < baseline - 10 && box.bottom() > baseline - 1
+                && box.bottom() < baseline + 9;
+        };
+        const auto describe = [](const QList<QRectF> &list) {
+            QString text;
+            for (const QRectF &r : list)
+                text += QStringLiteral("(%1,%2 %3x%4) ").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            return text;
+        };
+
+        QTest::keyClick(screen.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(screen.find("findField") && screen.find("findField")->hasActiveFocus());
+        for (const QChar c : query)
+            QTest::sendKeyEvent(QTest::Click, screen.window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        BookFinder *finder = screen.reader()->finder();
+        QTRY_COMPARE(finder->hitCount(), 3);
+        QTRY_COMPARE(finder->currentHitNumber(), 1);
+        // One box per hit: the hit shown strongly, the other lightly, each over its word.
+        QTRY_COMPARE(boxes("currentFindMark").size(), 1);
+        QTRY_COMPARE(boxes("findMark").size(), 1);
+        QVERIFY2(over(boxes("currentFindMark").first(), firstHit), qPrintable(describe(boxes("currentFindMark"))));
+        QVERIFY2(over(boxes("findMark").first(), secondHit), qPrintable(describe(boxes("findMark"))));
+
+        // Ctrl+A: one box over each line of the page; Ctrl+C gives the lines in the text's order.
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen.find("findBar"));
+        QTest::keyClick(screen.window.get(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(boxes("selectionMark").size(), firstPage.size());
+        const QList<QRectF> lines = boxes("selectionMark");
+        for (int line = 0; line < firstPage.size(); ++line) {
+            const QRectF run(PlacedText::leftMargin, PlacedText::baseline(line),
+                             metrics.horizontalAdvance(firstPage.at(line)), 0);
+            QVERIFY2(over(lines.at(line), run), qPrintable(QStringLiteral("line %1: ").arg(line) + describe(lines)));
+        }
+        QTest::keyClick(screen.window.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), firstPage.join(QLatin1Char('\n')));
+        LocaleProvider::instance()->setLocale("en");
     }
 
     void actionsSheet()
