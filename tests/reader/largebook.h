@@ -16,9 +16,7 @@ namespace LargeBook {
 inline bool write(const QString &path, int pages)
 {
     QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    TestPdf::usePointPages(writer);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

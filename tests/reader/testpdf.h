@@ -19,12 +19,18 @@ inline QColor pageColour(int index)
     return QColor::fromHsv((index * 47) % 360, 200, 150);
 }
 
-inline bool writeMarkedPdf(const QString &path, int pages)
+// A5 pages at 72 dpi without margins, so that one painter unit is one PDF point.
+inline void usePointPages(QPdfWriter &writer)
 {
-    QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A5));
     writer.setResolution(72);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
+inline bool writeMarkedPdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    usePointPages(writer);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -66,9 +72,7 @@ namespace TestPdf {
 inline bool writeTextPdf(const QString &path, const QStringList &pages)
 {
     QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    usePointPages(writer);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -111,9 +115,7 @@ struct PlacedText {
 inline bool writePlacedTextPdf(const QString &path, const QList<QStringList> &pages)
 {
     QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    usePointPages(writer);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
