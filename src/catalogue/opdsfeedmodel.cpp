@@ -139,6 +139,18 @@ void OpdsFeedModel::search(const QString &text)
     fetch(Page::First, text);
 }
 
+bool OpdsFeedModel::canFetchMore(const QModelIndex &parent) const
+{
+    // The first page is the owner's to ask for (reload()).
+    return !parent.isValid() && !m_entries.isEmpty() && !m_loading && !m_next.isEmpty();
+}
+
+void OpdsFeedModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        loadMore();
+}
+
 void OpdsFeedModel::loadMore()
 {
     if (m_loading || m_next.isEmpty())

@@ -68,6 +68,10 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // A view pages through the feed as through the other online lists: it asks for the next page
+    // when it lays out its last row (a failed later page again when the user reaches the end).
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // The key a book of this catalogue has in the personal library.
     static QString bookKey(const QUrl &catalogueUrl, const OpdsEntry &entry);

@@ -313,9 +313,14 @@ void OpdsTest::browsesPagesAndSearchesRecordedCalibreFeeds()
     QCOMPARE(books.statusRequest(), StatusRequest::success);
     QCOMPARE(books.title(), QStringLiteral("calibre Library :: By Title"));
     QVERIFY(books.hasMore());
-    books.loadMore();
+    QVERIFY(!root.canFetchMore({}));   // a feed without a next page
+    // A view asks for the next page as for any online list, one request at a time.
+    QVERIFY(books.canFetchMore({}));
+    books.fetchMore({});
+    QVERIFY(!books.canFetchMore({}));
     QVERIFY(waitUntilSettled(books));
     QVERIFY(!books.hasMore());
+    QVERIFY(!books.canFetchMore({}));
     QCOMPARE(titles(books), (QStringList{"Notes & <Remarks>", "Plain Text Notes", "Principles of Reading", "تاريخ الإسلام"}));
 
     // A PDF is offered for reading and download, filed under the catalogue and the feed.
