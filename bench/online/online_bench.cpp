@@ -3,6 +3,7 @@
 // from the whole book once it is in. Prints one line per round and the medians.
 //   qalmor-online-bench URL [ROUNDS]
 #include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
 #include "platform/boxstore.h"
 #include "reader/firstpagepreview.h"
 #include "reader/pagerenderservice.h"
@@ -71,20 +72,24 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir dir;
     AppLocalizations::load(QStringLiteral("en"));
-    DownloadManager::instance()->setDocumentsFolder(dir.filePath(QStringLiteral("documents")));
     QString error;
-    if (!BoxStore::instance().initialise(dir.filePath(QStringLiteral("documents")), &error)) {
+    BoxStore store;
+    if (!store.initialise(dir.filePath(QStringLiteral("documents")), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2", "bookmarks"})
-        BoxStore::instance().openBox(QString::fromLatin1(name));
+        store.openBox(QString::fromLatin1(name));
+    LibraryRecords records(store);
+    DownloadManager downloads(records, store);
+    downloads.setDocumentsFolder(dir.filePath(QStringLiteral("documents")));
     PdfViewerFromUrlState::setTemporaryFolder(dir.filePath(QStringLiteral("tmp")));
     QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
 
     QList<double> firstPages, wholeBooks;
     for (int round = 0; round < rounds; ++round) {
         PdfViewerFromUrlState reader;
+        reader.useLibrary(&store, &downloads);
         reader.setRouteArgs({{QStringLiteral("url"), url}, {QStringLiteral("title"), QStringLiteral("Bench")},
                              {QStringLiteral("id"), QStringLiteral("bench%1").arg(round)}});
         QElapsedTimer clock;

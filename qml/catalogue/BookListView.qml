@@ -5,6 +5,8 @@ import QtQuick.Controls
 // ends, a small progress row at the end while more may follow (or a retry row
 // after a later page failed). An online list pages through its model's
 // canFetchMore/fetchMore: the list asks for more when it lays out its last row.
+// The personal library's lists grow a window of their rows instead, on the
+// distance to the end reported on every scroll.
 ListView {
     id: list
     // The last row is shown: a turning ring, or the retry row while `pageFailed`. Bind it in one
@@ -15,6 +17,7 @@ ListView {
     property real progressMargin: 12
     // A later page failed: the last row says so and offers a retry.
     property bool pageFailed: false
+    signal scrolled(real distanceToEnd)
     signal retryRequested()
     // On wide windows the cards keep this width, centred (CategoryCard and BookCard read it).
     property real readableWidth: 900
@@ -29,6 +32,8 @@ ListView {
     // How far the list can still scroll down; a local list that grows a window of its rows on a
     // scroll that ends at the bottom reads it.
     readonly property real distanceToEnd: Math.max(0, contentHeight + bottomMargin - height - (contentY - originY))
+    // Worked out afresh: the handler may run before the binding above has seen the new contentY.
+    onContentYChanged: scrolled(Math.max(0, contentHeight + bottomMargin - height - (contentY - originY)))
 
     // A scroll bar at the end side, shown while the list moves and while the pointer is over it.
     HoverHandler { id: hover }

@@ -46,7 +46,7 @@ public:
 
     explicit OpdsFeedModel(QObject *parent = nullptr);
 
-    // The catalogue list the rows of `catalogue` refer to (default: the shared one).
+    // The catalogue list the rows of `catalogue` refer to (default: the one of the QML engine).
     void setCatalogueList(OpdsCatalogues *list) { m_list = list; }
     void setLimits(OpdsClient::Limits limits) { m_limits = limits; }
 
@@ -99,6 +99,7 @@ private:
     void setEntries(const QList<OpdsEntry> &entries, bool append);
     OpdsCredentials credentials() const;
     QUrl rootUrl() const;
+    OpdsCatalogues *catalogueList() const;
     QString shelfName() const;
 
     QPointer<OpdsCatalogues> m_list;
