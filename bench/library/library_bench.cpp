@@ -50,7 +50,7 @@ const char *const words[] = {"fiqh", "hadith", "tafsir", "sirah", "nahw", "sarf"
 // Writes `count` book records (and their category records) into box files in `folder`.
 bool writeLibrary(const QString &folder, int count)
 {
-    BoxStore &store = BoxStore::instance();
+    BoxStore store;
     QString error;
     if (!store.initialise(folder, &error))
         return std::fprintf(stderr, "%s\n", qPrintable(error)), false;
@@ -103,7 +103,8 @@ void benchLists(int count)
     QTemporaryDir dir;
     if (!writeLibrary(dir.path(), count))
         return;
-    BoxStore &store = BoxStore::instance();
+    BoxStore store;
+    LibraryRecords records(store);
     QElapsedTimer timer;
     timer.start();
     store.initialise(dir.path());
@@ -114,12 +115,12 @@ void benchLists(int count)
     std::vector<double> opens;
     for (int run = 0; run < 5; ++run) {
         timer.restart();
-        MyBooksModel books;
-        LocalCategoriesModel categories;
+        MyBooksModel books(store, records);
+        LocalCategoriesModel categories(store);
         opens.push_back(timer.nsecsElapsed() / 1e6);
     }
 
-    MyBooksModel books;
+    MyBooksModel books(store, records);
     std::vector<double> alphabetical, newest, cpu;
     const QString word = QStringLiteral("hadith 1");
     for (const QString &sort : {AppLocalizations::text("sortAlphabetically"), AppLocalizations::text("sortNewest")}) {

@@ -5,6 +5,7 @@
 // the medians.
 //   qalmor-online-bench [--no-spare] URL [ROUNDS]
 #include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
 #include "platform/boxstore.h"
 #include "reader/firstpagepreview.h"
 #include "reader/pagerenderservice.h"
@@ -76,14 +77,17 @@ int main(int argc, char **argv)
     const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
     QTemporaryDir dir;
     AppLocalizations::load(QStringLiteral("en"));
-    DownloadManager::instance()->setDocumentsFolder(dir.filePath(QStringLiteral("documents")));
     QString error;
-    if (!BoxStore::instance().initialise(dir.filePath(QStringLiteral("documents")), &error)) {
+    BoxStore store;
+    if (!store.initialise(dir.filePath(QStringLiteral("documents")), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2", "bookmarks"})
-        BoxStore::instance().openBox(QString::fromLatin1(name));
+        store.openBox(QString::fromLatin1(name));
+    LibraryRecords records(store);
+    DownloadManager downloads(records, store);
+    downloads.setDocumentsFolder(dir.filePath(QStringLiteral("documents")));
     PdfViewerFromUrlState::setTemporaryFolder(dir.filePath(QStringLiteral("tmp")));
     QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
 
@@ -95,6 +99,7 @@ int main(int argc, char **argv)
         // The time a user takes to pick a book: the spare taken in the last round is replaced.
         waitUntil([] { return false; }, 400);
         PdfViewerFromUrlState reader;
+        reader.useLibrary(&store, &downloads);
         reader.setRouteArgs({{QStringLiteral("url"), url}, {QStringLiteral("title"), QStringLiteral("Bench")},
                              {QStringLiteral("id"), QStringLiteral("bench%1").arg(round)}});
         QElapsedTimer clock;

@@ -3,8 +3,10 @@ import QtQuick.Controls
 
 // The vertical list of the online screens: entries 12 apart, bouncing at its
 // ends, a small progress row at the end while more may follow (or a retry row
-// after a later page failed), and the distance to the end reported on every
-// scroll.
+// after a later page failed). An online list pages through its model's
+// canFetchMore/fetchMore: the list asks for more when it lays out its last row.
+// The personal library's lists grow a window of their rows instead, on the
+// distance to the end reported on every scroll.
 ListView {
     id: list
     // The last row is shown: a turning ring, or the retry row while `pageFailed`. Bind it in one
@@ -27,6 +29,8 @@ ListView {
     bottomMargin: 12
     Accessible.role: Accessible.List
 
+    // How far the list can still scroll down; a local list that grows a window of its rows on a
+    // scroll that ends at the bottom reads it.
     readonly property real distanceToEnd: Math.max(0, contentHeight + bottomMargin - height - (contentY - originY))
     // Worked out afresh: the handler may run before the binding above has seen the new contentY.
     onContentYChanged: scrolled(Math.max(0, contentHeight + bottomMargin - height - (contentY - originY)))

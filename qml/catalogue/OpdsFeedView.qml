@@ -72,12 +72,6 @@ Item {
                     pageFailed: feed.laterPageFailed
                     onRetryRequested: feed.retry()
                     progressMargin: 12
-                    onScrolled: distance => { if (distance <= 200) feed.loadMore() }
-                    // A page that does not fill the list cannot be scrolled: ask for the next at once.
-                    function fillUp() { if (count > 0 && height > 0 && distanceToEnd <= 200) feed.loadMore() }
-                    onCountChanged: Qt.callLater(fillUp)
-                    onHeightChanged: Qt.callLater(fillUp)
-                    onContentHeightChanged: Qt.callLater(fillUp)
                     delegate: OpdsEntryCard {
                         onOpenFeedRequested: row => root.openFeed(feed.feedArgs(row))
                         onOpenBookRequested: row => Router.push("/pdf", feed.readArgs(row))

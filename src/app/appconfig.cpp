@@ -13,9 +13,3 @@ QString AppConfig::effectiveDocumentsDir() const
         return documentsDir;
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
-
-AppConfig &AppConfig::current()
-{
-    static AppConfig config;
-    return config;
-}

@@ -28,9 +28,9 @@ struct PushMessagingOptions {
     bool isEmpty() const { return apiKey.isEmpty() && appId.isEmpty() && projectId.isEmpty(); }
 };
 
-// Process-wide configuration: where the catalogue server lives, which host the
-// connectivity check looks up, and which folder holds the personal library.
-// main() fills it once before anything else reads it.
+// The program's configuration: where the catalogue server lives, which host the
+// connectivity check looks up, and which folder holds the personal library. main() reads
+// it once and hands each part to the objects that use it.
 struct AppConfig {
     QUrl apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:8000"));
     // Empty means: the host of apiBaseUrl.
@@ -41,6 +41,4 @@ struct AppConfig {
 
     QString effectiveConnectivityHost() const;
     QString effectiveDocumentsDir() const;
-
-    static AppConfig &current();
 };

@@ -1,20 +1,17 @@
 #include "app/appconfig.h"
-#include "catalogue/catalogueendpoint.h"
-#include "library/downloadmanager.h"
+#include "catalogue/secretstore.h"
 #include "app/appconfigparser.h"
 #include "platform/boxstore.h"
 #include "app/desktopportal.h"
 #include "ui/afterfirstframe.h"
+#include "ui/appservices.h"
 #include "ui/firstframeprobe.h"
 #include "ui/graphicswarmup.h"
-#include "ui/localeprovider.h"
 #include "app/mqttpushmessaging.h"
 #include "app/startupsequence.h"
 #include "app/terminationsignals.h"
-#include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
 #include "ui/windowplacement.h"
-#include "catalogue/categorynamelookup.h"
 #include "app/categorynameresolver.h"
 #include "platform/openfilechannel.h"
 #include "reader/pdfengineprocess.h"
@@ -22,7 +19,6 @@
 #include "reader/pdfviewerlocalstate.h"
 #include "reader/temporarycopy.h"
 #include "reader/readerlog.h"
-#include "ui/router.h"
 #include "texts/applocalizations.h"
 
 #include <QGuiApplication>
@@ -50,9 +46,9 @@ void printLine(FILE *stream, const QString &text)
 
 // A message window for a start-up that cannot go on, in the user's language; returns once it
 // is closed.
-void showFailureWindow(const StartupSequence::Failure &failure, const QString &documents)
+void showFailureWindow(BoxStore &store, const StartupSequence::Failure &failure, const QString &documents)
 {
-    const QString language = StartupSequence::noticeLanguage(BoxStore::instance());
+    const QString language = StartupSequence::noticeLanguage(store);
     AppLocalizations::load(language);
     const StartupSequence::Notice notice = StartupSequence::notice(failure, documents);
     QQmlApplicationEngine engine;
@@ -132,14 +128,13 @@ int main(int argc, char *argv[])
         qCInfo(lcReader) << "signal" << signalNumber << "received: closing";
         QGuiApplication::quit();
     });
-    AppConfig::current() = parsed.config;
-    CatalogueEndpoint::configured() = {AppConfig::current().apiBaseUrl, AppConfig::current().connectivityHost};
+    const AppConfig &config = parsed.config;
     WafeqFont::registerAlias();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // A program already running on this library takes the file named here (or just comes to
     // the front) instead of this start failing on the held library.
-    const QString documents = AppConfig::current().effectiveDocumentsDir();
+    const QString documents = config.effectiveDocumentsDir();
     const QString channelName = OpenFileChannel::nameFor(documents);
     const QString fileToOpen = parsed.fileToOpen.isEmpty()
         ? QString()
@@ -151,21 +146,27 @@ int main(int argc, char *argv[])
 
     // Then the box store on the documents folder, the five boxes the screens read without
     // waiting, and the push-messaging client, each finished before the next.
-    MqttPushMessaging messaging(BoxStore::instance());
-    StartupSequence startup(BoxStore::instance(), messaging);
-    const StartupSequence::Result started = startup.run(documents, AppConfig::current().messaging);
+    BoxStore store;
+    MqttPushMessaging messaging(store);
+    StartupSequence startup(store, messaging);
+    const StartupSequence::Result started = startup.run(documents, config.messaging);
     if (!started.ok) {
         const QString message = StartupSequence::describe(started.failure, documents);
         printLine(stderr, QStringLiteral("qalmor: ") + message);
         graphicsWarmUp.wait();  // before any window
-        showFailureWindow(started.failure, documents);
+        showFailureWindow(store, started.failure, documents);
         return started.failure.alreadyOpen ? ExitAlreadyOpen : ExitLibraryUnavailable;
     }
-    DownloadManager::instance()->setDocumentsFolder(documents);
+    // The objects the screens share, over the open library and the configured catalogue server.
+    // The holders read the settings box as they are made, before the root is built: the
+    // language's catalogue is in force for the first frame.
+    KeychainSecretStore keychain(OpdsCatalogues::secretService);
+    AppServices services(store, {config.apiBaseUrl, config.connectivityHost}, &keychain);
+    services.downloads.setDocumentsFolder(documents);
     // Before any download starts: the downloads of the last run are listed again (as paused),
     // then the category counts and the partial files no listed download owns are repaired.
-    const QSet<QString> listedPartialFiles = DownloadManager::instance()->restore();
-    LibraryRecords::instance()->repairAtStartup(DownloadManager::instance()->documentsFolder(), listedPartialFiles);
+    const QSet<QString> listedPartialFiles = services.downloads.restore();
+    services.records.repairAtStartup(services.downloads.documentsFolder(), listedPartialFiles);
     // Online books are read from copies in a folder of the program's own; what a run that ended
     // without closing its readers left there goes now, while this program holds the library.
     QString copiesError;
@@ -175,12 +176,8 @@ int main(int argc, char *argv[])
     TemporaryCopy::removeLeftovers(copiesFolder);
     PdfViewerFromUrlState::setTemporaryFolder(copiesFolder);
 
-    // The holders read the settings box before the root is built: the language's
-    // catalogue is in force for the first frame. The root window carries the title
-    // "مكتبة قلمور" and the minimum size 800 x 600.
-    ThemeProviderVell::instance();
-    LocaleProvider::instance();
-    installCategoryNameResolver(*DownloadManager::instance(), *CategoryNameLookup::instance());
+    // The root window carries the title "مكتبة قلمور" and the minimum size 800 x 600.
+    installCategoryNameResolver(services.downloads, services.categoryNames);
 
     // The window comes back where the user left it.
     WindowPlacement::setFile(WindowPlacement::defaultFile());
@@ -188,7 +185,7 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     // The module "Qalmor" is embedded at qrc:/Qalmor.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    LocaleProvider::instance()->attachEngine(&engine);
+    services.attachTo(&engine);
     // The QML modules and types load and compile while the graphics driver loads; the window is
     // made only once the warm-up has ended (the toolkit's OpenGL set-up is not for two threads).
     const QUrl mainQml(QStringLiteral("qrc:/Qalmor/qml/Main.qml"));
@@ -200,8 +197,8 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FirstFrameProbe::attach(window);
     // The downloader readies its allocator once the first screen is shown.
-    AfterFirstFrame::run(window, [] {
-        DownloadManager::instance()->downloader().prepare();
+    AfterFirstFrame::run(window, [&services] {
+        services.downloads.downloader().prepare();
         // The first book opens without waiting for a PDF engine process to load.
         PdfEngineProcess::keepSpareReady(true);
     });
@@ -213,7 +210,7 @@ int main(int argc, char *argv[])
     });
 
     // A PDF from the command line or from a later start opens in the local reader.
-    auto openFile = [window](const QString &path) {
+    auto openFile = [window, &services](const QString &path) {
         if (window) {
             window->show();
             window->raise();
@@ -223,7 +220,7 @@ int main(int argc, char *argv[])
             return;
         qCInfo(lcReader) << "opening" << path;
         // A file already open brings its reader forward rather than opening a second one.
-        Router::instance()->showReader(QStringLiteral("/pdf_local"), PdfViewerLocalState::argsForFile(path));
+        services.router.showReader(QStringLiteral("/pdf_local"), PdfViewerLocalState::argsForFile(path));
     };
     OpenFileChannel channel;
     QString channelError;

@@ -1,8 +1,10 @@
 #include "catalogue/booksviewstate.h"
 
 #include "catalogue/catalogueforms.h"
+#include "platform/engineservices.h"
 
 #include <QJsonValue>
+#include <QQmlEngine>
 
 namespace {
 
@@ -47,6 +49,13 @@ BooksViewState::BooksViewState(std::shared_ptr<Crud> crud, QObject *parent)
 }
 
 BooksViewState::~BooksViewState() = default;
+
+void BooksViewState::classBegin()
+{
+    // The engine's request object outlives the engine, so borrowing it is safe.
+    if (Crud *crud = EngineServices::find<Crud>(qmlEngine(this)))
+        m_crud = std::shared_ptr<Crud>(crud, [](Crud *) {});
+}
 
 int BooksViewState::responsivePageSize(qreal windowWidth)
 {

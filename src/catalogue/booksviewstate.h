@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -30,10 +31,11 @@
 // `books` is the online list itself (a BookListModel, seen by QML as a
 // PagedListModel): views page through it, and "Download all" pages through it
 // to its end.
-class BooksViewState : public QObject
+class BooksViewState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(StatusRequest::Value statusRequest READ statusRequest NOTIFY changed)
     Q_PROPERTY(PagedListModel *books READ books CONSTANT)
     Q_PROPERTY(BookSort::Value sort READ sort NOTIFY changed)
@@ -52,9 +54,13 @@ class BooksViewState : public QObject
     Q_PROPERTY(QVariant title READ title NOTIFY changed)
 
 public:
+    // Made by QML: it sends its requests through the request object of its engine.
     explicit BooksViewState(QObject *parent = nullptr);
     BooksViewState(std::shared_ptr<Crud> crud, QObject *parent = nullptr);
     ~BooksViewState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     static int responsivePageSize(qreal windowWidth);
 

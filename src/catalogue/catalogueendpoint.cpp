@@ -12,9 +12,3 @@ QString CatalogueEndpoint::apiUrl(const QString &path) const
         base.chop(1);
     return base + path;
 }
-
-CatalogueEndpoint &CatalogueEndpoint::configured()
-{
-    static CatalogueEndpoint endpoint;
-    return endpoint;
-}

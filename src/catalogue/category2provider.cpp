@@ -1,8 +1,10 @@
 #include "catalogue/category2provider.h"
+#include "platform/engineservices.h"
 
 #include "catalogue/catalogueforms.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QPointer>
 
 namespace {
@@ -47,17 +49,12 @@ Category2Provider::Category2Provider(Crud *crud, TimeSource *, QObject *parent)
     m_categories->setMoreStep([this] { return loadMoreAsync(m_screenCateId); });
 }
 
-Category2Provider *Category2Provider::instance()
+Category2Provider *Category2Provider::create(QQmlEngine *engine, QJSEngine *)
 {
-    static Category2Provider *provider = new Category2Provider(Crud::instance());
-    return provider;
-}
-
-Category2Provider *Category2Provider::create(QQmlEngine *, QJSEngine *)
-{
-    Category2Provider *provider = instance();
-    QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
-    return provider;
+    // The program's one object, handed to the engine by whoever built it.
+    Category2Provider *one = EngineServices::find<Category2Provider>(engine);
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
 }
 
 QCoro::Task<> Category2Provider::loadInitialAsync(QString cateId)

@@ -37,8 +37,6 @@ class Category2Provider : public CategoryListProvider {
 public:
     // The time source is not used: the list keeps no cache and the search field does the waiting.
     explicit Category2Provider(Crud *crud, TimeSource *time = TimeSource::system(), QObject *parent = nullptr);
-
-    static Category2Provider *instance();
     static Category2Provider *create(QQmlEngine *, QJSEngine *);
 
     QList<Category2Model> categories() const { return m_categories->records(); }  // of the current mode

@@ -65,12 +65,6 @@ CategoryNameLookup::CategoryNameLookup(Crud &crud, QObject *parent)
 {
 }
 
-CategoryNameLookup *CategoryNameLookup::instance()
-{
-    static CategoryNameLookup *lookup = new CategoryNameLookup(*Crud::instance());
-    return lookup;
-}
-
 void CategoryNameLookup::clearCache()
 {
     m_categories.clear();

@@ -25,7 +25,6 @@ public:
 
     explicit CategoryNameLookup(Crud &crud, QObject *parent = nullptr);
 
-    static CategoryNameLookup *instance();  // over the shared Crud
 
     // The names for the ids as the search results carry them: decimal text,
     // "" where the book had none. A name that cannot be had (offline, server

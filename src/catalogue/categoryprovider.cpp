@@ -1,8 +1,10 @@
 #include "catalogue/categoryprovider.h"
+#include "platform/engineservices.h"
 
 #include "catalogue/catalogueforms.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QPointer>
 
 namespace {
@@ -48,17 +50,12 @@ CategoryProvider::CategoryProvider(Crud *crud, TimeSource *time, QObject *parent
     m_categories->setReloadStep([this] { return refreshAsync(); });
 }
 
-CategoryProvider *CategoryProvider::instance()
+CategoryProvider *CategoryProvider::create(QQmlEngine *engine, QJSEngine *)
 {
-    static CategoryProvider *provider = new CategoryProvider(Crud::instance());
-    return provider;
-}
-
-CategoryProvider *CategoryProvider::create(QQmlEngine *, QJSEngine *)
-{
-    CategoryProvider *provider = instance();
-    QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
-    return provider;
+    // The program's one object, handed to the engine by whoever built it.
+    CategoryProvider *one = EngineServices::find<CategoryProvider>(engine);
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
 }
 
 bool CategoryProvider::_hasFreshCache() const

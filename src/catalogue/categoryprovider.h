@@ -41,8 +41,6 @@ public:
     static constexpr qint64 cacheLifetimeMs = 300'000;
 
     explicit CategoryProvider(Crud *crud, TimeSource *time = TimeSource::system(), QObject *parent = nullptr);
-
-    static CategoryProvider *instance();
     static CategoryProvider *create(QQmlEngine *, QJSEngine *);
 
     QList<CategoryModel> categories() const { return m_categories->records(); }  // of the current mode

@@ -109,15 +109,17 @@ Crud::Crud(QObject *parent)
 {
 }
 
+Crud::Crud(const CatalogueEndpoint &endpoint, QObject *parent)
+    : QObject(parent)
+    , m_endpoint(endpoint)
+{
+}
+
 void Crud::setHostResolver(HostResolver resolver)
 {
     m_resolver = std::move(resolver);
 }
 
-const CatalogueEndpoint &Crud::endpoint() const
-{
-    return m_endpoint ? *m_endpoint : CatalogueEndpoint::configured();
-}
 
 QByteArray Crud::encodeForm(const FormFields &data)
 {
@@ -130,11 +132,6 @@ QByteArray Crud::encodeForm(const FormFields &data)
     return body;
 }
 
-Crud *Crud::instance()
-{
-    static Crud *crud = new Crud;
-    return crud;
-}
 
 QCoro::Task<CrudResult> Crud::postData(QString url, FormFields data,
                                        std::shared_ptr<CancelToken> canceller)

@@ -52,6 +52,7 @@ class Crud : public QObject {
     Q_OBJECT
 public:
     explicit Crud(QObject *parent = nullptr);
+    explicit Crud(const CatalogueEndpoint &endpoint, QObject *parent = nullptr);
 
     // The look-up used by the connectivity check (default: QHostInfo).
     void setHostResolver(HostResolver resolver);
@@ -72,18 +73,16 @@ public:
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
-    // Requests go to this endpoint; without one, to CatalogueEndpoint::configured().
+    // Requests go to this endpoint (the program hands in the configured one).
     void setEndpoint(const CatalogueEndpoint &endpoint) { m_endpoint = endpoint; }
-    const CatalogueEndpoint &endpoint() const;
+    const CatalogueEndpoint &endpoint() const { return m_endpoint; }
     // The endpoint's API base URL followed by `path` (e.g. "/api/categories").
     QString apiUrl(const QString &path) const { return endpoint().apiUrl(path); }
     static QByteArray encodeForm(const FormFields &data);
 
-    static Crud *instance();  // the shared instance handed to the catalogue's state holders
-
 private:
     HostResolver m_resolver;
-    std::optional<CatalogueEndpoint> m_endpoint;
+    CatalogueEndpoint m_endpoint;
     std::chrono::milliseconds m_timeout = defaultTimeout;
     qint64 m_maxReplyBytes = defaultMaxReplyBytes;
 };

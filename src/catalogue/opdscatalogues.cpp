@@ -1,9 +1,9 @@
 #include "catalogue/opdscatalogues.h"
+#include "platform/engineservices.h"
 
 #include "catalogue/secretstore.h"
 #include "platform/box.h"
 #include "platform/boxmap.h"
-#include "platform/boxstore.h"
 #include "platform/logging.h"
 #include "platform/sitecredentials.h"
 
@@ -19,39 +19,17 @@ OpdsCatalogues::OpdsCatalogues(Box *settings, SecretStore *secrets, QObject *par
     load();
 }
 
-namespace {
-
-SecretStore *&sharedSecretStore()
-{
-    static KeychainSecretStore keychain(QStringLiteral("Qalmor Library"));
-    static SecretStore *store = &keychain;
-    return store;
-}
-
-} // namespace
-
-void OpdsCatalogues::setSharedSecretStore(SecretStore *store)
-{
-    sharedSecretStore() = store;
-}
-
-OpdsCatalogues *OpdsCatalogues::instance()
-{
-    static OpdsCatalogues *catalogues = new OpdsCatalogues(BoxStore::instance().box(QStringLiteral("settings")),
-                                                           sharedSecretStore(), QCoreApplication::instance());
-    return catalogues;
-}
-
 QString OpdsCatalogues::secretKey(const QUrl &url)
 {
     return QStringLiteral("opds-catalogue ") + url.toString(QUrl::FullyEncoded);
 }
 
-OpdsCatalogues *OpdsCatalogues::create(QQmlEngine *, QJSEngine *)
+OpdsCatalogues *OpdsCatalogues::create(QQmlEngine *engine, QJSEngine *)
 {
-    OpdsCatalogues *catalogues = instance();
-    QQmlEngine::setObjectOwnership(catalogues, QQmlEngine::CppOwnership);
-    return catalogues;
+    // The program's one object, handed to the engine by whoever built it.
+    OpdsCatalogues *one = EngineServices::find<OpdsCatalogues>(engine);
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
 }
 
 void OpdsCatalogues::load()

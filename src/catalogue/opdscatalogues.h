@@ -53,10 +53,8 @@ public:
     // run then). Neither is owned.
     explicit OpdsCatalogues(Box *settings, SecretStore *secrets = nullptr, QObject *parent = nullptr);
 
-    // The shared list keeps its passwords in the desktop's secret store; a test or gallery that
-    // must not touch the user's store calls this before the first instance() (null: none).
-    static void setSharedSecretStore(SecretStore *store);
-    static OpdsCatalogues *instance();
+    // The program's list keeps its passwords in the desktop's secret store under this service.
+    static inline const QString secretService = QStringLiteral("Qalmor Library");
     static OpdsCatalogues *create(QQmlEngine *, QJSEngine *);
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -1,16 +1,22 @@
 #include "catalogue/opdsfeedmodel.h"
 
 #include "catalogue/opdscatalogues.h"
+#include "platform/engineservices.h"
 
 #include <QCryptographicHash>
+#include <QQmlEngine>
 
 #include <QCoro/QCoroSignal>
 
 OpdsFeedModel::OpdsFeedModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_list(OpdsCatalogues::instance())
     , m_limits(OpdsClient::defaultLimits())
 {
+}
+
+OpdsCatalogues *OpdsFeedModel::catalogueList() const
+{
+    return m_list ? m_list.data() : EngineServices::find<OpdsCatalogues>(qmlEngine(this));
 }
 
 void OpdsFeedModel::setCatalogue(int row)
@@ -31,13 +37,15 @@ void OpdsFeedModel::setUrl(const QString &url)
 
 QString OpdsFeedModel::catalogueName() const
 {
-    const auto c = m_list ? m_list->catalogue(m_catalogue) : std::nullopt;
+    const OpdsCatalogues *list = catalogueList();
+    const auto c = list ? list->catalogue(m_catalogue) : std::nullopt;
     return c ? c->name : QString();
 }
 
 OpdsCredentials OpdsFeedModel::credentials() const
 {
-    const auto c = m_list ? m_list->catalogue(m_catalogue) : std::nullopt;
+    const OpdsCatalogues *list = catalogueList();
+    const auto c = list ? list->catalogue(m_catalogue) : std::nullopt;
     if (!c)
         return {};
     OpdsCredentials credentials = c->credentials;
@@ -47,7 +55,8 @@ OpdsCredentials OpdsFeedModel::credentials() const
 
 QUrl OpdsFeedModel::rootUrl() const
 {
-    const auto c = m_list ? m_list->catalogue(m_catalogue) : std::nullopt;
+    const OpdsCatalogues *list = catalogueList();
+    const auto c = list ? list->catalogue(m_catalogue) : std::nullopt;
     return c ? c->url : QUrl();
 }
 
@@ -139,6 +148,18 @@ void OpdsFeedModel::search(const QString &text)
     fetch(Page::First, text);
 }
 
+bool OpdsFeedModel::canFetchMore(const QModelIndex &parent) const
+{
+    // The first page is the owner's to ask for (reload()).
+    return !parent.isValid() && !m_entries.isEmpty() && !m_loading && !m_next.isEmpty();
+}
+
+void OpdsFeedModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        loadMore();
+}
+
 void OpdsFeedModel::loadMore()
 {
     if (m_loading || m_next.isEmpty())
@@ -169,8 +190,8 @@ QCoro::Task<> OpdsFeedModel::fetch(Page page, QString searchText)
     auto token = std::make_shared<CancelToken>();
     m_inFlight = token;
     // The passwords of the catalogue list come from the secret store a moment after start.
-    if (m_list && !m_list->passwordsReady()) {
-        co_await qCoro(m_list.data(), &OpdsCatalogues::passwordsReadyChanged);
+    if (OpdsCatalogues *list = catalogueList(); list && !list->passwordsReady()) {
+        co_await qCoro(list, &OpdsCatalogues::passwordsReadyChanged);
         if (!self || generation != m_generation)
             co_return;
     }

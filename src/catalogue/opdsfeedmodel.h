@@ -46,7 +46,7 @@ public:
 
     explicit OpdsFeedModel(QObject *parent = nullptr);
 
-    // The catalogue list the rows of `catalogue` refer to (default: the shared one).
+    // The catalogue list the rows of `catalogue` refer to (default: the one of the QML engine).
     void setCatalogueList(OpdsCatalogues *list) { m_list = list; }
     void setLimits(OpdsClient::Limits limits) { m_limits = limits; }
 
@@ -68,6 +68,10 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // A view pages through the feed as through the other online lists: it asks for the next page
+    // when it lays out its last row (a failed later page again when the user reaches the end).
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // The key a book of this catalogue has in the personal library.
     static QString bookKey(const QUrl &catalogueUrl, const OpdsEntry &entry);
@@ -95,6 +99,7 @@ private:
     void setEntries(const QList<OpdsEntry> &entries, bool append);
     OpdsCredentials credentials() const;
     QUrl rootUrl() const;
+    OpdsCatalogues *catalogueList() const;
     QString shelfName() const;
 
     QPointer<OpdsCatalogues> m_list;

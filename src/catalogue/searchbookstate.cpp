@@ -3,6 +3,9 @@
 #include "catalogue/booklistmodel.h"
 #include "catalogue/debouncer.h"
 #include "catalogue/searchprovider.h"
+#include "platform/engineservices.h"
+
+#include <QQmlEngine>
 
 SearchBookState::SearchBookState(QObject *parent)
     : SearchBookState(nullptr, parent)
@@ -18,7 +21,7 @@ SearchBookState::~SearchBookState() = default;
 
 SearchProvider *SearchBookState::provider() const
 {
-    return m_provider ? m_provider.data() : SearchProvider::instance();
+    return m_provider ? m_provider.data() : EngineServices::find<SearchProvider>(qmlEngine(this));
 }
 
 void SearchBookState::setProvider(SearchProvider *provider)

@@ -1,8 +1,10 @@
 #include "catalogue/searchprovider.h"
+#include "platform/engineservices.h"
 
 #include "catalogue/catalogueforms.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QJsonArray>
 #include <QPointer>
 
@@ -42,19 +44,12 @@ SearchProvider::SearchProvider(std::shared_ptr<Crud> crud, QObject *parent)
 
 SearchProvider::~SearchProvider() = default;
 
-SearchProvider *SearchProvider::instance()
+SearchProvider *SearchProvider::create(QQmlEngine *engine, QJSEngine *)
 {
-    // The shared request object lives for the whole run; it is not ours to delete.
-    static SearchProvider *provider =
-        new SearchProvider(std::shared_ptr<Crud>(Crud::instance(), [](Crud *) {}));
-    return provider;
-}
-
-SearchProvider *SearchProvider::create(QQmlEngine *, QJSEngine *)
-{
-    SearchProvider *p = instance();
-    QJSEngine::setObjectOwnership(p, QJSEngine::CppOwnership);
-    return p;
+    // The program's one object, handed to the engine by whoever built it.
+    SearchProvider *one = EngineServices::find<SearchProvider>(engine);
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
 }
 
 bool SearchProvider::hasMore() const

@@ -46,8 +46,6 @@ public:
 
     explicit SearchProvider(std::shared_ptr<Crud> crud, QObject *parent = nullptr);
     ~SearchProvider() override;
-
-    static SearchProvider *instance();
     static SearchProvider *create(QQmlEngine *, QJSEngine *);
 
     StatusRequest::Value statusRequest() const { return engine().status(); }

@@ -17,12 +17,14 @@ QString text(const std::optional<QString> &value)
 } // namespace
 
 BooksByCategoryModel::BooksByCategoryModel(QObject *parent)
-    : BooksByCategoryModel(BoxStore::instance(), *LibraryRecords::instance(), parent)
+    : SavedBooksModel(nullptr, nullptr, parent)
+    , m_category(qtTrId("category"))
+    , m_title(m_category)
 {
 }
 
 BooksByCategoryModel::BooksByCategoryModel(BoxStore &store, LibraryRecords &records, QObject *parent)
-    : SavedBooksModel(store, records, parent)
+    : SavedBooksModel(&store, &records, parent)
     , m_category(qtTrId("category"))
     , m_title(m_category)
 {

@@ -4,8 +4,10 @@
 #include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "platform/engineservices.h"
 
 #include <QFileInfo>
+#include <QQmlEngine>
 
 BookStateModel::BookStateModel(QObject *parent)
     : BookStateModel(nullptr, parent)
@@ -14,19 +16,32 @@ BookStateModel::BookStateModel(QObject *parent)
 
 BookStateModel::BookStateModel(DownloadManager *downloads, QObject *parent)
     : QIdentityProxyModel(parent)
-    , m_downloads(downloads ? downloads : DownloadManager::instance())
 {
-    // The manager reports starts, progress, ends and changes of the saved books.
-    connect(m_downloads, &DownloadManager::changed, this, [this] {
-        watchBooksBox();
-        emitChanged({SavedRole, DownloadingRole, ProgressRole, DownloadStateRole, RetrySecondsRole});
-    });
-    watchBooksBox();
+    follow(downloads);
     connect(this, &QAbstractProxyModel::sourceModelChanged, this, &BookStateModel::findSourceRoles);
     connect(this, &QAbstractItemModel::modelReset, this, &BookStateModel::findSourceRoles);
     connect(this, &QAbstractItemModel::rowsInserted, this, &BookStateModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &BookStateModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &BookStateModel::countChanged);
+}
+
+void BookStateModel::classBegin()
+{
+    if (!m_downloads)
+        follow(EngineServices::find<DownloadManager>(qmlEngine(this)));
+}
+
+void BookStateModel::follow(DownloadManager *downloads)
+{
+    m_downloads = downloads;
+    if (!downloads)
+        return;
+    // The manager reports starts, progress, ends and changes of the saved books.
+    connect(downloads, &DownloadManager::changed, this, [this] {
+        watchBooksBox();
+        emitChanged({SavedRole, DownloadingRole, ProgressRole, DownloadStateRole, RetrySecondsRole});
+    });
+    watchBooksBox();
 }
 
 void BookStateModel::setSource(QAbstractItemModel *source)
@@ -41,7 +56,7 @@ void BookStateModel::setSource(QAbstractItemModel *source)
 void BookStateModel::watchBooksBox()
 {
     // `mybooks` is opened at start-up; a list made before that starts watching once it is open.
-    Box *books = BoxStore::instance().box(LibraryRecords::booksBox);
+    Box *books = m_downloads ? m_downloads->store().box(LibraryRecords::booksBox) : nullptr;
     if (!books || books == m_booksBox)
         return;
     m_booksBox = books;
@@ -101,7 +116,9 @@ QVariant BookStateModel::data(const QModelIndex &index, int role) const
 QVariantMap BookStateModel::savedCopyArgs(int row) const
 {
     // The record is read as the personal library's lists read it (its value is a box map).
-    return LibraryRecords::instance()->savedCopy(sourceText(index(row, 0), m_keyRole));
+    if (!m_downloads)
+        return {};
+    return m_downloads->records().savedCopy(sourceText(index(row, 0), m_keyRole));
 }
 
 QHash<int, QByteArray> BookStateModel::roleNames() const

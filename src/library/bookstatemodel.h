@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIdentityProxyModel>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
@@ -19,9 +20,10 @@ class DownloadManager;
 //   favorite    bool  the saved record's `favorite` is true
 //   starred     bool  starred during this visit (toggleStar); kept nowhere else
 // QML: BookStateModel { sourceModel: provider.searchResults }
-class BookStateModel : public QIdentityProxyModel {
+class BookStateModel : public QIdentityProxyModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QAbstractItemModel *source READ sourceModel WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
@@ -36,8 +38,11 @@ public:
     };
 
     explicit BookStateModel(QObject *parent = nullptr);
-    // Tests hand in their own manager; null means the application's.
+    // Made in C++ with its manager; made by QML, it takes the manager of its engine.
     BookStateModel(DownloadManager *downloads, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     void setSource(QAbstractItemModel *source);
     int count() const { return rowCount(); }
@@ -58,6 +63,7 @@ signals:
 
 private:
     QString sourceText(const QModelIndex &index, int sourceRole) const;
+    void follow(DownloadManager *downloads);
     void findSourceRoles();
     void watchBooksBox();
     void emitChanged(const QList<int> &roles);

@@ -1,6 +1,9 @@
 #include "library/downloadlistmodel.h"
 
 #include "library/downloadmanager.h"
+#include "platform/engineservices.h"
+
+#include <QQmlEngine>
 
 DownloadListModel::DownloadListModel(QObject *parent)
     : DownloadListModel(nullptr, parent)
@@ -9,8 +12,21 @@ DownloadListModel::DownloadListModel(QObject *parent)
 
 DownloadListModel::DownloadListModel(DownloadManager *downloads, QObject *parent)
     : QAbstractListModel(parent)
-    , m_downloads(downloads ? downloads : DownloadManager::instance())
 {
+    follow(downloads);
+}
+
+void DownloadListModel::classBegin()
+{
+    if (!m_downloads)
+        follow(EngineServices::find<DownloadManager>(qmlEngine(this)));
+}
+
+void DownloadListModel::follow(DownloadManager *downloads)
+{
+    m_downloads = downloads;
+    if (!downloads)
+        return;
     for (const DownloadManager::Entry &entry : m_downloads->entries())
         m_urls << entry.book.url;
     connect(m_downloads, &DownloadManager::entryAdded, this, [this](const QString &url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,9 +17,10 @@ class DownloadManager;
 //   retrySeconds    seconds before the next try while waiting
 //   reasonKey       the text catalogue's key of the failure message (failed ones)
 // QML: DownloadListModel {}
-class DownloadListModel : public QAbstractListModel {
+class DownloadListModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
@@ -34,8 +36,11 @@ public:
     };
 
     explicit DownloadListModel(QObject *parent = nullptr);
-    // Tests hand in their own manager; null means the application's.
+    // Made in C++ with its manager; made by QML, it takes the manager of its engine.
     explicit DownloadListModel(DownloadManager *downloads, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -47,6 +52,7 @@ signals:
 
 private:
     int rowOf(const QString &url) const;
+    void follow(DownloadManager *downloads);
 
     QPointer<DownloadManager> m_downloads;
     QStringList m_urls;

@@ -1,4 +1,5 @@
 #include "library/downloadmanager.h"
+#include "platform/engineservices.h"
 
 #include "platform/logging.h"
 
@@ -27,18 +28,12 @@ DownloadManager::DownloadManager(LibraryRecords &records, BoxStore &store, QObje
     watchBooksBox();
 }
 
-DownloadManager *DownloadManager::instance()
+DownloadManager *DownloadManager::create(QQmlEngine *engine, QJSEngine *)
 {
-    static DownloadManager *manager =
-        new DownloadManager(*LibraryRecords::instance(), BoxStore::instance());
-    return manager;
-}
-
-DownloadManager *DownloadManager::create(QQmlEngine *, QJSEngine *)
-{
-    DownloadManager *manager = instance();
-    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
-    return manager;
+    // The program's one object, handed to the engine by whoever built it.
+    DownloadManager *one = EngineServices::find<DownloadManager>(engine);
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
 }
 
 QString DownloadManager::documentsFolder() const

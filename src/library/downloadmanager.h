@@ -69,6 +69,10 @@ public:
     // folder of the box store (start-up sets the configured documents folder).
     explicit DownloadManager(LibraryRecords &records, BoxStore &store, QObject *parent = nullptr);
 
+    // The library it files books in, for the lists that show a book's state.
+    LibraryRecords &records() const { return m_records; }
+    BoxStore &store() const { return m_store; }
+
     // Why a download failed, as the user is told it.
     enum class FailureReason {
         ConnectionLost, // the connection failed or was cut mid-way
@@ -124,8 +128,6 @@ public:
     // at once when resumeAtStart() is set. Returns the partial files the
     // listed downloads own, which the start-up clean-up must keep.
     QSet<QString> restore();
-
-    static DownloadManager *instance();
     static DownloadManager *create(QQmlEngine *, QJSEngine *);
 
     void setDocumentsFolder(const QString &folder) { m_documentsFolder = folder; }

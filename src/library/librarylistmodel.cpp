@@ -3,8 +3,11 @@
 #include "library/librarylog.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "platform/engineservices.h"
 
-LibraryListModel::LibraryListModel(BoxStore &store, QString boxName, const char *what, int pageStep,
+#include <QQmlEngine>
+
+LibraryListModel::LibraryListModel(BoxStore *store, QString boxName, const char *what, int pageStep,
                                    QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
@@ -15,13 +18,30 @@ LibraryListModel::LibraryListModel(BoxStore &store, QString boxName, const char 
 {
 }
 
+void LibraryListModel::classBegin()
+{
+    if (m_store)
+        return;
+    if (EngineServices *services = EngineServices::of(qmlEngine(this))) {
+        m_store = services->get<BoxStore>();
+        takeServices(*services);
+    }
+}
+
+void LibraryListModel::componentComplete()
+{
+    reread();
+}
+
 Box *LibraryListModel::box()
 {
     if (m_box)
         return m_box;
+    if (!m_store)
+        return nullptr;
     QString error;
-    m_box = m_store.box(m_boxName);
-    if (!m_box && !(m_box = m_store.openBox(m_boxName, &error))) {
+    m_box = m_store->box(m_boxName);
+    if (!m_box && !(m_box = m_store->openBox(m_boxName, &error))) {
         qCWarning(lcLibrary) << "the saved" << m_what << "cannot be listed:" << error;
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include "library/libraryrecords.h"
+#include "platform/engineservices.h"
 #include "library/strayfiles.h"
 
 #include "library/bookfilename.h"
@@ -114,17 +115,12 @@ LibraryRecords::LibraryRecords(BoxStore &store, QObject *parent)
 {
 }
 
-LibraryRecords *LibraryRecords::instance()
+LibraryRecords *LibraryRecords::create(QQmlEngine *engine, QJSEngine *)
 {
-    static LibraryRecords *records = new LibraryRecords(BoxStore::instance());
-    return records;
-}
-
-LibraryRecords *LibraryRecords::create(QQmlEngine *, QJSEngine *)
-{
-    LibraryRecords *records = instance();
-    QJSEngine::setObjectOwnership(records, QJSEngine::CppOwnership);
-    return records;
+    // The program's one object, handed to the engine by whoever built it.
+    LibraryRecords *one = EngineServices::find<LibraryRecords>(engine);
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
 }
 
 QString LibraryRecords::savedAtText(qint64 usecsSinceEpoch)

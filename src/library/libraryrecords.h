@@ -54,8 +54,6 @@ public:
     static inline const QString subcategorySeparator = QStringLiteral("|||");
 
     explicit LibraryRecords(BoxStore &store, QObject *parent = nullptr);
-
-    static LibraryRecords *instance();
     static LibraryRecords *create(QQmlEngine *, QJSEngine *);
 
     // Microseconds since the epoch; tests replace the system clock.

@@ -9,12 +9,12 @@
 #include <algorithm>
 
 LocalCategoriesModel::LocalCategoriesModel(QObject *parent)
-    : LocalCategoriesModel(BoxStore::instance(), parent)
+    : SnapshotListModel<LocalCategoryRow>(nullptr, LibraryRecords::categoriesBox, "categories", 10, parent)
 {
 }
 
 LocalCategoriesModel::LocalCategoriesModel(BoxStore &store, QObject *parent)
-    : SnapshotListModel<LocalCategoryRow>(store, LibraryRecords::categoriesBox, "categories", 10, parent)
+    : SnapshotListModel<LocalCategoryRow>(&store, LibraryRecords::categoriesBox, "categories", 10, parent)
 {
     reread();
 }

@@ -11,12 +11,12 @@
 #include <algorithm>
 
 LocalSubcategoriesModel::LocalSubcategoriesModel(QObject *parent)
-    : LocalSubcategoriesModel(BoxStore::instance(), parent)
+    : SnapshotListModel<LocalSubcategoryRow>(nullptr, LibraryRecords::booksBox, "subcategories", 12, parent)
 {
 }
 
 LocalSubcategoriesModel::LocalSubcategoriesModel(BoxStore &store, QObject *parent)
-    : SnapshotListModel<LocalSubcategoryRow>(store, LibraryRecords::booksBox, "subcategories", 12, parent)
+    : SnapshotListModel<LocalSubcategoryRow>(&store, LibraryRecords::booksBox, "subcategories", 12, parent)
 {
     reread();
 }

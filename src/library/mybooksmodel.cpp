@@ -12,12 +12,12 @@ constexpr qint64 yearZeroMsecs = -62'167'219'200'000;
 } // namespace
 
 MyBooksModel::MyBooksModel(QObject *parent)
-    : MyBooksModel(BoxStore::instance(), *LibraryRecords::instance(), parent)
+    : SavedBooksModel(nullptr, nullptr, parent)
 {
 }
 
 MyBooksModel::MyBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent)
-    : SavedBooksModel(store, records, parent)
+    : SavedBooksModel(&store, &records, parent)
 {
     reread();
 }

@@ -4,6 +4,7 @@
 #include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "platform/engineservices.h"
 #include "platform/searchnormalizer.h"
 
 #include <QCoreApplication>
@@ -37,10 +38,16 @@ bool canDownloadAgain(const SavedBook &book)
 
 } // namespace
 
-SavedBooksModel::SavedBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent)
+SavedBooksModel::SavedBooksModel(BoxStore *store, LibraryRecords *records, QObject *parent)
     : SnapshotListModel<SavedBook>(store, LibraryRecords::booksBox, "books", 10, parent)
     , m_records(records)
 {
+}
+
+void SavedBooksModel::takeServices(const EngineServices &services)
+{
+    m_records = services.get<LibraryRecords>();
+    m_downloads = services.get<DownloadManager>();
 }
 
 SavedBooksModel::~SavedBooksModel() = default;
@@ -91,7 +98,7 @@ QHash<int, QByteArray> SavedBooksModel::roleNames() const
 bool SavedBooksModel::toggleFavorite(int row)
 {
     const SavedBook *book = rowAt(row);
-    return book && m_records.toggleFavorite(book->key, book->isFavorite());
+    return book && m_records && m_records->toggleFavorite(book->key, book->isFavorite());
 }
 
 bool SavedBooksModel::deleteBook(int row)
@@ -100,7 +107,7 @@ bool SavedBooksModel::deleteBook(int row)
     if (!book)
         return false;
     const QString key = book->key;  // the row goes with the record
-    return m_records.deleteBook(key);
+    return m_records && m_records->deleteBook(key);
 }
 
 QVariantMap SavedBooksModel::openBook(int row)
@@ -109,15 +116,15 @@ QVariantMap SavedBooksModel::openBook(int row)
     if (!book)
         return {};
     const QString key = book->key;
-    return m_records.openSavedBook(key);
+    return m_records ? m_records->openSavedBook(key) : QVariantMap();
 }
 
 bool SavedBooksModel::downloadAgain(int row)
 {
     const SavedBook *book = rowAt(row);
-    if (!book || !canDownloadAgain(*book))
+    if (!book || !canDownloadAgain(*book) || !m_downloads)
         return false;
-    DownloadManager::instance()->downloadAndSave(
+    m_downloads->downloadAndSave(
         QVariantMap{{QStringLiteral("id"), book->key}, {QStringLiteral("title"), text(book->title)},
                     {QStringLiteral("url"), text(book->url)}, {QStringLiteral("author"), text(book->author)},
                     {QStringLiteral("category"), text(book->category)},

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class BoxStore;
+class DownloadManager;
 class LibraryRecords;
 
 // The saved books of the box `mybooks` as book cards: the base of the list of
@@ -84,7 +85,9 @@ public:
     Q_INVOKABLE bool downloadAgain(int row);
 
 protected:
-    SavedBooksModel(BoxStore &store, LibraryRecords &records, QObject *parent);
+    // Null store and records: a list QML made, which takes its engine's.
+    SavedBooksModel(BoxStore *store, LibraryRecords *records, QObject *parent);
+    void takeServices(const EngineServices &services) override;
 
     struct Entry {
         SavedBook book;
@@ -121,7 +124,8 @@ protected:
     QList<qsizetype> m_order;  // indices into m_entries: the books left, in the order shown
 
 private:
-    LibraryRecords &m_records;
+    QPointer<LibraryRecords> m_records;
+    QPointer<DownloadManager> m_downloads;  // "Download again"; a list QML made takes its engine's
     QList<Entry> m_entries;  // the last read of the box, in store order
     // m_entries in the order of m_sortedFor, made once per read and sort choice: the
     // query only filters it, so that a keystroke is one pass without sorting.

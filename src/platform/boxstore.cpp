@@ -24,12 +24,6 @@ BoxStore::~BoxStore()
     closeAll();
 }
 
-BoxStore &BoxStore::instance()
-{
-    static BoxStore store;
-    return store;
-}
-
 bool BoxStore::initialise(const QString &rootFolder, QString *error)
 {
     if (rootFolder.isEmpty() || !QDir().mkpath(rootFolder)) {

@@ -14,7 +14,6 @@ public:
     explicit BoxStore(QObject *parent = nullptr);
     ~BoxStore() override;
 
-    static BoxStore &instance();
     bool initialise(const QString &rootFolder, QString *error = nullptr);  // creates the folder
     QString rootFolder() const;
     // Opens once, then returns the open box; nullptr + error on failure.

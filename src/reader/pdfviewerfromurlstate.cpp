@@ -93,9 +93,9 @@ QCoro::Task<> PdfViewerFromUrlState::prepareFile()
 {
     QPointer<PdfViewerFromUrlState> self(this);
     QString error;
-    const QString folder = temporaryFolderSetting().isEmpty()
-        ? TemporaryCopy::privateFolder(DownloadManager::instance()->documentsFolder(), &error)
-        : temporaryFolderSetting();
+    const QString folder = !temporaryFolderSetting().isEmpty() ? temporaryFolderSetting()
+        : downloads() ? TemporaryCopy::privateFolder(downloads()->documentsFolder(), &error)
+                      : QString();
     if (folder.isEmpty()) {
         qCWarning(lcReader) << "no private folder for temporary copies:" << error;
         setError(AppLocalizations::fileDownloadFailed(error));
@@ -176,8 +176,13 @@ void PdfViewerFromUrlState::addToLibrary()
         return;
     // Held for the copy, so the file outlives a screen closed meanwhile.
     const std::shared_ptr<TemporaryCopy> copy = m_copy;
-    const LibraryRecords::ReaderBookResult result = LibraryRecords::instance()->addBookFromReader(
-        m_id, title(), m_url, copy->path(), DownloadManager::instance()->documentsFolder());
+    if (!downloads()) {
+        qCWarning(lcReader) << "add to library failed: no library";
+        emitSnack(QStringLiteral("failedToAdd"));
+        return;
+    }
+    const LibraryRecords::ReaderBookResult result = downloads()->records().addBookFromReader(
+        m_id, title(), m_url, copy->path(), downloads()->documentsFolder());
     if (!result.ok) {
         qCWarning(lcReader) << "add to library failed:" << result.error;
         emitSnack(QStringLiteral("failedToAdd"));

@@ -19,10 +19,12 @@ bool isInteger(const QVariant &value)
     }
 }
 
-Box *bookmarks()
+Box *bookmarks(BoxStore *store)
 {
+    if (!store)
+        return nullptr;
     QString error;
-    Box *box = BoxStore::instance().openBox(ReaderBookmarks::bookmarksBox, &error);
+    Box *box = store->openBox(ReaderBookmarks::bookmarksBox, &error);
     if (!box)
         qCWarning(lcReader) << "reading positions unavailable:" << error;
     return box;
@@ -45,7 +47,7 @@ void ReaderBookmarks::setKey(const QString &key)
 
 std::optional<qint64> ReaderBookmarks::readInteger(const QString &key) const
 {
-    Box *box = bookmarks();
+    Box *box = bookmarks(m_store);
     if (!box)
         return std::nullopt;
     const QVariant value = box->get(key);
@@ -57,7 +59,7 @@ std::optional<qint64> ReaderBookmarks::readInteger(const QString &key) const
 bool ReaderBookmarks::write(const QString &key, int pageIndex)
 {
     QString error;
-    Box *box = bookmarks();
+    Box *box = bookmarks(m_store);
     if (!box || !box->put(key, qint64(pageIndex), &error)) {
         qCWarning(lcReader) << "reading position not saved:" << error;
         return false;
@@ -86,4 +88,9 @@ std::optional<qint64> ReaderBookmarks::lastShown() const
 void ReaderBookmarks::setLastShown(int pageIndex)
 {
     write(lastShownPrefix + m_key, pageIndex);
+}
+
+void ReaderBookmarks::setStore(BoxStore *store)
+{
+    m_store = store;
 }

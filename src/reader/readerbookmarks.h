@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+class BoxStore;
 
 #include <optional>
 
@@ -19,6 +22,9 @@ public:
     static inline const QString lastShownPrefix = QStringLiteral("lastShown::");
 
     explicit ReaderBookmarks(QObject *parent = nullptr);
+
+    // The store whose `bookmarks` box holds them (the reader hands in its own).
+    void setStore(BoxStore *store);
 
     QString key() const { return m_key; }
     void setKey(const QString &key);
@@ -40,4 +46,5 @@ private:
     bool write(const QString &key, int pageIndex);
 
     QString m_key;
+    QPointer<BoxStore> m_store;
 };

@@ -1,5 +1,8 @@
 #include "reader/readercore.h"
 
+#include "library/downloadmanager.h"
+#include "platform/boxstore.h"
+#include "platform/engineservices.h"
 #include "reader/bookfinder.h"
 #include "reader/firstpagepreview.h"
 #include "reader/pageimageprovider.h"
@@ -68,6 +71,24 @@ ReaderCore::ReaderCore(QObject *parent)
 }
 
 ReaderCore::~ReaderCore() = default;
+
+void ReaderCore::useLibrary(BoxStore *store, DownloadManager *downloads)
+{
+    m_preferences->setStore(store);
+    m_bookmarks->setStore(store);
+    m_downloads = downloads;
+}
+
+DownloadManager *ReaderCore::downloads() const
+{
+    return m_downloads;
+}
+
+void ReaderCore::classBegin()
+{
+    if (EngineServices *services = EngineServices::of(qmlEngine(this)))
+        useLibrary(services->get<BoxStore>(), services->get<DownloadManager>());
+}
 
 void ReaderCore::setRouteArgs(const QVariantMap &args)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -25,6 +27,8 @@ Q_MOC_INCLUDE("reader/readerlinks.h")
 Q_MOC_INCLUDE("reader/readernavigation.h")
 Q_MOC_INCLUDE("reader/readerpreferences.h")
 Q_MOC_INCLUDE("reader/textselection.h")
+class BoxStore;
+class DownloadManager;
 class ReaderBookmarks;
 class ReaderFileActions;
 class ReaderNavigation;
@@ -42,10 +46,11 @@ class ReaderPreferences;
 // QML sets `routeArgs` and `rightToLeft`, calls start(), shows the pages of `documentId`
 // through pageSource(), reports the page it shows to navigation.pageShown(), and moves its page
 // view when navigation.pageRequested is emitted.
-class ReaderCore : public QObject {
+class ReaderCore : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the online and the local reader build on it")
+    Q_INTERFACES(QQmlParserStatus)
 
     Q_PROPERTY(ReaderPreferences *preferences READ preferences CONSTANT)
     Q_PROPERTY(ReaderBookmarks *bookmarks READ bookmarks CONSTANT)
@@ -78,6 +83,13 @@ class ReaderCore : public QObject {
 
 public:
     ~ReaderCore() override;
+
+    // The library the reader keeps its preferences and reading positions in (the store) and
+    // adds its book to (the download manager's records and folder). A reader QML makes takes
+    // those of its engine.
+    void useLibrary(BoxStore *store, DownloadManager *downloads = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     ReaderPreferences *preferences() const { return m_preferences; }
     ReaderBookmarks *bookmarks() const { return m_bookmarks; }
@@ -187,12 +199,14 @@ protected:
     void showPreview(std::shared_ptr<FirstPagePreview> preview);
     // True when the book will open on its first page (no saved or last-shown position past it).
     bool opensOnFirstPage() const;
+    DownloadManager *downloads() const;
 
 private:
     void dropPreview();
     void jumpToBookmarkIfAny();
     void onOpened(int pageCount);
 
+    QPointer<DownloadManager> m_downloads;
     ReaderPreferences *m_preferences;
     ReaderBookmarks *m_bookmarks;
     ReaderNavigation *m_navigation;

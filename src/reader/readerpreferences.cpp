@@ -6,10 +6,12 @@
 
 namespace {
 
-Box *settings()
+Box *settings(BoxStore *store)
 {
+    if (!store)
+        return nullptr;
     QString error;
-    Box *box = BoxStore::instance().openBox(ReaderPreferences::settingsBox, &error);
+    Box *box = store->openBox(ReaderPreferences::settingsBox, &error);
     if (!box)
         qCWarning(lcReader) << "reader preferences unavailable:" << error;
     return box;
@@ -29,7 +31,7 @@ ReaderPreferences::ReaderPreferences(QObject *parent)
 
 void ReaderPreferences::load()
 {
-    Box *box = settings();
+    Box *box = settings(m_store);
     if (!box)
         return;
     auto read = [box](const QString &key, bool &field) {
@@ -53,7 +55,7 @@ void ReaderPreferences::load()
 void ReaderPreferences::saveToggles()
 {
     QString error;
-    Box *box = settings();
+    Box *box = settings(m_store);
     const bool ok = box && box->putAll({{swipeHorizontalKey, m_swipeHorizontal},
                                         {arabicLtrKey, m_arabicLTR},
                                         {forceDarkKey, m_forceDark}},
@@ -65,7 +67,7 @@ void ReaderPreferences::saveToggles()
 void ReaderPreferences::saveValue(const QString &key, const QVariant &value)
 {
     QString error;
-    Box *box = settings();
+    Box *box = settings(m_store);
     if (!box || !box->put(key, value, &error))
         qCWarning(lcReader) << "reader preference" << key << "not saved:" << error;
 }
@@ -107,4 +109,9 @@ void ReaderPreferences::setContinueReading(bool on)
     m_continueReading = on;
     emit continueReadingChanged();
     saveValue(continueReadingKey, on);
+}
+
+void ReaderPreferences::setStore(BoxStore *store)
+{
+    m_store = store;
 }

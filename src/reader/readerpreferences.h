@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+class BoxStore;
 
 // The reader preferences both readers share, kept in the `settings` box: page direction, page
 // order, dark pages, the zoom mode and whether a book reopens where it was last shown. Read once
@@ -29,6 +32,9 @@ public:
     static inline const QString continueReadingKey = QStringLiteral("pdfContinueReading");
 
     explicit ReaderPreferences(QObject *parent = nullptr);
+
+    // The store whose `settings` box holds them (the reader hands in its own).
+    void setStore(BoxStore *store);
 
     bool swipeHorizontal() const { return m_swipeHorizontal; }
     bool arabicLTR() const { return m_arabicLTR; }
@@ -60,4 +66,5 @@ private:
     bool m_forceDark = false;
     ZoomMode m_zoomMode = ZoomMode::FitWidth;
     bool m_continueReading = false;
+    QPointer<BoxStore> m_store;
 };

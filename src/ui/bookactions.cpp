@@ -1,9 +1,12 @@
 #include "ui/bookactions.h"
 
+#include "platform/engineservices.h"
+
 #include "catalogue/booklistmodel.h"
 #include "library/downloadmanager.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 
 BookActions::BookActions(DownloadManager *manager, QObject *parent)
     : QObject(parent)
@@ -11,21 +14,21 @@ BookActions::BookActions(DownloadManager *manager, QObject *parent)
 {
 }
 
-BookActions *BookActions::create(QQmlEngine *, QJSEngine *)
+BookActions *BookActions::create(QQmlEngine *engine, QJSEngine *)
 {
-    return new BookActions();
+    return new BookActions(EngineServices::find<DownloadManager>(engine));
 }
 
 DownloadManager *BookActions::manager() const
 {
-    return m_manager ? m_manager.data() : DownloadManager::instance();
+    return m_manager;
 }
 
 bool BookActions::download(PagedListModel *list, int row)
 {
     const auto *books = dynamic_cast<const BookListModel *>(list);
     const QVariantMap args = books ? books->downloadArgs(row) : QVariantMap();
-    if (args.isEmpty())
+    if (args.isEmpty() || !manager())
         return false;
     manager()->downloadAndSave(args);
     return true;

@@ -20,8 +20,9 @@ class BookActions : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    // Tests hand in their own manager; null means the application's.
-    explicit BookActions(DownloadManager *manager = nullptr, QObject *parent = nullptr);
+    // The manager downloads go to. No default constructor: the engine would build the singleton
+    // with it instead of asking create(), which hands in the engine's manager.
+    explicit BookActions(DownloadManager *manager, QObject *parent = nullptr);
     static BookActions *create(QQmlEngine *, QJSEngine *);
 
     // Queues the row's book and files it once saved; nothing for a row that cannot be kept (no id

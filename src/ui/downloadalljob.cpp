@@ -2,6 +2,9 @@
 
 #include "catalogue/booklistmodel.h"
 #include "library/downloadmanager.h"
+#include "platform/engineservices.h"
+
+#include <QQmlEngine>
 
 DownloadAllJob::DownloadAllJob(QObject *parent)
     : DownloadAllJob(nullptr, parent)
@@ -10,14 +13,26 @@ DownloadAllJob::DownloadAllJob(QObject *parent)
 
 DownloadAllJob::DownloadAllJob(DownloadManager *manager, QObject *parent)
     : QObject(parent)
-    , m_manager(manager)
 {
-    connect(this->manager(), &DownloadManager::changed, this, &DownloadAllJob::update);
+    follow(manager);
 }
 
 DownloadManager *DownloadAllJob::manager() const
 {
-    return m_manager ? m_manager.data() : DownloadManager::instance();
+    return m_manager;
+}
+
+void DownloadAllJob::classBegin()
+{
+    if (!m_manager)
+        follow(EngineServices::find<DownloadManager>(qmlEngine(this)));
+}
+
+void DownloadAllJob::follow(DownloadManager *manager)
+{
+    m_manager = manager;
+    if (manager)
+        connect(manager, &DownloadManager::changed, this, &DownloadAllJob::update);
 }
 
 void DownloadAllJob::setList(PagedListModel *list)
@@ -31,7 +46,7 @@ void DownloadAllJob::setList(PagedListModel *list)
 void DownloadAllJob::start()
 {
     auto *books = dynamic_cast<BookListModel *>(m_list.data());
-    if (!books || m_running)
+    if (!books || m_running || !manager())
         return;
     m_group = manager()->downloadAll(books->downloadArgsOfLoaded(), books->remainingBooks());
     update();
@@ -39,7 +54,7 @@ void DownloadAllJob::start()
 
 void DownloadAllJob::cancel()
 {
-    if (m_group.isEmpty())
+    if (m_group.isEmpty() || !manager())
         return;
     manager()->cancelGroup(m_group);
     m_group.clear();
@@ -48,7 +63,7 @@ void DownloadAllJob::cancel()
 
 void DownloadAllJob::update()
 {
-    const QVariantMap state = m_group.isEmpty() ? QVariantMap() : manager()->groupState(m_group);
+    const QVariantMap state = m_group.isEmpty() || !manager() ? QVariantMap() : manager()->groupState(m_group);
     const bool running = state.value(QStringLiteral("active")).toBool();
     const int total = state.value(QStringLiteral("total")).toInt();
     const int saved = state.value(QStringLiteral("saved")).toInt();

@@ -3,6 +3,7 @@
 #include "catalogue/pagedlistmodel.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -14,9 +15,10 @@ class DownloadManager;
 // the rest itself), as one group of the download manager, with one overall progress and one
 // cancel, which also stops the paging. The properties notify, so a bar binds them directly.
 // QML: DownloadAllJob { list: booksState.books }, start(), cancel().
-class DownloadAllJob : public QObject {
+class DownloadAllJob : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(PagedListModel *list READ list WRITE setList NOTIFY listChanged)
     Q_PROPERTY(bool running READ isRunning NOTIFY changed)
     Q_PROPERTY(int total READ total NOTIFY changed)
@@ -24,8 +26,11 @@ class DownloadAllJob : public QObject {
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)
 public:
     explicit DownloadAllJob(QObject *parent = nullptr);
-    // Tests hand in their own manager; null means the application's.
+    // Made in C++ with its manager; made by QML, it takes the manager of its engine.
     DownloadAllJob(DownloadManager *manager, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     PagedListModel *list() const { return m_list; }
     void setList(PagedListModel *list);
@@ -44,6 +49,7 @@ signals:
 
 private:
     DownloadManager *manager() const;
+    void follow(DownloadManager *manager);
     void update();
 
     QPointer<DownloadManager> m_manager;

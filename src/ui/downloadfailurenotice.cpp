@@ -1,5 +1,9 @@
 #include "ui/downloadfailurenotice.h"
 
+#include "platform/engineservices.h"
+
+#include <QQmlEngine>
+
 #include "platform/outsidetext.h"
 
 #include "catalogue/jsonfield.h"
@@ -14,9 +18,10 @@ DownloadFailureNotice::DownloadFailureNotice(DownloadManager *manager, QObject *
             });
 }
 
-DownloadFailureNotice *DownloadFailureNotice::create(QQmlEngine *, QJSEngine *)
+DownloadFailureNotice *DownloadFailureNotice::create(QQmlEngine *engine, QJSEngine *)
 {
-    return new DownloadFailureNotice(DownloadManager::instance());
+    DownloadManager *downloads = EngineServices::find<DownloadManager>(engine);
+    return downloads ? new DownloadFailureNotice(downloads) : nullptr;
 }
 
 QString DownloadFailureNotice::message(const QString &title, DownloadManager::FailureReason reason)

@@ -1,5 +1,9 @@
 #include "ui/librarynotice.h"
 
+#include "platform/engineservices.h"
+
+#include <QQmlEngine>
+
 #include "library/libraryrecords.h"
 #include "texts/applocalizations.h"
 #include "ui/localeprovider.h"
@@ -45,10 +49,16 @@ LibraryNotice::LibraryNotice(BoxStore &store, LibraryRecords &records, QObject *
     }
 }
 
-LibraryNotice *LibraryNotice::create(QQmlEngine *, QJSEngine *)
+LibraryNotice *LibraryNotice::create(QQmlEngine *engine, QJSEngine *)
 {
-    auto *notice = new LibraryNotice(BoxStore::instance(), *LibraryRecords::instance());
-    QObject::connect(LocaleProvider::instance(), &LocaleProvider::localeChanged, notice, &LibraryNotice::changed);
+    EngineServices *services = EngineServices::of(engine);
+    BoxStore *store = services ? services->get<BoxStore>() : nullptr;
+    LibraryRecords *records = services ? services->get<LibraryRecords>() : nullptr;
+    if (!store || !records)
+        return nullptr;
+    auto *notice = new LibraryNotice(*store, *records);
+    if (auto *locale = services->get<LocaleProvider>())
+        QObject::connect(locale, &LocaleProvider::localeChanged, notice, &LibraryNotice::changed);
     return notice;
 }
 

@@ -1,8 +1,8 @@
 #include "ui/localeprovider.h"
+#include "platform/engineservices.h"
 
 #include "texts/applocalizations.h"
 #include "platform/box.h"
-#include "platform/boxstore.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -10,7 +10,6 @@
 namespace {
 
 const QString kKey = QStringLiteral("locale");
-LocaleProvider *g_instance = nullptr;
 
 } // namespace
 
@@ -21,25 +20,14 @@ LocaleProvider::LocaleProvider(Box *settings, QObject *parent)
     apply(fromCode(m_settings ? m_settings->get(kKey) : QVariant()));
 }
 
-LocaleProvider *LocaleProvider::instance()
-{
-    if (!g_instance)
-        g_instance = new LocaleProvider(BoxStore::instance().box(QStringLiteral("settings")));
-    return g_instance;
-}
-
 LocaleProvider *LocaleProvider::create(QQmlEngine *engine, QJSEngine *)
 {
-    LocaleProvider *one = instance();
+    // The program's one object, handed to the engine by whoever built it.
+    LocaleProvider *one = EngineServices::find<LocaleProvider>(engine);
     QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
-    one->attachEngine(engine);
+    if (one)
+        one->attachEngine(engine);
     return one;
-}
-
-void LocaleProvider::resetInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
 }
 
 QString LocaleProvider::fromCode(const QVariant &stored)

@@ -23,10 +23,7 @@ class LocaleProvider : public QObject {
 
 public:
     explicit LocaleProvider(Box *settings, QObject *parent = nullptr);
-
-    static LocaleProvider *instance();
     static LocaleProvider *create(QQmlEngine *engine, QJSEngine *);
-    static void resetInstance();
 
     // Stored value -> language: "en", "ur", else "ar" (also for a value that is not text).
     static QString fromCode(const QVariant &stored);

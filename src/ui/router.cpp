@@ -1,8 +1,10 @@
 #include "ui/router.h"
+#include "platform/engineservices.h"
 
 #include "catalogue/opdscatalogues.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 
 namespace {
 
@@ -115,15 +117,15 @@ Router::Router(QObject *parent)
 {
 }
 
-Router *Router::instance()
+void Router::setCatalogues(OpdsCatalogues *catalogues)
 {
-    static Router *one = new Router(nullptr);
-    return one;
+    m_catalogues = catalogues;
 }
 
-Router *Router::create(QQmlEngine *, QJSEngine *)
+Router *Router::create(QQmlEngine *engine, QJSEngine *)
 {
-    Router *one = instance();
+    // The program's one object, handed to the engine by whoever built it.
+    Router *one = EngineServices::find<Router>(engine);
     QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
     return one;
 }
@@ -157,7 +159,7 @@ QVariantMap Router::tab(int index) const
     if (index < 0 || index >= tabScreens().size())
         return {};
     // The Books tab shows the catalogue chosen in Settings: the own one, or an OPDS catalogue.
-    const int catalogue = OpdsCatalogues::instance()->current();
+    const int catalogue = m_catalogues ? m_catalogues->current() : 0;
     if (index == 1 && catalogue > 0) {
         const Screen opds{QStringLiteral("OpdsFeedPage"), QStringLiteral("qml/catalogue/OpdsFeedPage.qml"), false};
         return {{QStringLiteral("url"), qmlUrl(opds.qml)},

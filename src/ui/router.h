@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class OpdsCatalogues;
 class QJSEngine;
 class QQmlEngine;
 
@@ -46,9 +48,10 @@ public:
     static bool normaliseArgs(const QString &path, const QVariantMap &args, QVariantMap *out,
                               QString *error);
 
-    // No default constructor: QML must use create(), which hands out the one router.
+    // No default constructor: QML must use create(), which hands out the engine's router.
     explicit Router(QObject *parent);
-    static Router *instance();
+    // The catalogue list whose chosen catalogue the Books tab shows (none: the program's own).
+    void setCatalogues(OpdsCatalogues *catalogues);
     static Router *create(QQmlEngine *, QJSEngine *);
 
     int depth() const { return int(m_stack.size()); }
@@ -86,6 +89,7 @@ signals:
 private:
     QString readerKey(const QString &path, const QVariantMap &args) const;
 
+    QPointer<OpdsCatalogues> m_catalogues;
     QStringList m_stack{QStringLiteral("/")};
     QStringList m_readerKeys{QString()}; // per stack entry: which file a reader shows, else empty
 };

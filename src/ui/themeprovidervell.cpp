@@ -1,16 +1,16 @@
 #include "ui/themeprovidervell.h"
+#include "platform/engineservices.h"
 
 #include "platform/box.h"
-#include "platform/boxstore.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QPalette>
 
 namespace {
 
 const QString kKey = QStringLiteral("theme_mode");
-ThemeProviderVell *g_instance = nullptr;
 
 bool paletteIsDark()
 {
@@ -39,24 +39,12 @@ ThemeProviderVell::ThemeProviderVell(Box *settings, SystemIsDark systemIsDark, Q
         connect(qGuiApp, &QGuiApplication::paletteChanged, this, &ThemeProviderVell::refreshSystemBrightness);
 }
 
-ThemeProviderVell *ThemeProviderVell::instance()
+ThemeProviderVell *ThemeProviderVell::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (!g_instance)
-        g_instance = new ThemeProviderVell(BoxStore::instance().box(QStringLiteral("settings")));
-    return g_instance;
-}
-
-ThemeProviderVell *ThemeProviderVell::create(QQmlEngine *, QJSEngine *)
-{
-    ThemeProviderVell *one = instance();
+    // The program's one object, handed to the engine by whoever built it.
+    ThemeProviderVell *one = EngineServices::find<ThemeProviderVell>(engine);
     QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
     return one;
-}
-
-void ThemeProviderVell::resetInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
 }
 
 QString ThemeProviderVell::modeFromStored(const QVariant &stored)

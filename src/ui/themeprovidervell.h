@@ -29,12 +29,8 @@ public:
     // brightness of the application palette.
     explicit ThemeProviderVell(Box *settings, SystemIsDark systemIsDark = {}, QObject *parent = nullptr);
 
-    // The process-wide holder on the `settings` box of the box store.
-    static ThemeProviderVell *instance();
+    // The holder handed to the engine (AppServices makes it over the `settings` box).
     static ThemeProviderVell *create(QQmlEngine *, QJSEngine *);
-    // Drops the process-wide holder so that the next instance() reads the box afresh
-    // (a new root in tests).
-    static void resetInstance();
 
     static QStringList modes() { return {QStringLiteral("system"), QStringLiteral("dark"), QStringLiteral("light")}; }
     // Stored value -> mode: "dark", "light", else "system" (also for a value that is not text).

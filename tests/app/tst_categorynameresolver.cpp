@@ -31,21 +31,22 @@ ScriptedReply json(const QJsonObject &object)
     return ScriptedReply::json(QJsonDocument(object).toJson());
 }
 
-BoxMap record(const QString &box, const QString &key)
-{
-    return BoxMap::fromVariant(BoxStore::instance().box(box)->get(key));
-}
-
 } // namespace
 
 class CategoryNameResolverTest : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
     QTemporaryDir m_dir;
     std::unique_ptr<TestHttpServer> m_server;
     std::shared_ptr<Crud> m_crud;
     std::unique_ptr<CategoryNameLookup> m_lookup;
     std::unique_ptr<LibraryRecords> m_records;
     std::unique_ptr<DownloadManager> m_manager;
+
+    BoxMap record(const QString &box, const QString &key)
+    {
+        return BoxMap::fromVariant(m_store.box(box)->get(key));
+    }
 
     // Searches the scripted catalogue and downloads the first result as the search tab does.
     void downloadFirstResult(const QString &query)
@@ -61,8 +62,6 @@ private slots:
     void init()
     {
         m_server = std::make_unique<TestHttpServer>();
-        CatalogueEndpoint::configured().apiBaseUrl = m_server->baseUrl();
-        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
         const QString pdf = m_server->url("/files/").toString();
         m_server->setHandler("POST", "/api/searchbooks", [pdf](const RecordedRequest &request) {
             const QString q = request.formValue("search");
@@ -82,14 +81,14 @@ private slots:
             m_server->setReply("GET", QString("/files/%1.pdf").arg(name), ScriptedReply::generated(2000));
 
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(m_dir.path(), &error), qPrintable(error));
+        QVERIFY2(m_store.initialise(m_dir.path(), &error), qPrintable(error));
         for (const QString &name : {LibraryRecords::booksBox, LibraryRecords::categoriesBox,
                                     LibraryRecords::subcategoriesBox})
-            QVERIFY(BoxStore::instance().openBox(name));
-        m_crud = std::make_shared<Crud>();
+            QVERIFY(m_store.openBox(name));
+        m_crud = std::make_shared<Crud>(CatalogueEndpoint{m_server->baseUrl(), QStringLiteral("localhost")});
         m_lookup = std::make_unique<CategoryNameLookup>(*m_crud);
-        m_records = std::make_unique<LibraryRecords>(BoxStore::instance());
-        m_manager = std::make_unique<DownloadManager>(*m_records, BoxStore::instance());
+        m_records = std::make_unique<LibraryRecords>(m_store);
+        m_manager = std::make_unique<DownloadManager>(*m_records, m_store);
         m_manager->setDocumentsFolder(m_dir.path());
         installCategoryNameResolver(*m_manager, *m_lookup);
     }
@@ -99,7 +98,7 @@ private slots:
         m_manager.reset();
         m_records.reset();
         m_lookup.reset();
-        BoxStore::instance().closeAll();
+        m_store.closeAll();
     }
 
     void searchDownloadsAreFiledUnderNames()
@@ -128,7 +127,7 @@ private slots:
         downloadFirstResult("one");
         QCOMPARE(record("mybooks", "501").value("category").toString(), QString("1"));
         QCOMPARE(record("mybooks", "501").value("category2").toString(), QString("15"));
-        QVERIFY(BoxStore::instance().box("mycategory")->containsKey("1"));
+        QVERIFY(m_store.box("mycategory")->containsKey("1"));
     }
 
     void bookListDownloadsAskForNoNames()

@@ -62,6 +62,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 
 class TestStartup : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 
     std::unique_ptr<QTemporaryDir> dir;
 
@@ -92,7 +93,7 @@ class TestStartup : public QObject {
 
 private slots:
     void init() { dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { BoxStore::instance().closeAll(); }
+    void cleanup() { m_store.closeAll(); }
 
     void opensTheFiveBoxesThenStartsMessaging()
     {
@@ -100,15 +101,15 @@ private slots:
         PushMessagingOptions options;
         options.projectId = QStringLiteral("p1");
         const QString folder = dir->filePath(QStringLiteral("docs/new"));
-        StartupSequence startup(BoxStore::instance(), messaging);
+        StartupSequence startup(m_store, messaging);
         const auto result = startup.run(folder, options);
         QVERIFY2(result.ok, qPrintable(result.failure.reason));
         QCOMPARE(result.openedBoxes, StartupSequence::boxNames());
         for (const QString &name : StartupSequence::boxNames())
-            QVERIFY(BoxStore::instance().isBoxOpen(name));
+            QVERIFY(m_store.isBoxOpen(name));
         QCOMPARE(messaging.calls, (QStringList{"initialise", "requestPermission", "startListening"}));
         QCOMPARE(messaging.options.projectId, QStringLiteral("p1"));
-        QVERIFY(!BoxStore::instance().isBoxOpen(QStringLiteral("bookmarks")));
+        QVERIFY(!m_store.isBoxOpen(QStringLiteral("bookmarks")));
     }
 
     void libraryHeldByAnotherInstance()
@@ -312,8 +313,8 @@ private slots:
 
     void secondInstanceSaysTheLibraryIsOpen()
     {
-        QVERIFY(BoxStore::instance().initialise(dir->path()));
-        QVERIFY(BoxStore::instance().openBox(QStringLiteral("settings")));
+        QVERIFY(m_store.initialise(dir->path()));
+        QVERIFY(m_store.openBox(QStringLiteral("settings")));
         const QString err = runUntilStderr({QStringLiteral("--documents-dir"), dir->path()}, QStringLiteral("already open"));
         QVERIFY2(err.contains(QStringLiteral("is already open")), qPrintable(err));
     }

@@ -22,7 +22,7 @@ class BooksViewStateTest : public QObject
                                          QVariantMap args = {{"id", 7}})
     {
         server->enqueueReply("POST", "/api/viewbooks", first);
-        auto state = std::make_unique<BooksViewState>();
+        auto state = std::make_unique<BooksViewState>(std::make_shared<Crud>(CatalogueEndpoint{server->baseUrl()}));
         state->start(args, width);
         return state;
     }
@@ -33,8 +33,6 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
-        CatalogueEndpoint::configured().connectivityHost.clear();
     }
 
     void pageSizeFollowsWindowWidthAtStart_data()

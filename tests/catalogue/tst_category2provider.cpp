@@ -42,8 +42,7 @@ private:
 private slots:
     void init()
     {
-        CatalogueEndpoint::configured().apiBaseUrl = m_server.baseUrl();
-        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
+        m_crud.setEndpoint({m_server.baseUrl(), QStringLiteral("localhost")});
         m_server.clearReplies();
         m_server.clearRequests();
     }

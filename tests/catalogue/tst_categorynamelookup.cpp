@@ -61,19 +61,20 @@ class CategoryNameLookupTest : public QObject {
         return QCoro::waitFor(lookup.names(category, sub));
     }
 
+    // The scripted server, its host looked up by the connectivity check.
+    CatalogueEndpoint endpoint() const { return {m_server->baseUrl(), QStringLiteral("localhost")}; }
+
 private slots:
     void init()
     {
         m_server = std::make_unique<TestHttpServer>();
         m_server->setHandler("POST", kCategories, categoriesAfter);
         m_server->setHandler("POST", kSubcategories, subcategoriesAfter);
-        CatalogueEndpoint::configured().apiBaseUrl = m_server->baseUrl();
-        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
     }
 
     void namesFoundByIdAndCached()
     {
-        Crud crud;
+        Crud crud(endpoint());
         CategoryNameLookup lookup(crud);
         CategoryNameLookup::Names found = names(lookup, "1", "105");
         QCOMPARE(found.category, QString("Category 1"));
@@ -120,7 +121,7 @@ private slots:
     {
         QFETCH(QString, category);
         QFETCH(QString, subcategory);
-        Crud crud;
+        Crud crud(endpoint());
         CategoryNameLookup lookup(crud);
         const CategoryNameLookup::Names found = names(lookup, category, subcategory);
         QTEST(found.category, "expectedCategory");
@@ -130,7 +131,7 @@ private slots:
 
     void failuresKeepTheIdsAndAreNotCached()
     {
-        Crud crud;
+        Crud crud(endpoint());
         CategoryNameLookup lookup(crud);
         m_server->enqueueReply("POST", kCategories, ScriptedReply::withStatus(500));
         m_server->enqueueReply("POST", kSubcategories, ScriptedReply::json("{\"status\":\"failure\",\"data\":[]}"));
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(found.category, QString("Category 1"));
         QCOMPARE(found.category2, QString("Sub 100"));
 
-        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("no-such-host.invalid");
+        crud.setEndpoint({m_server->baseUrl(), QStringLiteral("no-such-host.invalid")});
         CategoryNameLookup offline(crud);
         found = names(offline, "4", "100");
         QCOMPARE(found.category, QString("4"));

@@ -129,11 +129,12 @@ HostResolver fixedAnswer(QHostInfo::HostInfoError error, QList<QHostAddress> add
 
 class CrudTest : public QObject {
     Q_OBJECT
+    // The scripted server, its host looked up by the connectivity check.
+    CatalogueEndpoint endpoint() const { return {m_server.baseUrl(), QStringLiteral("localhost")}; }
+
 private slots:
     void init()
     {
-        CatalogueEndpoint::configured().apiBaseUrl = m_server.baseUrl();
-        CatalogueEndpoint::configured().connectivityHost = QStringLiteral("localhost");
         m_server.clearReplies();
         m_server.clearRequests();
     }
@@ -174,7 +175,7 @@ private slots:
             {"connection closed without reply", closed, "StatusRequest.serverException"},
         };
         m_server.setReply("POST", "/api/ok", ScriptedReply::json(object));
-        Crud crud;
+        Crud crud(endpoint());
         for (const auto &row : rows) {
             m_server.setReply("POST", "/api/x", row.reply);
             const QString got = describe(post(crud, m_server.url("/api/x").toString(), {{"limit", "12"}}));
@@ -210,7 +211,7 @@ private slots:
             {"invalid UTF-8", "{\"category\":\"caf\xE9\"}", "application/json", "StatusRequest.serverException"},
             {"unknown charset", json, "application/json; charset=no-such-charset", "StatusRequest.serverException"},
         };
-        Crud crud;
+        Crud crud(endpoint());
         for (const auto &row : rows) {
             m_server.setReply("POST", "/api/x", bytesReply(row.body, row.contentType));
             const CrudResult result = post(crud, m_server.url("/api/x").toString());
@@ -228,7 +229,7 @@ private slots:
             TestHttpServer gone;
             closedPort = gone.port();
         }
-        Crud crud;
+        Crud crud(endpoint());
         // The log names the failure in the same words whatever the interface language.
         QVERIFY(!ToolkitTranslations::load(QStringLiteral("ar")).isEmpty());
         const auto english = qScopeGuard([] { ToolkitTranslations::load(QStringLiteral("en")); });
@@ -264,9 +265,7 @@ private slots:
         };
         int expectedPosts = 0;
         for (const auto &row : rows) {
-            CatalogueEndpoint::configured().connectivityHost = row.host;
-            CatalogueEndpoint::configured().apiBaseUrl = row.host.isEmpty() ? QUrl() : m_server.baseUrl();
-            Crud crud;
+            Crud crud({row.host.isEmpty() ? QUrl() : m_server.baseUrl(), row.host});
             if (row.resolver)
                 crud.setHostResolver(row.resolver);
             const QString got = describe(post(crud, url));
@@ -280,7 +279,7 @@ private slots:
     void requestIsAUtf8FormWithOnlyTheAcceptHeaderAdded()
     {
         m_server.setReply("POST", "/api/x", ScriptedReply::json("{}"));
-        Crud crud;
+        Crud crud(endpoint());
         const FormFields fields{{"q", QStringLiteral(" a+b&c=\u0639 ")}, {"limit", "12"}, {"lastID", "0"}};
         QVERIFY(!post(crud, m_server.url("/api/x").toString(), fields).isFailure());
         QVERIFY(!post(crud, m_server.url("/api/x").toString(), fields).isFailure());
@@ -324,7 +323,7 @@ private slots:
              "category_id=15&q=%20x%20&limit=10&lastID=5"},
             {searchBooksPath, searchBooksForm(QStringLiteral("a b"), 100), "search=a%20b&limit=20&lastID=100"},
         };
-        Crud crud;
+        Crud crud(endpoint());
         for (const auto &row : rows) {
             m_server.setReply("POST", row.path, ScriptedReply::json(R"({"status":"success","data":[]})"));
             m_server.clearRequests();
@@ -363,7 +362,7 @@ private slots:
         });
         const QString url = QStringLiteral("https://127.0.0.1:%1/api/categories").arg(server.serverPort());
 
-        Crud crud;
+        Crud crud(endpoint());
         // The certificate is self-signed and not trusted: the request fails, it is not ignored.
         QCOMPARE(describe(post(crud, url)), QStringLiteral("StatusRequest.serverException"));
         QCOMPARE(handshakes.size(), 1);  // the client did reach the TLS server
@@ -391,7 +390,7 @@ private slots:
         m_server.setReply("POST", "/api/trickle", trickle);
         m_server.setReply("POST", "/api/ok", ScriptedReply::json(R"({"status":"ok"})"));
 
-        Crud crud;
+        Crud crud(endpoint());
         crud.setTimeout(300ms);
         QCOMPARE(describe(post(crud, m_server.url("/api/stalled").toString())), "StatusRequest.serverfailure");
         QCOMPARE(m_server.heldCount(), 1);  // the server never answered
@@ -399,7 +398,7 @@ private slots:
         QCOMPARE(describe(post(crud, m_server.url("/api/ok").toString())), R"({"status":"ok"})");
         m_server.releaseAllHeld();  // an answer after the time-out reaches nobody
 
-        Crud silentLookup;
+        Crud silentLookup(endpoint());
         silentLookup.setTimeout(300ms);
         silentLookup.setHostResolver([](QString host) -> QCoro::Task<QHostInfo> {
             co_await QCoro::sleepFor(1h);
@@ -432,7 +431,7 @@ private slots:
         ScriptedReply atTheCap = ScriptedReply::json(objectOfSize(cap));
         atTheCap.framing = ScriptedReply::Framing::Chunked;
 
-        Crud crud;
+        Crud crud(endpoint());
         crud.setMaxReplyBytes(cap);
         crud.setTimeout(10min);
         const struct {
@@ -467,7 +466,7 @@ private slots:
     {
         constexpr qint64 cap = 4 * 1024 * 1024;
         FloodServer flood;
-        Crud crud;
+        Crud crud(endpoint());
         crud.setMaxReplyBytes(cap);
         crud.setTimeout(10min);
         QTimer busy;
@@ -494,7 +493,7 @@ private slots:
         ScriptedReply stalled = ScriptedReply::json("{}");
         stalled.held = true;
         m_server.setReply("POST", "/api/stalled", stalled);
-        Crud crud;
+        Crud crud(endpoint());
         crud.setTimeout(10min);
         auto canceller = std::make_shared<CancelToken>();
         // Cancelled once the server holds the request.

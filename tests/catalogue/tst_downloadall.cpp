@@ -25,6 +25,7 @@ constexpr int kBooks = 25;
 
 class DownloadAllTest : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<LibraryRecords> records;
@@ -59,7 +60,7 @@ class DownloadAllTest : public QObject {
 
     std::unique_ptr<BooksViewState> openFirstPage()
     {
-        auto state = std::make_unique<BooksViewState>();
+        auto state = std::make_unique<BooksViewState>(std::make_shared<Crud>(CatalogueEndpoint{server->baseUrl()}));
         state->start({{"id", 7}, {"category", "Fiqh"}, {"category2", "Salat"}}, 400);
         [&] { QTRY_COMPARE(state->books()->rowCount(), 10); }();
         return state;
@@ -78,16 +79,14 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
-        CatalogueEndpoint::configured().connectivityHost.clear();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        QVERIFY(BoxStore::instance().initialise(dir->path()));
+        QVERIFY(m_store.initialise(dir->path()));
         for (const QString &name : {QStringLiteral("settings"), LibraryRecords::booksBox,
                                     LibraryRecords::categoriesBox, LibraryRecords::subcategoriesBox})
-            QVERIFY(BoxStore::instance().openBox(name));
-        records = std::make_unique<LibraryRecords>(BoxStore::instance());
-        manager = std::make_unique<DownloadManager>(*records, BoxStore::instance());
+            QVERIFY(m_store.openBox(name));
+        records = std::make_unique<LibraryRecords>(m_store);
+        manager = std::make_unique<DownloadManager>(*records, m_store);
         manager->setDocumentsFolder(dir->path());
         manager->downloader().setTimeouts(5s, 2s);
     }
@@ -96,7 +95,7 @@ private slots:
     {
         manager.reset();
         records.reset();
-        BoxStore::instance().closeAll();
+        m_store.closeAll();
         server.reset();
     }
 
@@ -170,7 +169,7 @@ private slots:
     void searchResultsAndAClosedList()
     {
         serveShelf(/*holdPage=*/3);
-        auto provider = std::make_unique<SearchProvider>(std::make_shared<Crud>());
+        auto provider = std::make_unique<SearchProvider>(std::make_shared<Crud>(CatalogueEndpoint{server->baseUrl()}));
         provider->startLoad("book", true);
         QTRY_COMPARE(provider->searchResults()->rowCount(), 10);
         auto *books = static_cast<BookListModel *>(provider->searchResults());

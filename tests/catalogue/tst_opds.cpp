@@ -79,6 +79,7 @@ QStringList titles(const OpdsFeedModel &model)
 
 class OpdsTest : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 private slots:
     void init();
     void cleanup();
@@ -111,11 +112,11 @@ void OpdsTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QString error;
-    QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
+    QVERIFY2(m_store.initialise(m_dir->path(), &error), qPrintable(error));
     for (const QString &name : {QStringLiteral("settings"), LibraryRecords::booksBox, LibraryRecords::categoriesBox,
                                 LibraryRecords::subcategoriesBox})
-        QVERIFY(BoxStore::instance().openBox(name));
-    m_catalogues = std::make_unique<OpdsCatalogues>(BoxStore::instance().box(QStringLiteral("settings")));
+        QVERIFY(m_store.openBox(name));
+    m_catalogues = std::make_unique<OpdsCatalogues>(m_store.box(QStringLiteral("settings")));
     m_http = std::make_unique<TestHttpServer>();
 }
 
@@ -123,7 +124,7 @@ void OpdsTest::cleanup()
 {
     m_http.reset();
     m_catalogues.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
     m_dir.reset();
 }
 
@@ -260,7 +261,7 @@ void OpdsTest::catalogueListKeepsAddedCataloguesAndRefusesUnsafeOnes()
     QVERIFY(m_catalogues->remove(2));
     QCOMPARE(m_catalogues->current(), 2);
     QVERIFY(m_catalogues->passwordsForSessionOnly());
-    const QVariantList kept = BoxStore::instance().box(QStringLiteral("settings"))->get(OpdsCatalogues::settingsKey).toList();
+    const QVariantList kept = m_store.box(QStringLiteral("settings"))->get(OpdsCatalogues::settingsKey).toList();
     QCOMPARE(kept.size(), 3);
     for (const QVariant &entry : kept) {
         const BoxMap map = BoxMap::fromVariant(entry);
@@ -268,7 +269,7 @@ void OpdsTest::catalogueListKeepsAddedCataloguesAndRefusesUnsafeOnes()
         for (const QString &key : {QStringLiteral("name"), QStringLiteral("url"), QStringLiteral("user_name")})
             QVERIFY(!map.value(key).toString().contains(u"secret"));
     }
-    OpdsCatalogues again(BoxStore::instance().box(QStringLiteral("settings")));
+    OpdsCatalogues again(m_store.box(QStringLiteral("settings")));
     QCOMPARE(again.rowCount(), 4);
     QCOMPARE(again.current(), 0);   // the own catalogue at every start
     QCOMPARE(again.catalogue(1)->credentials.userName, QStringLiteral("reader"));
@@ -313,9 +314,14 @@ void OpdsTest::browsesPagesAndSearchesRecordedCalibreFeeds()
     QCOMPARE(books.statusRequest(), StatusRequest::success);
     QCOMPARE(books.title(), QStringLiteral("calibre Library :: By Title"));
     QVERIFY(books.hasMore());
-    books.loadMore();
+    QVERIFY(!root.canFetchMore({}));   // a feed without a next page
+    // A view asks for the next page as for any online list, one request at a time.
+    QVERIFY(books.canFetchMore({}));
+    books.fetchMore({});
+    QVERIFY(!books.canFetchMore({}));
     QVERIFY(waitUntilSettled(books));
     QVERIFY(!books.hasMore());
+    QVERIFY(!books.canFetchMore({}));
     QCOMPARE(titles(books), (QStringList{"Notes & <Remarks>", "Plain Text Notes", "Principles of Reading", "تاريخ الإسلام"}));
 
     // A PDF is offered for reading and download, filed under the catalogue and the feed.
@@ -523,8 +529,8 @@ void OpdsTest::booksOfAPasswordCatalogueAreFetchedWithItsCredentialsFromItsOwnSe
     }
 
     // Downloaded into the personal library: each with the password only where it belongs.
-    LibraryRecords records(BoxStore::instance());
-    DownloadManager manager(records, BoxStore::instance());
+    LibraryRecords records(m_store);
+    DownloadManager manager(records, m_store);
     manager.setDocumentsFolder(m_dir->path());
     for (int row = 0; row < 3; ++row) {
         const QVariantMap args = model.downloadArgs(row);
@@ -622,13 +628,13 @@ void OpdsTest::browsesReadsAndDownloadsFromTheReferenceServer()
     QCOMPARE(pdf.pageCount(), 2);
 
     // Download into the personal library, filed under the catalogue's name and the feed's title.
-    LibraryRecords records(BoxStore::instance());
-    DownloadManager manager(records, BoxStore::instance());
+    LibraryRecords records(m_store);
+    DownloadManager manager(records, m_store);
     manager.setDocumentsFolder(m_dir->path());
     const QVariantMap args = books.downloadArgs(0);
     QCoro::waitFor(manager.downloadAndSave(BookDownload::fromVariantMap(args)));
     QVERIFY(manager.isSaved(args.value("id").toString()));
-    const BoxMap saved = BoxMap::fromVariant(BoxStore::instance().box(LibraryRecords::booksBox)->get(args.value("id")));
+    const BoxMap saved = BoxMap::fromVariant(m_store.box(LibraryRecords::booksBox)->get(args.value("id")));
     QCOMPARE(saved.value("category").toString(), QStringLiteral("قلمور"));
     QCOMPARE(saved.value("category2").toString(), QStringLiteral("تراجم"));   // the feed searched in
     QCOMPARE(saved.value("deathDate").toString(), QStringLiteral("748"));

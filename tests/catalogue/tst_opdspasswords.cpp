@@ -54,6 +54,7 @@ QList<BoxMap> keptEntries(Box *settings)
 
 class OpdsPasswordsTest : public QObject {
     Q_OBJECT
+    BoxStore m_boxes;  // the library of this test, in a temporary folder
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -66,7 +67,7 @@ private slots:
 private:
     bool keyring() const { return m_keyring; }
     std::unique_ptr<OpdsCatalogues> newList() { return std::make_unique<OpdsCatalogues>(settings(), &m_store); }
-    Box *settings() { return BoxStore::instance().box(QStringLiteral("settings")); }
+    Box *settings() { return m_boxes.box(QStringLiteral("settings")); }
 
     bool m_keyring = false;
     QTemporaryDir m_home;
@@ -132,13 +133,13 @@ void OpdsPasswordsTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QString error;
-    QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
-    QVERIFY(BoxStore::instance().openBox(QStringLiteral("settings")));
+    QVERIFY2(m_boxes.initialise(m_dir->path(), &error), qPrintable(error));
+    QVERIFY(m_boxes.openBox(QStringLiteral("settings")));
 }
 
 void OpdsPasswordsTest::cleanup()
 {
-    BoxStore::instance().closeAll();
+    m_boxes.closeAll();
     m_dir.reset();
 }
 

@@ -30,9 +30,7 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
-        CatalogueEndpoint::configured().connectivityHost.clear();
-        provider = std::make_unique<SearchProvider>(std::make_shared<Crud>());
+        provider = std::make_unique<SearchProvider>(std::make_shared<Crud>(CatalogueEndpoint{server->baseUrl()}));
     }
 
     void pagingByReplyOrFullPage_data()
@@ -170,7 +168,7 @@ private slots:
     // the next search is sent and shown once the server answers again.
     void stalledSearchEndsAtTheTimeOut()
     {
-        auto crud = std::make_shared<Crud>();
+        auto crud = std::make_shared<Crud>(CatalogueEndpoint{server->baseUrl()});
         crud->setTimeout(std::chrono::milliseconds(300));
         provider = std::make_unique<SearchProvider>(crud);
         server->enqueueReply("POST", "/api/searchbooks", held(bookPage(books(1, 3))));

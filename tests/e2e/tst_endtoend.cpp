@@ -32,6 +32,10 @@ class TestEndToEnd : public QObject {
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_documents;
+    // The program's objects over that folder and the server started here.
+    BoxStore m_store;
+    Crud m_crud;
+    LibraryRecords m_records{m_store};
 
     // The box tool's dump of a box: one {"key", "value"} line per record.
     QString dump(const QString &box)
@@ -88,22 +92,21 @@ private slots:
             output += m_server.readAll();
         }
         QVERIFY2(output.contains("serving"), output.constData());
-        CatalogueEndpoint::configured().apiBaseUrl = QUrl(base);
-        CatalogueEndpoint::configured().connectivityHost.clear();
+        m_crud.setEndpoint({QUrl(base)});
 
         // The program's start: the store on the documents folder, its boxes, the repair.
         m_documents = m_dir.filePath("documents");
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(m_documents, &error), qPrintable(error));
+        QVERIFY2(m_store.initialise(m_documents, &error), qPrintable(error));
         for (const QString &box : {QStringLiteral("settings"), LibraryRecords::booksBox, QStringLiteral("favorites"),
                                    LibraryRecords::categoriesBox, LibraryRecords::subcategoriesBox})
-            QVERIFY2(BoxStore::instance().openBox(box, &error), qPrintable(error));
-        QVERIFY(LibraryRecords::instance()->repairAtStartup(m_documents).errors.isEmpty());
+            QVERIFY2(m_store.openBox(box, &error), qPrintable(error));
+        QVERIFY(m_records.repairAtStartup(m_documents).errors.isEmpty());
     }
 
     void cleanupTestCase()
     {
-        BoxStore::instance().closeAll();
+        m_store.closeAll();
         m_server.terminate();
         m_server.waitForFinished(10000);
     }
@@ -111,7 +114,7 @@ private slots:
     void browseDownloadReadAndDelete()
     {
         // Catalogue tab: the first category, then the first of its subcategories with books.
-        CategoryProvider categories(Crud::instance());
+        CategoryProvider categories(&m_crud);
         categories.loadInitial();
         QTRY_VERIFY_WITH_TIMEOUT(categories.categoriesModel()->rowCount() > 0, 20000);
         QCOMPARE(categories.statusRequest(), StatusRequest::success);
@@ -120,7 +123,7 @@ private slots:
         const QString categoryName = category2Args.value("category").toString();
         QVERIFY(!categoryName.isEmpty());
 
-        Category2Provider subcategories(Crud::instance());
+        Category2Provider subcategories(&m_crud);
         subcategories.loadInitial(category2Args.value("id").toString());
         QTRY_VERIFY_WITH_TIMEOUT(subcategories.categoriesModel()->rowCount() > 0, 20000);
         QVariantMap subcategory;
@@ -133,18 +136,18 @@ private slots:
         const QVariantMap booksArgs = CatalogueRoutes::booksArgs(subcategory, categoryName);
 
         // The books of the subcategory; the first one is downloaded as its card's button does.
-        BooksViewState books;
+        BooksViewState books(std::shared_ptr<Crud>(&m_crud, [](Crud *) {}));
         books.start(booksArgs, 800);
         QTRY_VERIFY_WITH_TIMEOUT(books.books()->rowCount() > 0, 20000);
         const QVariantMap download = books.downloadArgs(0, "Category", "Untitled");
-        QVERIFY(download.value("url").toString().startsWith(CatalogueEndpoint::configured().apiBaseUrl.toString()));
+        QVERIFY(download.value("url").toString().startsWith(m_crud.endpoint().apiBaseUrl.toString()));
         const QString id = download.value("id").toString();
         QVERIFY(!id.isEmpty());
         QVERIFY(boxesVerify());
         QCOMPARE(dump(LibraryRecords::booksBox), QString());
 
         // Download: the card's button hands the book to the download manager.
-        DownloadManager manager(*LibraryRecords::instance(), BoxStore::instance());
+        DownloadManager manager(m_records, m_store);
         manager.setDocumentsFolder(m_documents);
         manager.downloadAndSave(download);
         QVERIFY(manager.isDownloading(download.value("url").toString()));
@@ -154,7 +157,7 @@ private slots:
         // Saved: the record names the file, which is the PDF the server sent; the pair and the
         // category count one book, under the catalogue's names.
         const QString subName = booksArgs.value("category2").toString();
-        const QVariantMap record = BoxMap::fromVariant(BoxStore::instance().box(LibraryRecords::booksBox)->get(id)).toVariantMap();
+        const QVariantMap record = BoxMap::fromVariant(m_store.box(LibraryRecords::booksBox)->get(id)).toVariantMap();
         const QString path = record.value("path").toString();
         QCOMPARE(record.value("category").toString(), categoryName);
         QCOMPARE(record.value("category2").toString(), subName);
@@ -173,10 +176,11 @@ private slots:
         QCOMPARE(QDir(m_documents).entryList({".qalmor-download-*"}, QDir::Files | QDir::Hidden), QStringList());
 
         // Open it in the local reader, as a tap on its card does.
-        const QVariantMap openArgs = LibraryRecords::instance()->openSavedBook(id);
+        const QVariantMap openArgs = m_records.openSavedBook(id);
         QCOMPARE(openArgs.value("path").toString(), path);
         {
             PdfViewerLocalState reader;
+            reader.useLibrary(&m_store, &manager);
             reader.setRouteArgs(openArgs);
             reader.start();
             QTRY_VERIFY_WITH_TIMEOUT(reader.navigation()->pagesCount() > 0, 20000);
@@ -185,7 +189,7 @@ private slots:
         }
 
         // Delete it: the file and every record go.
-        QVERIFY(LibraryRecords::instance()->deleteBook(id));
+        QVERIFY(m_records.deleteBook(id));
         QVERIFY(!QFile::exists(path));
         QVERIFY(!manager.isSaved(id));
         QVERIFY(boxesVerify());

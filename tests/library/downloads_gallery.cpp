@@ -55,15 +55,16 @@ int main(int argc, char *argv[])
 
     QTemporaryDir documents;
     TestHttpServer server;
-    CatalogueEndpoint::configured().apiBaseUrl = server.baseUrl();
-    DownloadManager *downloads = DownloadManager::instance();
+    BoxStore store;
+    store.initialise(documents.path() + "/boxes");
+    for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
+        store.openBox(name);
+    AppServices services(store, CatalogueEndpoint{server.baseUrl()});
+    DownloadManager *downloads = &services.downloads;
     downloads->setDocumentsFolder(documents.path());
     // The pauses between tries stand still, so that the card shows one number.
     ManualTimeSource clock;
     downloads->setTimeSource(&clock);
-    BoxStore::instance().initialise(documents.path() + "/boxes");
-    for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-        BoxStore::instance().openBox(name);
     downloads->setMaxConcurrent(2);
 
     const QStringList titles{"صحيح البخاري", "رياض الصالحين", "فقه السنة", "في ظلال القرآن", "الرحيق المختوم"};
@@ -86,10 +87,10 @@ int main(int argc, char *argv[])
     server.setReply("GET", "/files/2.pdf", ScriptedReply::withStatus(503, "busy"));
     server.setReply("GET", "/files/missing.pdf", ScriptedReply::withStatus(404, "gone"));
 
-    ThemeProviderVell::instance()->setMode(arguments->theme);
-    LocaleProvider::instance()->setLocale(arguments->language);
+    services.theme.setMode(arguments->theme);
+    services.locale.setLocale(arguments->language);
     QQmlApplicationEngine engine;
-    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine);
+    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine, services);
     if (!window)
         return 1;
     window->resize(arguments->size);

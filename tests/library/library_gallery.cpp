@@ -7,9 +7,8 @@
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "platform/boxstore.h"
-#include "ui/localeprovider.h"
+#include "ui/appservices.h"
 #include "ui/router.h"
-#include "ui/themeprovidervell.h"
 #include "screenharness.h"
 
 #include <QFile>
@@ -62,10 +61,12 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle("Material");
 
     QTemporaryDir documents;
-    DownloadManager::instance()->setDocumentsFolder(documents.path());
-    BoxStore::instance().initialise(documents.path());
+    BoxStore store;
+    store.initialise(documents.path());
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-        BoxStore::instance().openBox(name);
+        store.openBox(name);
+    AppServices services(store, CatalogueEndpoint{});
+    services.downloads.setDocumentsFolder(documents.path());
 
     const QList<Shelf> shelves{
         {"الحديث الشريف", "صحيح الحديث", {"صحيح البخاري", "صحيح مسلم", "رياض الصالحين", "الأربعون النووية", "بلوغ المرام"}, "محمد بن إسماعيل البخاري", "256"},
@@ -78,7 +79,7 @@ int main(int argc, char *argv[])
         {"التاريخ والسير", "السيرة النبوية", {"الرحيق المختوم", "السيرة النبوية لابن هشام", "زاد المعاد"}, "صفي الرحمن المباركفوري", "0"},
         {"Literature", "Poetry", {"Diwan al-Mutanabbi", "The Mu'allaqat", "Burda"}, "al-Mutanabbi", "965"},
     };
-    LibraryRecords *records = LibraryRecords::instance();
+    LibraryRecords *records = &services.records;
     int id = 100;
     for (const Shelf &shelf : shelves) {
         for (const QString &title : shelf.titles) {
@@ -98,16 +99,13 @@ int main(int argc, char *argv[])
     // One book's file was removed outside the program: its card says so.
     QFile::remove(documents.path() + "/100.pdf");
 
-    ThemeProviderVell::instance()->setMode(theme);
-    LocaleProvider::instance()->setLocale(language);
+    services.theme.setMode(theme);
+    services.locale.setLocale(language);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath("qrc:/");
-    LocaleProvider::instance()->attachEngine(&engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine, services);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->resize(arguments->size);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
@@ -123,9 +121,9 @@ int main(int argc, char *argv[])
     click(window, findVisible(window->contentItem(), "chip_" + qtTrId("sortNewest")));
     shot("mylibrary_books");
     // There and back through another language: the screen must come back as it was.
-    LocaleProvider::instance()->setLocale(language == "en" ? "ar" : "en");
+    services.locale.setLocale(language == "en" ? "ar" : "en");
     QTest::qWait(700);
-    LocaleProvider::instance()->setLocale(language);
+    services.locale.setLocale(language);
     shot("mylibrary_books_after_language_switch");
     click(window, findVisible(window->contentItem(), "categoryTab"));
     shot("mylibrary_categories");

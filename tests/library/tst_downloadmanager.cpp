@@ -51,6 +51,7 @@ struct Observer {
 
 class TestDownloadManager : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 private slots:
     void init();
     void cleanup();
@@ -82,10 +83,10 @@ void TestDownloadManager::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QString error;
-    QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
-    m_records = std::make_unique<LibraryRecords>(BoxStore::instance());
+    QVERIFY2(m_store.initialise(m_dir->path(), &error), qPrintable(error));
+    m_records = std::make_unique<LibraryRecords>(m_store);
     m_records->setClock([] { return qint64(1709611689120000); });
-    m_manager = std::make_unique<DownloadManager>(*m_records, BoxStore::instance());
+    m_manager = std::make_unique<DownloadManager>(*m_records, m_store);
     m_manager->setDocumentsFolder(m_dir->path());
     m_manager->downloader().setTimeouts(5s, 2s);
     // A passing failure ends the download here; the retries are tested on their own.
@@ -96,14 +97,14 @@ void TestDownloadManager::cleanup()
 {
     m_manager.reset();
     m_records.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
 }
 
 void TestDownloadManager::openLibraryBoxes()
 {
     for (const QString &name : {LibraryRecords::booksBox, LibraryRecords::categoriesBox,
                                 LibraryRecords::subcategoriesBox})
-        QVERIFY(BoxStore::instance().openBox(name));
+        QVERIFY(m_store.openBox(name));
 }
 
 QStringList TestDownloadManager::pdfsInFolder() const
@@ -117,7 +118,7 @@ QStringList TestDownloadManager::pdfsInFolder() const
 QStringList TestDownloadManager::keys(const QString &box) const
 {
     QStringList result;
-    if (Box *b = BoxStore::instance().box(box)) {
+    if (Box *b = m_store.box(box)) {
         for (const QVariant &k : b->keys())
             result << k.toString();
     }
@@ -155,7 +156,7 @@ void TestDownloadManager::savesABook()
     const QString path = m_dir->path() + "/Al-Umm_ vol_1.pdf";
     QVERIFY(readFile(path) == TestHttpServer::patternBody(600'000));
     QCOMPARE(pdfsInFolder(), QStringList{"Al-Umm_ vol_1.pdf"});
-    QCOMPARE(recordText(BoxStore::instance().box("mybooks")->get("12")),
+    QCOMPARE(recordText(m_store.box("mybooks")->get("12")),
              QStringLiteral("title=\"Al-Umm: vol/1\" url=\"%1\" category=\"Fiqh\" category2=\"Salat\" "
                             "path=\"%2\" author=\"Author 12\" deathDate=\"0\" savedAt=\"%3\"")
                  .arg(url.toString(), path, LibraryRecords::savedAtText(1709611689120000)));
@@ -294,7 +295,7 @@ void TestDownloadManager::sameUrlTwiceIsOneDownload()
 
     QCOMPARE(server.requestCount(), 1);
     QCOMPARE(keys("mybooks"), QStringList{"12"});
-    QCOMPARE(recordText(BoxStore::instance().box("mycategory2")->get("Fiqh|||Salat")),
+    QCOMPARE(recordText(m_store.box("mycategory2")->get("Fiqh|||Salat")),
              "category=\"Fiqh\" category2=\"Salat\" count=1");
     QCOMPARE(pdfsInFolder(), QStringList{"B.pdf"});
 }
@@ -332,10 +333,10 @@ void TestDownloadManager::countsFollowSubcategories()
     openLibraryBoxes();
     TestHttpServer server;
     server.setDefaultReply(ScriptedReply::generated(1000));
-    auto sub = [](const QString &key) {
-        return recordText(BoxStore::instance().box("mycategory2")->get(key));
+    auto sub = [this](const QString &key) {
+        return recordText(m_store.box("mycategory2")->get(key));
     };
-    auto cat = [](const QString &key) { return recordText(BoxStore::instance().box("mycategory")->get(key)); };
+    auto cat = [this](const QString &key) { return recordText(m_store.box("mycategory")->get(key)); };
 
     QCoro::waitFor(m_manager->downloadAndSave(book("1", "One", server.url("/1.pdf"), "Fiqh", "Salat")));
     QCoro::waitFor(m_manager->downloadAndSave(book("2", "Two", server.url("/2.pdf"), "Fiqh", "Salat")));
@@ -379,8 +380,8 @@ void TestDownloadManager::booksWithOneTitleKeepTheirFiles()
 
     const QString path1 = m_dir->path() + "/Sharh_ al-Arbain.pdf";
     const QString path2 = m_dir->path() + "/Sharh_ al-Arbain_2.pdf";
-    auto pathOf = [](const QString &key) {
-        return BoxMap::fromVariant(BoxStore::instance().box("mybooks")->get(key)).value("path").toString();
+    auto pathOf = [this](const QString &key) {
+        return BoxMap::fromVariant(m_store.box("mybooks")->get(key)).value("path").toString();
     };
     QCOMPARE(pathOf("1"), path1);
     QCOMPARE(pathOf("2"), path2);
@@ -399,13 +400,13 @@ void TestDownloadManager::isSavedFollowsTheBooksBox()
 {
     // Nothing opens `mybooks` on the manager's behalf.
     QVERIFY(!m_manager->isSaved("12"));
-    QVERIFY(!BoxStore::instance().isBoxOpen("mybooks"));
+    QVERIFY(!m_store.isBoxOpen("mybooks"));
 
     openLibraryBoxes();
     QSignalSpy changed(m_manager.get(), &DownloadManager::changed);
     QVERIFY(!m_manager->isSaved("12"));
     // The cards re-read isSaved when the box changes, whoever changed it.
-    BoxStore::instance().box("mybooks")->put("12", QVariant::fromValue(BoxMap{{"title", "T"}}));
+    m_store.box("mybooks")->put("12", QVariant::fromValue(BoxMap{{"title", "T"}}));
     QCOMPARE(changed.count(), 1);
     QVERIFY(m_manager->isSaved("12"));
     QVERIFY(m_records->deleteBook("12"));
@@ -424,7 +425,7 @@ void TestDownloadManager::qmlWrapperTakesAMap()
     QVERIFY(m_manager->isDownloading(url));
     QTRY_VERIFY(m_manager->isSaved("99"));
     QTRY_VERIFY(!m_manager->isDownloading(url));
-    QCOMPARE(recordText(BoxStore::instance().box("mycategory")->get("12")), "category=\"12\" count=1");
+    QCOMPARE(recordText(m_store.box("mycategory")->get("12")), "category=\"12\" count=1");
 }
 
 void TestDownloadManager::recordsOnDiskAfterTwoDownloads()

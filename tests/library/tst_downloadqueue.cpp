@@ -85,15 +85,16 @@ QStringList stateNames(const DownloadManager &manager)
 // The child process of the restart test: downloads one book into `folder` until it is killed.
 int runDownloadDriver(const QString &folder, const QString &url)
 {
-    if (!BoxStore::instance().initialise(folder))
+    BoxStore store;
+    if (!store.initialise(folder))
         return 2;
     for (const QString &name : {QStringLiteral("settings"), LibraryRecords::booksBox,
                                 LibraryRecords::categoriesBox, LibraryRecords::subcategoriesBox}) {
-        if (!BoxStore::instance().openBox(name))
+        if (!store.openBox(name))
             return 3;
     }
-    LibraryRecords records(BoxStore::instance());
-    DownloadManager manager(records, BoxStore::instance());
+    LibraryRecords records(store);
+    DownloadManager manager(records, store);
     manager.setDocumentsFolder(folder);
     manager.restore();
     manager.downloadAndSave(bookArgs("31", "Long Book", QUrl(url)));
@@ -104,6 +105,7 @@ int runDownloadDriver(const QString &folder, const QString &url)
 
 class TestDownloadQueue : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 private slots:
     void init();
     void cleanup();
@@ -135,7 +137,7 @@ void TestDownloadQueue::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(BoxStore::instance().initialise(m_dir->path()));
+    QVERIFY(m_store.initialise(m_dir->path()));
     openBoxes();
     makeManager();
 }
@@ -143,8 +145,8 @@ void TestDownloadQueue::init()
 void TestDownloadQueue::makeManager()
 {
     m_manager.reset();
-    m_records = std::make_unique<LibraryRecords>(BoxStore::instance());
-    m_manager = std::make_unique<DownloadManager>(*m_records, BoxStore::instance());
+    m_records = std::make_unique<LibraryRecords>(m_store);
+    m_manager = std::make_unique<DownloadManager>(*m_records, m_store);
     m_manager->setDocumentsFolder(m_dir->path());
     m_manager->setTimeSource(&m_clock);
     m_manager->downloader().setTimeouts(5s, 2s);
@@ -154,14 +156,14 @@ void TestDownloadQueue::cleanup()
 {
     m_manager.reset();
     m_records.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
 }
 
 void TestDownloadQueue::openBoxes()
 {
     for (const QString &name : {QStringLiteral("settings"), LibraryRecords::booksBox,
                                 LibraryRecords::categoriesBox, LibraryRecords::subcategoriesBox})
-        QVERIFY(BoxStore::instance().openBox(name));
+        QVERIFY(m_store.openBox(name));
 }
 
 QStringList TestDownloadQueue::filesInFolder() const
@@ -174,7 +176,7 @@ QStringList TestDownloadQueue::filesInFolder() const
 QStringList TestDownloadQueue::keys(const QString &box) const
 {
     QStringList result;
-    if (Box *b = BoxStore::instance().box(box)) {
+    if (Box *b = m_store.box(box)) {
         for (const QVariant &k : b->keys())
             result << k.toString();
     }
@@ -307,8 +309,8 @@ void TestDownloadQueue::neverReplacesAFileNoRecordOwns()
     QVERIFY(m_manager->isSaved("9"));
     QCOMPARE(readFile(own), QByteArray("3 years of work"));
     QCOMPARE(readFile(m_dir->filePath("Thesis (2).pdf")), QByteArray("and the draft"));
-    auto pathOf = [] {
-        return BoxMap::fromVariant(BoxStore::instance().box(LibraryRecords::booksBox)->get("9")).value("path").toString();
+    auto pathOf = [this] {
+        return BoxMap::fromVariant(m_store.box(LibraryRecords::booksBox)->get("9")).value("path").toString();
     };
     const QString path = pathOf();
     QCOMPARE(path, m_dir->path() + "/Thesis (3).pdf");
@@ -377,7 +379,7 @@ void TestDownloadQueue::atMostTheLimitRunAtOnce()
     // The limit is a setting, kept in the settings box.
     m_manager->setMaxConcurrent(4);
     QTRY_COMPARE(server.requestCount(), 5);
-    QCOMPARE(BoxStore::instance().box("settings")->get(DownloadManager::maxConcurrentSetting).toInt(), 4);
+    QCOMPARE(m_store.box("settings")->get(DownloadManager::maxConcurrentSetting).toInt(), 4);
     server.releaseAllHeld();
     for (int i = 2; i <= 5; ++i)
         QTRY_VERIFY(m_manager->isSaved(QString::number(i)));
@@ -436,7 +438,7 @@ void TestDownloadQueue::killedDuringATransferContinuesAfterRestart()
     // The store is the child's while it runs.
     m_manager.reset();
     m_records.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -462,7 +464,7 @@ void TestDownloadQueue::killedDuringATransferContinuesAfterRestart()
     stray.close();
 
     // The next start.
-    QVERIFY(BoxStore::instance().initialise(m_dir->path()));
+    QVERIFY(m_store.initialise(m_dir->path()));
     openBoxes();
     makeManager();
     const QSet<QString> listed = m_manager->restore();

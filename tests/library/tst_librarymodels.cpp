@@ -4,6 +4,7 @@
 // the cards (counts kept true on delete and on opening a missing file).
 #include "library/booksbycategorymodel.h"
 #include "library/bookstatemodel.h"
+#include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 #include "library/localcategoriesmodel.h"
 #include "library/localsubcategoriesmodel.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-Box *box(const QString &name)
-{
-    return BoxStore::instance().box(name);
-}
-
 // A book record as the download manager writes it; fields set to a null
 // QVariant are left out.
 BoxMap bookRecord(const QString &title, const QString &category, const QString &category2,
@@ -41,12 +37,6 @@ BoxMap bookRecord(const QString &title, const QString &category, const QString &
     record.insert("deathDate", deathDate);
     record.insert("savedAt", savedAt);
     return record;
-}
-
-void putBook(const QString &key, const BoxMap &record)
-{
-    QString error;
-    QVERIFY2(box("mybooks")->put(key, QVariant::fromValue(record), &error), qPrintable(error));
 }
 
 QStringList column(const QAbstractItemModel &model, const QByteArray &role)
@@ -64,6 +54,18 @@ class TestLibraryModels : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The library of one test, in m_dir.
+    BoxStore m_store;
+    std::unique_ptr<LibraryRecords> m_records;
+    std::unique_ptr<DownloadManager> m_downloads;
+
+    Box *box(const QString &name) { return m_store.box(name); }
+
+    void putBook(const QString &key, const BoxMap &record)
+    {
+        QString error;
+        QVERIFY2(box("mybooks")->put(key, QVariant::fromValue(record), &error), qPrintable(error));
+    }
 
     QString writeFile(const QString &name)
     {
@@ -79,7 +81,7 @@ class TestLibraryModels : public QObject {
                   bool withFile = true)
     {
         const QString path = withFile ? writeFile(id + ".pdf") : m_dir->path() + "/" + id + ".pdf";
-        QVERIFY(LibraryRecords::instance()->saveDownloadedBook(
+        QVERIFY(m_records->saveDownloadedBook(
             BookDownload{"Author", category, category2, "0", id, title, "http://127.0.0.1/" + id}, path));
     }
 
@@ -89,12 +91,19 @@ private slots:
         QVERIFY(AppLocalizations::load("en"));
         m_dir = std::make_unique<QTemporaryDir>();
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
+        QVERIFY2(m_store.initialise(m_dir->path(), &error), qPrintable(error));
         for (const char *name : {"mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+            QVERIFY2(m_store.openBox(name, &error), qPrintable(error));
+        m_records = std::make_unique<LibraryRecords>(m_store);
+        m_downloads = std::make_unique<DownloadManager>(*m_records, m_store);
     }
 
-    void cleanup() { BoxStore::instance().closeAll(); }
+    void cleanup()
+    {
+        m_downloads.reset();
+        m_records.reset();
+        m_store.closeAll();
+    }
 
     // A book of an online list that is saved on this computer opens from its saved copy; one
     // whose file has gone, or that was never saved, opens online as before.
@@ -110,7 +119,7 @@ private slots:
             item->setData(QStringLiteral("http://127.0.0.1/") + key, Qt::UserRole + 1);
             online.appendRow(item);
         }
-        BookStateModel states;
+        BookStateModel states(m_downloads.get());
         states.setSource(&online);
         QCOMPARE(states.savedCopyArgs(0), (QVariantMap{{"path", m_dir->path() + "/7.pdf"},
                                                        {"url", "http://127.0.0.1/7"},
@@ -185,7 +194,7 @@ private slots:
         putBook("2", bookRecord("Poems", "Literature", "Verse", "2024-01-02T00:00:00.000", "Mutanabbi"));
         putBook("3", BoxMap{{"title", "Reader copy"}, {"url", "u"}, {"path", "p"}});
         box("mybooks")->put("junk", 5);  // not a map: skipped
-        MyBooksModel model;
+        MyBooksModel model(m_store, *m_records);
         QCOMPARE(column(model, "key"), (QStringList{"1", "2", "3"}));
         const QList<std::pair<QString, QStringList>> cases{
             {"FIQH", {"1"}}, {"nawawi", {"1"}}, {"literat", {"2"}}, {"copy", {"3"}}, {"usul", {}}, {"", {"1", "2", "3"}}};
@@ -205,7 +214,7 @@ private slots:
         box("mycategory")->put(u"الإسلام"_qs, QVariant::fromValue(BoxMap{{"category", u"الإسلام"_qs}, {"count", qint64(1)}}));
         box("mycategory")->put(u"الشعر"_qs, QVariant::fromValue(BoxMap{{"category", u"الشعر"_qs}, {"count", qint64(1)}}));
 
-        MyBooksModel books;
+        MyBooksModel books(m_store, *m_records);
         const QList<std::pair<QString, QStringList>> bookCases{
             {u"الرساله"_qs, {"1"}}, {u"الاسلام"_qs, {"1"}}, {u"الشافعي"_qs, {"1"}}, {u"ديـوان"_qs, {"2"}},
             {u"الرِّسالة"_qs, {"1"}}, {u"الرسالت"_qs, {}}};
@@ -214,16 +223,16 @@ private slots:
             QCOMPARE(column(books, "key"), keys);
         }
 
-        LocalCategoriesModel categories;
+        LocalCategoriesModel categories(m_store);
         categories.setQuery(u"الاسلام"_qs);
         QCOMPARE(column(categories, "categoryKey"), QStringList{u"الإسلام"_qs});
 
-        LocalSubcategoriesModel subcategories;
+        LocalSubcategoriesModel subcategories(m_store);
         subcategories.setCategory(u"الإسلام"_qs);
         subcategories.search(u"ادب"_qs);
         QCOMPARE(column(subcategories, "label"), QStringList{u"أدب"_qs});
 
-        BooksByCategoryModel byCategory;
+        BooksByCategoryModel byCategory(m_store, *m_records);
         byCategory.setRouteArgs({{"category", u"الإسلام"_qs}});
         byCategory.search(u"الرساله"_qs);
         QCOMPARE(byCategory.total(), 1);
@@ -272,10 +281,10 @@ private slots:
         noTime.insert("favorite", true);
         putBook("9", noTime);
 
-        MyBooksModel myBooks;
+        MyBooksModel myBooks(m_store, *m_records);
         myBooks.setSortChoice(label);
         QTEST(column(myBooks, "key"), "myBooks");
-        BooksByCategoryModel byCategory;
+        BooksByCategoryModel byCategory(m_store, *m_records);
         byCategory.setRouteArgs({{"category", "C"}, {"category2", "S"}});
         byCategory.chooseSort(label);
         QTEST(column(byCategory, "key"), "byCategory");
@@ -285,7 +294,7 @@ private slots:
     {
         for (int i = 0; i < 25; ++i)
             putBook(QString::number(100 + i), bookRecord(QString("t%1").arg(i), "C", "S", "2024-01-01T00:00:00"));
-        MyBooksModel model;
+        MyBooksModel model(m_store, *m_records);
         QCOMPARE(model.count(), 10);
         QVERIFY(model.hasMore());
         model.loadMore();
@@ -309,7 +318,7 @@ private slots:
     {
         for (int i = 1; i <= 3; ++i)
             putBook(QString::number(i), bookRecord(QString("t%1").arg(i), "C", "S", "2024-01-01T00:00:00"));
-        MyBooksModel model;
+        MyBooksModel model(m_store, *m_records);
         QCOMPARE(model.visibleCount(), 3);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         putBook("4", bookRecord("t4", "C", "S", "2024-01-02T00:00:00"));
@@ -329,7 +338,7 @@ private slots:
         putBook("other", bookRecord("t", "Poetry", "Usul", ""));
         putBook("reader", BoxMap{{"title", "t"}, {"url", "u"}, {"path", "p"}});
 
-        BooksByCategoryModel any;
+        BooksByCategoryModel any(m_store, *m_records);
         any.setRouteArgs({{"category", "Law"}});
         QCOMPARE(any.title(), QString("Law"));
         QCOMPARE(any.total(), 25);  // every subcategory of Law, no other category, no reader copy
@@ -345,12 +354,12 @@ private slots:
         any.search("T");
         QCOMPARE(any.visibleCount(), 10);
 
-        BooksByCategoryModel one;
+        BooksByCategoryModel one(m_store, *m_records);
         one.setRouteArgs({{"category", "Law"}, {"category2", "Usul"}, {"title", 7}});
         QCOMPARE(one.title(), QString("Usul"));  // a title that is not text counts as absent
         QCOMPARE(one.total(), 12);
 
-        BooksByCategoryModel none;
+        BooksByCategoryModel none(m_store, *m_records);
         none.setRouteArgs({});
         QCOMPARE(none.category(), QString("Category"));
         QCOMPARE(none.title(), QString("Category"));
@@ -365,7 +374,7 @@ private slots:
 
     void localCategoriesFilterSortAndPaging()
     {
-        LocalCategoriesModel model;
+        LocalCategoriesModel model(m_store);
         QCOMPARE(model.emptyState(), LibraryListState::NothingSaved);
         const QList<std::pair<QString, QVariant>> records{
             {"b", 3}, {"a", 1}, {"c", QVariant()}, {"B", 3}, {"ab", 2}};
@@ -417,7 +426,7 @@ private slots:
         putBook("5", bookRecord("t", "Law", "", ""));         // no subcategory label
         putBook("6", BoxMap{{"title", "t"}});
 
-        LocalSubcategoriesModel model;
+        LocalSubcategoriesModel model(m_store);
         model.setCategory("Law");
         QCOMPARE(column(model, "label"), (QStringList{"Usul", "Fiqh"}));
         QCOMPARE(column(model, "count"), (QStringList{"2", "1"}));
@@ -434,7 +443,7 @@ private slots:
         model.chooseSort(QVariant());
         QCOMPARE(column(model, "label"), (QStringList{"Usul", "Fiqh"}));
 
-        LocalSubcategoriesModel unlabeled;
+        LocalSubcategoriesModel unlabeled(m_store);
         putBook("7", bookRecord("t", "Loose", "", ""));
         unlabeled.setCategory("Loose");
         QCOMPARE(unlabeled.emptyState(), LibraryListState::NothingSaved);
@@ -444,7 +453,7 @@ private slots:
     {
         for (int i = 0; i < 30; ++i)
             putBook(QString::number(i), bookRecord("t", "C", QString("s%1").arg(i, 2, 10, QChar('0')), ""));
-        LocalSubcategoriesModel model;
+        LocalSubcategoriesModel model(m_store);
         model.setCategory("C");
         QCOMPARE(model.count(), 12);
         model.growOnScroll();
@@ -461,9 +470,9 @@ private slots:
         download("1", "One", "Law", "Usul");
         download("2", "Two", "Law", "Usul");
         download("3", "Three", "Law", "Fiqh", false);  // its file is already gone
-        MyBooksModel books;
-        LocalCategoriesModel categories;
-        LocalSubcategoriesModel subcategories;
+        MyBooksModel books(m_store, *m_records);
+        LocalCategoriesModel categories(m_store);
+        LocalSubcategoriesModel subcategories(m_store);
         subcategories.setCategory("Law");
         QCOMPARE(column(categories, "count"), QStringList{"2"});
 
@@ -494,7 +503,7 @@ private slots:
     {
         download("1", "Here", "Law", "Usul");
         download("2", "Gone", "Law", "Fiqh", false);
-        BooksByCategoryModel books;
+        BooksByCategoryModel books(m_store, *m_records);
         books.setRouteArgs({{"category", "Law"}});
         const QVariantMap args = books.openBook(0);
         QCOMPARE(args, (QVariantMap{{"path", m_dir->path() + "/1.pdf"}, {"title", "Here"}, {"url", "http://127.0.0.1/1"}}));
@@ -508,7 +517,7 @@ private slots:
     {
         download("1", "One", "Law", "Usul");
         download("2", "Two", "Law", "Usul");
-        MyBooksModel books;
+        MyBooksModel books(m_store, *m_records);
         QSignalSpy resets(&books, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&books, &QAbstractItemModel::dataChanged);
         QVERIFY(books.toggleFavorite(1));

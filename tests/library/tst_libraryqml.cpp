@@ -1,8 +1,9 @@
-// The library's singletons as QML sees them: registered in module Qalmor,
-// one process-wide instance each, callable with plain QML values.
+// The library's singletons as QML sees them: registered in module Qalmor, the objects handed to
+// the engine, callable with plain QML values.
 #include "platform/box.h"
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
+#include "platform/engineservices.h"
 #include "library/downloadmanager.h"
 #include "library/libraryrecords.h"
 
@@ -20,12 +21,21 @@ private slots:
     void singletonsAnswerFromQml()
     {
         QTemporaryDir dir;
-        QVERIFY(BoxStore::instance().initialise(dir.path()));
-        Box *books = BoxStore::instance().openBox("mybooks");
+        BoxStore store;
+        QVERIFY(store.initialise(dir.path()));
+        Box *books = store.openBox("mybooks");
         QVERIFY(books);
         books->put("12", QVariant::fromValue(BoxMap{{"title", "T"}, {"path", dir.filePath("missing.pdf")}}));
 
+        LibraryRecords records(store);
+        DownloadManager downloads(records, store);
+        EngineServices services;
+        services.add(&store);
+        services.add(&records);
+        services.add(&downloads);
+
         QQmlEngine engine;
+        services.attachTo(&engine);
         // The module's qmldir (embedded at qrc:/Qalmor) imports the layers' modules.
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
@@ -59,9 +69,8 @@ private slots:
         QCOMPARE(object->property("saved").toBool(), false);
 
         QCOMPARE(engine.singletonInstance<DownloadManager *>(
-                     qmlTypeId("Qalmor.Library", 1, 0, "DownloadManager")), DownloadManager::instance());
+                     qmlTypeId("Qalmor.Library", 1, 0, "DownloadManager")), &downloads);
         object.reset();
-        BoxStore::instance().closeAll();
     }
 };
 

@@ -26,6 +26,7 @@ constexpr qint64 baseUsecs = 1709611689120000;
 
 class TestLibraryRecords : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 private slots:
     void init();
     void cleanup();
@@ -59,18 +60,18 @@ void TestLibraryRecords::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QString error;
-    QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
+    QVERIFY2(m_store.initialise(m_dir->path(), &error), qPrintable(error));
     for (const QString &name : {LibraryRecords::booksBox, LibraryRecords::categoriesBox,
                                 LibraryRecords::subcategoriesBox})
-        QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
-    m_records = std::make_unique<LibraryRecords>(BoxStore::instance());
+        QVERIFY2(m_store.openBox(name, &error), qPrintable(error));
+    m_records = std::make_unique<LibraryRecords>(m_store);
     m_records->setClock([] { return baseUsecs; });
 }
 
 void TestLibraryRecords::cleanup()
 {
     m_records.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
 }
 
 QString TestLibraryRecords::writePdf(const QString &name, const QByteArray &bytes)
@@ -92,13 +93,13 @@ void TestLibraryRecords::save(const QString &id, const QString &title, const QSt
 
 QString TestLibraryRecords::record(const QString &box, const QString &key) const
 {
-    return recordText(BoxStore::instance().box(box)->get(key));
+    return recordText(m_store.box(box)->get(key));
 }
 
 QStringList TestLibraryRecords::keys(const QString &box) const
 {
     QStringList result;
-    for (const QVariant &k : BoxStore::instance().box(box)->keys())
+    for (const QVariant &k : m_store.box(box)->keys())
         result << k.toString();
     return result;
 }
@@ -165,13 +166,13 @@ void TestLibraryRecords::toggleFavorite()
     QVERIFY(m_records->toggleFavorite("7", false));
     QCOMPARE(record("mybooks", "7"), before + " favorite=true");
 
-    QSignalSpy changes(BoxStore::instance().box("mybooks"), &Box::changed);
+    QSignalSpy changes(m_store.box("mybooks"), &Box::changed);
     QVERIFY(!m_records->toggleFavorite("8", false));
-    BoxStore::instance().box("mybooks")->put("9", QStringLiteral("not a map"));
+    m_store.box("mybooks")->put("9", QStringLiteral("not a map"));
     changes.clear();
     QVERIFY(!m_records->toggleFavorite("9", false));
     QCOMPARE(changes.count(), 0);
-    QVERIFY(!BoxStore::instance().box("mybooks")->containsKey("8"));
+    QVERIFY(!m_store.box("mybooks")->containsKey("8"));
 }
 
 void TestLibraryRecords::deleteKeepsCountsTrue()
@@ -225,7 +226,7 @@ void TestLibraryRecords::deleteBookAddedFromTheReader()
     save("1", "A", "C", "S");
     const QString path = writePdf("Read.pdf");
     // The reader's four-field record: no category, never counted.
-    BoxStore::instance().box("mybooks")->put(
+    m_store.box("mybooks")->put(
         "", QVariant::fromValue(BoxMap{{"title", "Read"}, {"url", "http://h/r"}, {"path", path},
                                        {"savedAt", "2024-01-01T00:00:00.000"}}));
     QVERIFY(m_records->deleteBook(""));
@@ -275,7 +276,7 @@ void TestLibraryRecords::addFromTheReaderKeepsASavedBook()
     QVERIFY(result.key != firstKey);
     QVERIFY(record("mybooks", firstKey).contains("title=\"First\""));
     QVERIFY(record("mybooks", result.key).contains("title=\"Second\""));
-    QVERIFY(!BoxStore::instance().box("mybooks")->containsKey(""));
+    QVERIFY(!m_store.box("mybooks")->containsKey(""));
     result = m_records->addBookFromReader("", "First again", "http://h/a.pdf", fetched, documents);
     QVERIFY(result.alreadySaved);
     QCOMPARE(result.key, firstKey);
@@ -299,7 +300,7 @@ void TestLibraryRecords::openSavedBookChecksTheFile()
 
     // A folder where the file should be is not a book.
     QVERIFY(QDir(m_dir->path()).mkdir("1.pdf.d"));
-    BoxStore::instance().box("mybooks")->put(
+    m_store.box("mybooks")->put(
         "5", QVariant::fromValue(BoxMap{{"title", "Dir"}, {"path", m_dir->filePath("1.pdf.d")}}));
     QCOMPARE(m_records->openSavedBook("5"), QVariantMap());
     QVERIFY(!m_records->isSaved("5"));
@@ -390,11 +391,11 @@ void TestLibraryRecords::longLabelsAreSavedListedAndCounted()
     QCOMPARE(record("mycategory", category), QStringLiteral("category=\"%1\" count=2").arg(category));
 
     // The screens list and count by the full labels.
-    LocalCategoriesModel categories(BoxStore::instance());
+    LocalCategoriesModel categories(m_store);
     QCOMPARE(categories.rowCount(), 1);
     QCOMPARE(categories.data(categories.index(0), LocalCategoriesModel::CategoryRole).toString(), category);
     QCOMPARE(categories.data(categories.index(0), LocalCategoriesModel::CountRole).toLongLong(), 2);
-    LocalSubcategoriesModel subcategories(BoxStore::instance());
+    LocalSubcategoriesModel subcategories(m_store);
     subcategories.setCategory(category);
     QCOMPARE(subcategories.rowCount(), 2);
     QStringList labels;
@@ -402,7 +403,7 @@ void TestLibraryRecords::longLabelsAreSavedListedAndCounted()
         labels << subcategories.data(subcategories.index(row), LocalSubcategoriesModel::LabelRole).toString();
     labels.sort();
     QCOMPARE(labels, (QStringList{sub1, sub2}));
-    BooksByCategoryModel books(BoxStore::instance(), *m_records);
+    BooksByCategoryModel books(m_store, *m_records);
     books.setRouteArgs({{"category", category}, {"category2", sub1}});
     QCOMPARE(books.rowCount(), 2);
 
@@ -431,8 +432,8 @@ void TestLibraryRecords::repairBringsCountsInLineWithBooks()
     save("3", "D", "C", "S2");
     save("3", "D", "C", "S2");  // a second download counts twice
     save("4", "E", "X", "S");
-    Box *subs = BoxStore::instance().box("mycategory2");
-    Box *cats = BoxStore::instance().box("mycategory");
+    Box *subs = m_store.box("mycategory2");
+    Box *cats = m_store.box("mycategory");
     // What interrupted saves and deletes leave: a pair with no record, a pair and a
     // category whose books are gone, a count below the pair's books, a wrong category count.
     QVERIFY(subs->remove("X|||S"));
@@ -441,7 +442,7 @@ void TestLibraryRecords::repairBringsCountsInLineWithBooks()
     QVERIFY(subs->put("C|||S1", QVariant::fromValue(BoxMap{{"category", "C"}, {"category2", "S1"}, {"count", 1}})));
     QVERIFY(cats->put("C", QVariant::fromValue(BoxMap{{"category", "C"}, {"count", 5}})));
     // A book from the reader has no category and files nowhere.
-    QVERIFY(BoxStore::instance().box("mybooks")->put("r", QVariant::fromValue(BoxMap{{"title", "R"}})));
+    QVERIFY(m_store.box("mybooks")->put("r", QVariant::fromValue(BoxMap{{"title", "R"}})));
 
     const LibraryRecords::Repair repair = m_records->repairCounts();
     QVERIFY(repair.errors.isEmpty());

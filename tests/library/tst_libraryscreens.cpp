@@ -12,6 +12,7 @@
 #include "platform/boxmap.h"
 #include "platform/boxstore.h"
 #include "texts/applocalizations.h"
+#include "ui/appservices.h"
 #include "ui/router.h"
 
 #include <QFile>
@@ -31,20 +32,16 @@ Q_IMPORT_QML_PLUGIN(QalmorPlugin)
 
 using namespace ScreenHarness;
 
-namespace {
-
-Box *box(const QString &name)
-{
-    return BoxStore::instance().box(name);
-}
-
-} // namespace
-
 class LibraryScreensTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir documents;
+    // The library in `documents` and the program's objects over it, handed to the engine.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     QQmlEngine *engine = nullptr;
+
+    Box *box(const QString &name) { return store.box(name); }
     ManualTimeSource clock;
 
     Screen open(const QString &file, const QVariantMap &routeArgs = {}, QSize size = {800, 700})
@@ -133,11 +130,11 @@ class LibraryScreensTest : public QObject {
                   bool withFile = true, const QString &author = QStringLiteral("Author"))
     {
         const QString path = withFile ? writeFile(id + ".pdf") : documents.path() + "/missing-" + id + ".pdf";
-        QVERIFY(LibraryRecords::instance()->saveDownloadedBook(
+        QVERIFY(services->records.saveDownloadedBook(
             BookDownload{author, category, category2, "0", id, title, "http://127.0.0.1/" + id}, path));
     }
 
-    static void clearBoxes()
+    void clearBoxes()
     {
         for (const char *name : {"mybooks", "mycategory", "mycategory2"}) {
             for (const QVariant &key : box(name)->keys())
@@ -150,18 +147,27 @@ private slots:
     {
         QQuickStyle::setStyle("Material");
         QVERIFY(documents.isValid());
-        DownloadManager::instance()->setDocumentsFolder(documents.path());
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(documents.path(), &error), qPrintable(error));
+        QVERIFY2(store.initialise(documents.path(), &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+            QVERIFY2(store.openBox(name, &error), qPrintable(error));
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        services->downloads.setDocumentsFolder(documents.path());
         engine = new QQmlEngine(this);
+        services->attachTo(engine);
         ScreenHarness::importApplicationModule(engine);
         Debouncer::setDefaultTimeSource(&clock);
         // Every save a minute after the one before, so that "Newest" has an order to show.
-        LibraryRecords::instance()->setClock([minutes = qint64(0)]() mutable {
+        services->records.setClock([minutes = qint64(0)]() mutable {
             return 1'700'000'000'000'000 + 60'000'000 * ++minutes;
         });
+    }
+
+    void cleanupTestCase()
+    {
+        // The engine goes before the objects it was handed.
+        delete engine;
+        engine = nullptr;
     }
 
     void init()
@@ -473,15 +479,15 @@ private slots:
     {
         download("3", "Gone", "Law", "Fiqh", false);
         Screen screen = open("library/BooksByCategoryView.qml", {{"category", "Law"}});
-        QSignalSpy added(DownloadManager::instance(), &DownloadManager::entryAdded);
+        QSignalSpy added(&services->downloads, &DownloadManager::entryAdded);
         tap(screen, "savedBookCard_0");
         QTRY_VERIFY(screen.find("downloadAgainButton") && screen.find("downloadAgainButton")->isVisible());
         tap(screen, "downloadAgainButton");
         QTRY_COMPARE(added.count(), 1);
         QCOMPARE(added.at(0).at(0).toString(), QString("http://127.0.0.1/3"));
         QVERIFY(box("mybooks")->containsKey("3"));
-        DownloadManager::instance()->cancel("http://127.0.0.1/3");
-        DownloadManager::instance()->dismiss("http://127.0.0.1/3");
+        services->downloads.cancel("http://127.0.0.1/3");
+        services->downloads.dismiss("http://127.0.0.1/3");
     }
 
     void readerCopiesListOnlyInMyBooks()

@@ -23,11 +23,11 @@
 namespace {
 
 // Runs `body` in a forked child against its own store on `folder`; returns the
-// wait status. The parent's boxes are closed first: a child must take the
+// wait status. The parent's boxes (`parentStore`) are closed first: a child must take the
 // locks itself, as a second start of the program would.
-int inChild(const QString &folder, const std::function<int(LibraryRecords &)> &body)
+int inChild(BoxStore &parentStore, const QString &folder, const std::function<int(LibraryRecords &)> &body)
 {
-    BoxStore::instance().closeAll();
+    parentStore.closeAll();
     const pid_t pid = fork();
     if (pid == 0) {
         BoxStore store;
@@ -58,6 +58,7 @@ BookDownload book(const QString &id, const QString &category2)
 
 class TestSaveInterrupted : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 private slots:
     void init();
     void cleanup();
@@ -86,19 +87,19 @@ void TestSaveInterrupted::init()
 void TestSaveInterrupted::cleanup()
 {
     m_records.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
 }
 
 void TestSaveInterrupted::openStore()
 {
     m_records.reset();
-    BoxStore::instance().closeAll();
+    m_store.closeAll();
     QString error;
-    QVERIFY2(BoxStore::instance().initialise(m_dir->path(), &error), qPrintable(error));
+    QVERIFY2(m_store.initialise(m_dir->path(), &error), qPrintable(error));
     for (const QString &name : {LibraryRecords::booksBox, LibraryRecords::categoriesBox,
                                 LibraryRecords::subcategoriesBox})
-        QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
-    m_records = std::make_unique<LibraryRecords>(BoxStore::instance());
+        QVERIFY2(m_store.openBox(name, &error), qPrintable(error));
+    m_records = std::make_unique<LibraryRecords>(m_store);
 }
 
 QString TestSaveInterrupted::writePdf(const QString &name)
@@ -114,7 +115,7 @@ QString TestSaveInterrupted::writePdf(const QString &name)
 QString TestSaveInterrupted::dump(const QString &box) const
 {
     QStringList lines;
-    Box *b = BoxStore::instance().box(box);
+    Box *b = m_store.box(box);
     for (const QVariant &k : b->keys())
         lines << k.toString() + ": " + recordText(b->get(k));
     return lines.join('\n');
@@ -134,13 +135,13 @@ void TestSaveInterrupted::diskFullUndoesTheSave()
     QVERIFY(m_records->saveDownloadedBook(book("1", "S1"), writePdf("1.pdf")));
     // One large entry makes the chosen box the largest file; the limit below lets it grow by
     // a few bytes only, while the other boxes and the undo writes stay well under it.
-    QVERIFY(BoxStore::instance().box(fullBox)->put("~filler", QString(60000, 'f')));
+    QVERIFY(m_store.box(fullBox)->put("~filler", QString(60000, 'f')));
     const QString books = dump("mybooks"), subs = dump("mycategory2"), cats = dump("mycategory");
     const QString pdf = writePdf("2.pdf");
     const qint64 limit = QFileInfo(m_dir->filePath(fullBox + ".vell")).size() + 16;
 
     const QString errorFile = m_dir->filePath("error.txt");
-    const int status = inChild(m_dir->path(), [&](LibraryRecords &records) {
+    const int status = inChild(m_store, m_dir->path(), [&](LibraryRecords &records) {
         signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending the process
         const rlimit fileSize{rlim_t(limit), rlim_t(limit)};
         if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
@@ -197,7 +198,7 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
         QVERIFY(m_records->saveDownloadedBook(book("2", "S2"), writePdf("2.pdf")));
     const QString pdf = writePdf("2.pdf");
 
-    const int status = inChild(m_dir->path(), [&](LibraryRecords &records) {
+    const int status = inChild(m_store, m_dir->path(), [&](LibraryRecords &records) {
         records.setStepHook([killAfter](int step) {
             if (step == killAfter)
                 raise(SIGKILL);
@@ -214,14 +215,14 @@ void TestSaveInterrupted::killBetweenStepsIsRepairedAtStart()
     openStore();
     // The kill left the derived records out of line with the books.
     QCOMPARE(dump("mycategory2") + '\n' + dump("mycategory"), leftBehind);
-    QCOMPARE(BoxStore::instance().box("mybooks")->containsKey("2"), bookLeft);
+    QCOMPARE(m_store.box("mybooks")->containsKey("2"), bookLeft);
 
     const LibraryRecords::Repair repair = m_records->repairAtStartup(m_dir->path());
     QVERIFY(repair.errors.isEmpty());
     QVERIFY(repair.changedSomething());
     if (deleting) {
         // The delete is finished: no record without its file is left.
-        QVERIFY(!BoxStore::instance().box("mybooks")->containsKey("2"));
+        QVERIFY(!m_store.box("mybooks")->containsKey("2"));
         QVERIFY(!QFile::exists(m_dir->filePath("2.pdf")));
         QCOMPARE(dump("mycategory2"), "C|||S1: category=\"C\" category2=\"S1\" count=1");
         QCOMPARE(dump("mycategory"), "C: category=\"C\" count=1");

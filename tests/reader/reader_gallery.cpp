@@ -14,6 +14,7 @@
 #include "library/downloadmanager.h"
 #include "ui/wafeqfont.h"
 #include "testpdf.h"
+#include "screenharness.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -193,23 +194,18 @@ int main(int argc, char *argv[])
         if (!QString::fromLatin1(shot.file).contains(only))
             continue;
         QTemporaryDir dir;
-        BoxStore::instance().closeAll();
-        BoxStore::instance().initialise(dir.path());
-        DownloadManager::instance()->setDocumentsFolder(dir.path());
-        Box *settings = BoxStore::instance().openBox(QStringLiteral("settings"));
+        BoxStore store;
+        store.initialise(dir.path());
+        Box *settings = store.openBox(QStringLiteral("settings"));
         settings->put(QStringLiteral("locale"), QString::fromLatin1(shot.locale));
         settings->put(QStringLiteral("theme_mode"), QString::fromLatin1(shot.theme));
         settings->put(QStringLiteral("pdfSwipeHorizontal"), shot.horizontal);
         settings->put(QStringLiteral("pdfForceDark"), shot.darkPages);
-        ThemeProviderVell::resetInstance();
-        LocaleProvider::resetInstance();
-        ThemeProviderVell::instance();
-        LocaleProvider::instance();
+        // The holders read the settings just written.
+        AppServices services(store, CatalogueEndpoint{});
+        services.downloads.setDocumentsFolder(dir.path());
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        LocaleProvider::instance()->attachEngine(&engine);
-        engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine, services);
         if (!window)
             return 1;
         const QString extra = QString::fromLatin1(shot.extra);
@@ -220,7 +216,7 @@ int main(int argc, char *argv[])
                                                                          : QStringLiteral("/files/adab.pdf");
             // The arriving book was never read, so it opens on page 1.
             const QString id = extra == QLatin1String("arriving") ? QStringLiteral("8") : QStringLiteral("7");
-            Router::instance()->push(QStringLiteral("/pdf"), {{QStringLiteral("url"), server.url(path).toString()},
+            services.router.push(QStringLiteral("/pdf"), {{QStringLiteral("url"), server.url(path).toString()},
                                                               {QStringLiteral("title"), title},
                                                               {QStringLiteral("id"), id}});
         } else {
@@ -229,7 +225,7 @@ int main(int argc, char *argv[])
                 : which == QLatin1String("en")                  ? english
                 : which == QLatin1String("outline")             ? outlined
                                                                 : book;
-            Router::instance()->push(QStringLiteral("/pdf_local"), {{QStringLiteral("path"), path},
+            services.router.push(QStringLiteral("/pdf_local"), {{QStringLiteral("path"), path},
                                                                     {QStringLiteral("url"), QString()},
                                                                     {QStringLiteral("title"), title}});
         }
@@ -343,8 +339,7 @@ int main(int argc, char *argv[])
         if (!window->grabWindow().save(file))
             return 1;
         std::printf("%s\n", qPrintable(file));
-        Router::instance()->resetToHome();
+        services.router.resetToHome();
     }
-    BoxStore::instance().closeAll();
     return 0;
 }

@@ -2,6 +2,7 @@
 // a loopback server sends the first half of the file and waits, so the test decides when (and
 // whether) the body ends.
 #include "library/downloadmanager.h"
+#include "library/libraryrecords.h"
 #include "platform/box.h"
 #include "platform/boxstore.h"
 #include "reader/firstpagepreview.h"
@@ -81,6 +82,10 @@ class TestOnlinePreview : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    // The library the readers keep their positions in and add books to.
+    BoxStore m_store;
+    LibraryRecords m_records{m_store};
+    DownloadManager m_downloads{m_records, m_store};
     QByteArray plainBook;
     QByteArray linearisedBook;
 
@@ -92,11 +97,11 @@ private slots:
         QVERIFY(dir.isValid());
         AppLocalizations::load("en");
         const QString documents = dir.filePath("documents");
-        DownloadManager::instance()->setDocumentsFolder(documents);
+        m_downloads.setDocumentsFolder(documents);
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(documents, &error), qPrintable(error));
+        QVERIFY2(m_store.initialise(documents, &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(QString::fromLatin1(name), &error), qPrintable(error));
+            QVERIFY2(m_store.openBox(QString::fromLatin1(name), &error), qPrintable(error));
         PdfViewerFromUrlState::setTemporaryFolder(dir.filePath("tmp"));
         QVERIFY(QDir().mkpath(dir.filePath("tmp")));
 
@@ -114,6 +119,7 @@ private slots:
     {
         HalfServer server(linearisedBook, linearisedBook.size() / 2);
         PdfViewerFromUrlState reader;
+        reader.useLibrary(&m_store, &m_downloads);
         reader.setRouteArgs({{"url", server.url().toString()}, {"title", "Large"}, {"id", "41"}});
         reader.start();
         QTRY_VERIFY_WITH_TIMEOUT(reader.hasPreview(), 20000);
@@ -141,6 +147,7 @@ private slots:
         HalfServer server(linearisedBook, linearisedBook.size() / 2);
         {
             PdfViewerFromUrlState reader;
+            reader.useLibrary(&m_store, &m_downloads);
             reader.setRouteArgs({{"url", server.url().toString()}, {"title", "Large"}, {"id", "42"}});
             reader.start();
             QTRY_VERIFY_WITH_TIMEOUT(reader.hasPreview(), 20000);
@@ -163,6 +170,7 @@ private slots:
         QVERIFY(spare > 0);
         HalfServer server(plainBook, plainBook.size() / 2);
         PdfViewerFromUrlState reader;
+        reader.useLibrary(&m_store, &m_downloads);
         QSignalSpy previews(&reader, &ReaderCore::previewChanged);
         reader.setRouteArgs({{"url", server.url().toString()}, {"title", "Plain"}, {"id", "43"}});
         reader.start();
@@ -180,10 +188,11 @@ private slots:
     void bookOpeningPastPageOneGetsNoPreview()
     {
         // A book read before reopens at its saved page: page 1 would be the wrong page to show.
-        Box *bookmarks = BoxStore::instance().openBox(ReaderBookmarks::bookmarksBox);
+        Box *bookmarks = m_store.openBox(ReaderBookmarks::bookmarksBox);
         QVERIFY(bookmarks && bookmarks->put(QStringLiteral("bookmark::44"), qint64(3)));
         HalfServer server(linearisedBook, linearisedBook.size() / 2);
         PdfViewerFromUrlState reader;
+        reader.useLibrary(&m_store, &m_downloads);
         QSignalSpy previews(&reader, &ReaderCore::previewChanged);
         reader.setRouteArgs({{"url", server.url().toString()}, {"title", "Large"}, {"id", "44"}});
         reader.start();

@@ -56,9 +56,12 @@ class ReaderUiTest : public QObject {
 
     QTemporaryDir dir;
     QString tenPages;
+    // A fresh library per test and the program's objects over it, handed to that test's engine.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     QQmlEngine *engine = nullptr;
 
-    Box *settings() { return BoxStore::instance().openBox("settings"); }
+    Box *settings() { return store.openBox("settings"); }
 
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
     {
@@ -82,23 +85,33 @@ private slots:
     {
         QQuickStyle::setStyle("Material");
         QVERIFY(dir.isValid());
-        DownloadManager::instance()->setDocumentsFolder(dir.filePath("documents"));
         tenPages = dir.filePath("ten.pdf");
         QVERIFY(TestPdf::writeMarkedPdf(tenPages, 10));
         PdfViewerFromUrlState::setTemporaryFolder(dir.path());
-        engine = new QQmlEngine(this);
-        ScreenHarness::importApplicationModule(engine);
     }
 
     void init()
     {
-        BoxStore::instance().closeAll();
         QDir(dir.filePath("boxes")).removeRecursively();
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(dir.filePath("boxes"), &error), qPrintable(error));
-        QVERIFY(BoxStore::instance().openBox("settings"));
-        QVERIFY(BoxStore::instance().openBox("mybooks"));
-        LocaleProvider::instance()->setLocale("en");
+        QVERIFY2(store.initialise(dir.filePath("boxes"), &error), qPrintable(error));
+        QVERIFY(store.openBox("settings"));
+        QVERIFY(store.openBox("mybooks"));
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        services->downloads.setDocumentsFolder(dir.filePath("documents"));
+        engine = new QQmlEngine(this);
+        services->attachTo(engine);
+        ScreenHarness::importApplicationModule(engine);
+        services->locale.setLocale("en");
+    }
+
+    void cleanup()
+    {
+        // The engine goes before the objects it was handed, and those before the library.
+        delete engine;
+        engine = nullptr;
+        services.reset();
+        store.closeAll();
     }
 
     void firstRunVerticalWithThePageBar()
@@ -137,7 +150,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(bool, arabicLTR);
         QFETCH(bool, nextOnTheRight);
-        LocaleProvider::instance()->setLocale(language);
+        services->locale.setLocale(language);
         settings()->put("pdfSwipeHorizontal", true);
         settings()->put("pdfArabicLTR", arabicLTR);
         Screen screen = openLocal();
@@ -161,7 +174,7 @@ private slots:
         QTRY_VERIFY2(TestPdf::near(screen.pixel(left), pageColour(onTheLeft)),
                      qPrintable(screen.pixel(left).name()));
         QVERIFY(TestPdf::near(screen.pixel(right), pageColour(1 - onTheLeft)));
-        LocaleProvider::instance()->setLocale("en");
+        services->locale.setLocale("en");
     }
 
     void darkPagesOnScreen()
@@ -503,7 +516,7 @@ private slots:
     void zoomedPagesPanAndStartAtTheirReadingSide()
     {
         for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
-            LocaleProvider::instance()->setLocale(language);
+            services->locale.setLocale(language);
             Screen screen = openLocal({800, 600});
             QTRY_VERIFY(screen.find("pageView"));
             QTRY_VERIFY(screen.root->hasActiveFocus());
@@ -528,7 +541,7 @@ private slots:
             }
             QCOMPARE(screen.reader()->navigation()->currentPage(), 0);
         }
-        LocaleProvider::instance()->setLocale("en");
+        services->locale.setLocale("en");
     }
 
     // A zoom keeps the page's picture, scaled, in every frame until the new one is ready, and
@@ -704,7 +717,7 @@ private slots:
     void appBarButtonsShowKeyboardFocus()
     {
         for (const bool dark : {false, true}) {
-            QVERIFY(ThemeProviderVell::instance()->setMode(dark ? "dark" : "light"));
+            QVERIFY(services->theme.setMode(dark ? "dark" : "light"));
             Screen screen = openLocal();
             QTRY_VERIFY(screen.find("pageView"));
             QTRY_VERIFY(pageReady(screen, 0));
@@ -722,7 +735,7 @@ private slots:
                 QVERIFY2(colour != QColor(0x0A, 0x85, 0x10), name); // not the accent
             }
         }
-        QVERIFY(ThemeProviderVell::instance()->setMode("system"));
+        QVERIFY(services->theme.setMode("system"));
     }
 
     // F11 hides the bars with the window full screen; Escape leaves full screen before it
@@ -799,8 +812,8 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, message);
-        LocaleProvider::instance()->setLocale(language);
-        const auto english = qScopeGuard([] { LocaleProvider::instance()->setLocale("en"); });
+        services->locale.setLocale(language);
+        const auto english = qScopeGuard([this] { services->locale.setLocale("en"); });
         Screen screen = openLocal({800, 600});
         QTRY_VERIFY(screen.find("pageView"));
         QTRY_VERIFY(screen.root->hasActiveFocus());
@@ -827,16 +840,16 @@ private slots:
     void pageBarArrowsAndNames()
     {
         // In the application's own window, whose language sets the layout's direction.
-        LocaleProvider::instance()->setLocale("ar");
-        const auto english = qScopeGuard([] {
-            Router::instance()->resetToHome();
-            LocaleProvider::instance()->setLocale("en");
+        services->locale.setLocale("ar");
+        const auto english = qScopeGuard([this] {
+            services->router.resetToHome();
+            services->locale.setLocale("en");
         });
         QQmlApplicationEngine app;
-        QQuickWindow *window = ScreenHarness::loadApplicationRoot(app);
+        QQuickWindow *window = ScreenHarness::loadApplicationRoot(app, *services);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        Router::instance()->push("/pdf_local", {{"path", tenPages}, {"url", QString()}, {"title", "Ten pages"}});
+        services->router.push("/pdf_local", {{"path", tenPages}, {"url", QString()}, {"title", "Ten pages"}});
         auto find = [window](const char *name) { return findVisible(window->contentItem(), name); };
         QTRY_VERIFY(find("pageBar"));
         QQuickItem *previous = find("previousPageButton");

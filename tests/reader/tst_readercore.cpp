@@ -68,13 +68,18 @@ class ReaderCoreTest : public QObject {
     QString boxes;
     QString tenPages;
     QString onePage;
+    // The library the readers keep their preferences and positions in and add books to.
+    BoxStore m_store;
+    LibraryRecords m_records{m_store};
+    DownloadManager m_downloads{m_records, m_store};
 
-    Box *box(const char *name) { return BoxStore::instance().openBox(QString::fromLatin1(name)); }
+    Box *box(const char *name) { return m_store.openBox(QString::fromLatin1(name)); }
 
     std::unique_ptr<PdfViewerLocalState> openLocal(const QString &path, const QString &url = {},
                                                    const QVariant &title = QStringLiteral("Book"))
     {
         auto reader = std::make_unique<PdfViewerLocalState>();
+        reader->useLibrary(&m_store, &m_downloads);
         reader->setRouteArgs({{"path", path}, {"url", url}, {"title", title}});
         reader->start();
         return reader;
@@ -82,11 +87,11 @@ class ReaderCoreTest : public QObject {
 
     void restartStore()
     {
-        BoxStore::instance().closeAll();
+        m_store.closeAll();
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(boxes, &error), qPrintable(error));
+        QVERIFY2(m_store.initialise(boxes, &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(QString::fromLatin1(name), &error), qPrintable(error));
+            QVERIFY2(m_store.openBox(QString::fromLatin1(name), &error), qPrintable(error));
     }
 
 private slots:
@@ -140,7 +145,7 @@ private slots:
         QVERIFY(dir.isValid());
         AppLocalizations::load("en");
         boxes = dir.filePath("documents");
-        DownloadManager::instance()->setDocumentsFolder(boxes);
+        m_downloads.setDocumentsFolder(boxes);
         tenPages = dir.filePath("ten.pdf");
         onePage = dir.filePath("one.pdf");
         QVERIFY(TestPdf::writeMarkedPdf(tenPages, 10));
@@ -152,7 +157,7 @@ private slots:
     void init()
     {
         // A fresh store per test: no preferences, no bookmarks, no books.
-        BoxStore::instance().closeAll();
+        m_store.closeAll();
         QDir(boxes).removeRecursively();
         restartStore();
     }
@@ -369,6 +374,7 @@ private slots:
         {
             // The online reader reads what the local one wrote.
             PdfViewerFromUrlState online;
+            online.useLibrary(&m_store, &m_downloads);
             online.setRouteArgs({{"url", ""}});
             online.start();
             QVERIFY(online.preferences()->swipeHorizontal());
@@ -407,6 +413,7 @@ private slots:
         {
             // Reopening lands on page 10.
             auto reader = std::make_unique<PdfViewerLocalState>();
+            reader->useLibrary(&m_store, &m_downloads);
             QSignalSpy requested(reader->navigation(), &ReaderNavigation::pageRequested);
             reader->setRouteArgs({{"path", tenPages}, {"url", url}, {"title", "Book"}});
             reader->start();
@@ -424,6 +431,7 @@ private slots:
         box("bookmarks")->put("bookmark::local::" + tenPages, QStringLiteral("7"));
         {
             auto reader = std::make_unique<PdfViewerLocalState>();
+            reader->useLibrary(&m_store, &m_downloads);
             QSignalSpy requested(reader->navigation(), &ReaderNavigation::pageRequested);
             reader->setRouteArgs({{"path", tenPages}, {"url", QString()}});
             reader->start();
@@ -434,6 +442,7 @@ private slots:
         }
         // The online reader keeps its own position under the book id.
         PdfViewerFromUrlState online;
+        online.useLibrary(&m_store, &m_downloads);
         online.setRouteArgs({{"url", url}, {"id", "7"}});
         QCOMPARE(online.bookmarkKey(), QStringLiteral("bookmark::7"));
         online.setRouteArgs({{"url", url}});
@@ -480,6 +489,7 @@ private slots:
             return QString();
         };
         PdfViewerFromUrlState online;
+        online.useLibrary(&m_store, &m_downloads);
         online.setRouteArgs({{"url", ""}});
         online.start();
         auto local = openLocal(tenPages);
@@ -499,6 +509,7 @@ private slots:
         QCOMPARE(textOf(*local, "toggleSwipe"), QStringLiteral("Tap for vertical scroll"));
         QCOMPARE(textOf(*local, "toggleDark"), QStringLiteral("Tap for light mode"));
         PdfViewerFromUrlState online2;
+        online2.useLibrary(&m_store, &m_downloads);
         online2.setRouteArgs({{"url", ""}});
         online2.start();
         QCOMPARE(textOf(online2, "toggleOrder"), QStringLiteral("Tap to disable RTL"));
@@ -618,6 +629,7 @@ private slots:
         QTRY_COMPARE(bad->error(), QStringLiteral("Failed to open file"));
         // A missing title reads "PDF".
         auto untitled = std::make_unique<PdfViewerLocalState>();
+        untitled->useLibrary(&m_store, &m_downloads);
         untitled->setRouteArgs({{"path", tenPages}, {"url", ""}});
         QCOMPARE(untitled->title(), QStringLiteral("PDF"));
     }
@@ -629,6 +641,7 @@ private slots:
         QCOMPARE(args.value("url").toString(), QString());
         QCOMPARE(args.value("title").toString(), QStringLiteral("ten"));
         PdfViewerLocalState reader;
+        reader.useLibrary(&m_store, &m_downloads);
         reader.setRouteArgs(args);
         QCOMPARE(reader.bookmarkKey(), "bookmark::local::" + QFileInfo(tenPages).absoluteFilePath());
     }
@@ -735,6 +748,7 @@ private slots:
         QString copyPath;
         {
             PdfViewerFromUrlState reader;
+            reader.useLibrary(&m_store, &m_downloads);
             reader.setRouteArgs({{"url", server.url("/books/ten.pdf").toString()}, {"title", "Ten"}, {"id", "3"}});
             reader.start();
             QTRY_COMPARE(reader.navigation()->pagesCount(), 10);
@@ -758,6 +772,7 @@ private slots:
         TestHttpServer server; // every path answers 404
         {
             PdfViewerFromUrlState reader;
+            reader.useLibrary(&m_store, &m_downloads);
             reader.setRouteArgs({{"url", server.url("/missing.pdf").toString()}});
             reader.start();
             QTRY_VERIFY(!reader.error().isEmpty());
@@ -766,6 +781,7 @@ private slots:
         }
         {
             PdfViewerFromUrlState reader;
+            reader.useLibrary(&m_store, &m_downloads);
             reader.setRouteArgs({{"url", ""}});
             reader.start();
             QTRY_COMPARE(reader.error(), QStringLiteral("File download failed: no address"));
@@ -779,6 +795,7 @@ private slots:
         // A fetched file that is no PDF.
         server.setReply("GET", "/junk.pdf", ScriptedReply::withStatus(200, "not a pdf"));
         PdfViewerFromUrlState junk;
+        junk.useLibrary(&m_store, &m_downloads);
         junk.setRouteArgs({{"url", server.url("/junk.pdf").toString()}});
         junk.start();
         QTRY_COMPARE(junk.error(), QStringLiteral("Failed to open file"));
@@ -794,6 +811,7 @@ private slots:
         server.setReply("GET", "/slow.pdf", slow);
         {
             PdfViewerFromUrlState reader;
+            reader.useLibrary(&m_store, &m_downloads);
             reader.setRouteArgs({{"url", server.url("/slow.pdf").toString()}});
             reader.start();
             QTRY_VERIFY(reader.fetchProgress() > 0);
@@ -848,6 +866,7 @@ private slots:
                               Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
                               Case{"", false}, Case{"smb://h/share", false}}) {
             PdfViewerFromUrlState reader;
+            reader.useLibrary(&m_store, &m_downloads);
             reader.setRouteArgs({{"url", c.url}});
             QSignalSpy snacks(&reader, &ReaderCore::snack);
             const int before = linesIn(log);
@@ -935,6 +954,8 @@ private slots:
             QTRY_COMPARE(snackTexts(localSnacks), QStringList{"Could not share: no mail program is set up"});
 
             PdfViewerFromUrlState online;
+
+            online.useLibrary(&m_store, &m_downloads);
             online.setRouteArgs({{"url", "https://h.example/a.pdf"}});
             QSignalSpy onlineSnacks(&online, &ReaderCore::snack);
             online.activate("openInBrowser");
@@ -965,7 +986,7 @@ private slots:
 
         // Book 5 was downloaded before, filed under Fiqh / Hanafi with another book of that pair.
         Box *books = box("mybooks");
-        const QString documents = DownloadManager::instance()->documentsFolder();
+        const QString documents = m_downloads.documentsFolder();
         QVERIFY(QDir().mkpath(documents));
         auto downloaded = [&](const QString &id, const QString &title) {
             BookDownload book{"", "Fiqh", "Hanafi", "", id, title, url};
@@ -973,7 +994,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("%PDF-old");
             f.close();
-            QVERIFY(LibraryRecords::instance()->saveDownloadedBook(book, documents + "/" + title + ".pdf"));
+            QVERIFY(m_records.saveDownloadedBook(book, documents + "/" + title + ".pdf"));
         };
         downloaded("5", "Book");
         downloaded("6", "Other");
@@ -982,6 +1003,8 @@ private slots:
         books->put("9", QVariant::fromValue(BoxMap{{"title", "Taken"}, {"path", documents + "/Same.pdf"}}));
 
         PdfViewerFromUrlState reader;
+
+        reader.useLibrary(&m_store, &m_downloads);
         QSignalSpy snacks(&reader, &ReaderCore::snack);
         reader.setRouteArgs({{"url", url}, {"title", "Book"}, {"id", "5"}});
         reader.start();
@@ -1005,6 +1028,7 @@ private slots:
 
         // A book not saved yet gets the four-field record.
         PdfViewerFromUrlState fresh;
+        fresh.useLibrary(&m_store, &m_downloads);
         QSignalSpy freshSnacks(&fresh, &ReaderCore::snack);
         fresh.setRouteArgs({{"url", url}, {"title", "Fresh"}, {"id", "8"}});
         fresh.start();
@@ -1022,6 +1046,7 @@ private slots:
 
         // Another book whose title gives a name that belongs to book 9: a name of its own.
         PdfViewerFromUrlState second;
+        second.useLibrary(&m_store, &m_downloads);
         second.setRouteArgs({{"url", url}, {"title", "Same"}, {"id", "12"}});
         second.start();
         QTRY_COMPARE(second.navigation()->pagesCount(), 10);
@@ -1032,7 +1057,7 @@ private slots:
         QVERIFY(!QFile::exists(documents + "/Same.pdf")); // book 9's name untouched
 
         // A documents folder that cannot be written: "Failed to add", no record.
-        const LibraryRecords::ReaderBookResult failed = LibraryRecords::instance()->addBookFromReader(
+        const LibraryRecords::ReaderBookResult failed = m_records.addBookFromReader(
             "7", "Other", url, reader.localPath(), dir.filePath("no/such/folder"));
         QVERIFY(!failed.ok);
         QVERIFY(!failed.error.isEmpty());

@@ -225,7 +225,7 @@ private:
         if (!raw)
             return fail(iteration, QStringLiteral("the box crashloop does not open: %1").arg(QString::fromStdString(rawError)));
         m_figures.recoveredBoxes += raw->recovery().happened ? 1 : 0;
-        BoxStore &store = BoxStore::instance();
+        BoxStore &store = m_store;
         QString error;
         if (!store.initialise(m_folder, &error))
             return fail(iteration, error);
@@ -274,7 +274,7 @@ private:
 
     bool checkBooks(int iteration, const QStringList &inFlight)
     {
-        Box *books = BoxStore::instance().box(LibraryRecords::booksBox);
+        Box *books = m_store.box(LibraryRecords::booksBox);
         QSet<QString> actual;
         for (const QVariant &key : books->keys())
             actual.insert(key.toString());
@@ -300,7 +300,7 @@ private:
 
     bool checkRepair(int iteration, const QStringList &inFlight)
     {
-        LibraryRecords records(BoxStore::instance());
+        LibraryRecords records(m_store);
         const LibraryRecords::Repair repair = records.repairAtStartup(m_folder);
         if (!repair.errors.isEmpty())
             return fail(iteration, repair.errors.join(QLatin1String("; ")));
@@ -309,7 +309,7 @@ private:
 
         // Only the delete in flight may have been finished by the repair, and no book is left
         // without its file.
-        Box *repairedBooks = BoxStore::instance().box(LibraryRecords::booksBox);
+        Box *repairedBooks = m_store.box(LibraryRecords::booksBox);
         for (const QString &key : QSet<QString>(m_books)) {
             if (repairedBooks->containsKey(key))
                 continue;
@@ -324,13 +324,13 @@ private:
         }
 
         QMap<QString, qint64> booksOfPair;
-        Box *books = BoxStore::instance().box(LibraryRecords::booksBox);
+        Box *books = m_store.box(LibraryRecords::booksBox);
         for (const QVariant &key : books->keys()) {
             const BoxMap book = BoxMap::fromVariant(books->get(key));
             ++booksOfPair[LibraryRecords::subcategoryKey(book.value("category").toString(),
                                                          book.value("category2").toString())];
         }
-        Box *subs = BoxStore::instance().box(LibraryRecords::subcategoriesBox);
+        Box *subs = m_store.box(LibraryRecords::subcategoriesBox);
         QMap<QString, qint64> subcategoriesOf;
         for (const QVariant &key : subs->keys()) {
             const BoxMap record = BoxMap::fromVariant(subs->get(key));
@@ -340,7 +340,7 @@ private:
         }
         if (subs->count() != booksOfPair.size())
             return fail(iteration, QStringLiteral("a pair with books has no subcategory record"));
-        Box *cats = BoxStore::instance().box(LibraryRecords::categoriesBox);
+        Box *cats = m_store.box(LibraryRecords::categoriesBox);
         if (cats->count() != subcategoriesOf.size())
             return fail(iteration, QStringLiteral("%1 category records for %2 categories").arg(cats->count()).arg(subcategoriesOf.size()));
         for (auto it = subcategoriesOf.cbegin(); it != subcategoriesOf.cend(); ++it) {
@@ -354,6 +354,7 @@ private:
     }
 
     QString m_folder;
+    BoxStore m_store;  // the library checked after each crash
     std::mt19937 m_random;
     unsigned m_seed;
     Figures m_figures;

@@ -1,8 +1,7 @@
 #pragma once
 // Screens driven headless: one QML screen of the application's module in its own window, items
 // found by objectName along the visual tree, and taps at their centres.
-#include "ui/localeprovider.h"
-#include "ui/themeprovidervell.h"
+#include "ui/appservices.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -114,15 +113,13 @@ inline Screen openQml(QQmlEngine *engine, const QByteArray &qml, QSize size = {6
     return show(engine, component, {}, size, false);
 }
 
-// Loads the application root as main() does: the theme and language holders read their box
-// first, then Main.qml loads in an engine the language holder retranslates. The window, or
-// nullptr when the root did not load.
-inline QQuickWindow *loadApplicationRoot(QQmlApplicationEngine &engine)
+// Loads the application root as main() does: `services` (whose theme and language holders have
+// read their box) are handed to the engine, then Main.qml loads in an engine the language holder
+// retranslates. The window, or nullptr when the root did not load.
+inline QQuickWindow *loadApplicationRoot(QQmlApplicationEngine &engine, AppServices &services)
 {
-    ThemeProviderVell::instance();
-    LocaleProvider::instance();
     engine.addImportPath(QStringLiteral("qrc:/"));
-    LocaleProvider::instance()->attachEngine(&engine);
+    services.attachTo(&engine);
     engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;

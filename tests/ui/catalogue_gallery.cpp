@@ -75,11 +75,12 @@ int main(int argc, char *argv[])
 
     QTemporaryDir documents;
     TestHttpServer server;
-    CatalogueEndpoint::configured().apiBaseUrl = server.baseUrl();
-    DownloadManager::instance()->setDocumentsFolder(documents.path());
-    BoxStore::instance().initialise(documents.path() + "/boxes");
+    BoxStore store;
+    store.initialise(documents.path() + "/boxes");
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-        BoxStore::instance().openBox(name);
+        store.openBox(name);
+    AppServices services(store, CatalogueEndpoint{server.baseUrl()});
+    services.downloads.setDocumentsFolder(documents.path());
 
     const QStringList names{"الفقه", "الحديث الشريف", "التفسير وعلوم القرآن", "العقيدة", "التاريخ والسير",
                             "اللغة العربية", "الأدب", "أصول الفقه"};
@@ -118,16 +119,13 @@ int main(int argc, char *argv[])
     pdf.chunkIntervalMs = 100;
     server.setReply("GET", "/files/bukhari.pdf", pdf);
 
-    ThemeProviderVell::instance()->setMode(theme);
-    LocaleProvider::instance()->setLocale(language);
+    services.theme.setMode(theme);
+    services.locale.setLocale(language);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath("qrc:/");
-    LocaleProvider::instance()->attachEngine(&engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine, services);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->resize(width, height);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;

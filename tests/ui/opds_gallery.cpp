@@ -53,27 +53,27 @@ int main(int argc, char *argv[])
     if (!arguments)
         return 2;
     QQuickStyle::setStyle("Material");
-    // Passwords typed here never reach the desktop's secret store.
-    OpdsCatalogues::setSharedSecretStore(nullptr);
-
     QTemporaryDir documents;
     TestHttpServer server;
     server.setReply("GET", "/opds", atom(fixture("calibre-root.xml")));
     server.setHandler("GET", "/opds/navcatalog/4f7469746c65", [](const RecordedRequest &request) {
         return atom(fixture(request.target.contains("offset=2") ? "calibre-by-title-2.xml" : "calibre-by-title.xml"));
     });
-    DownloadManager::instance()->setDocumentsFolder(documents.path());
-    BoxStore::instance().initialise(documents.path() + "/boxes");
+    BoxStore store;
+    store.initialise(documents.path() + "/boxes");
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-        BoxStore::instance().openBox(name);
-    OpdsCatalogues::instance()->add(QStringLiteral("calibre"), server.url("/opds?library_id=lib").toString(),
+        store.openBox(name);
+    // Passwords typed here never reach the desktop's secret store (no secret store).
+    AppServices services(store, CatalogueEndpoint{});
+    services.downloads.setDocumentsFolder(documents.path());
+    services.catalogues.add(QStringLiteral("calibre"), server.url("/opds?library_id=lib").toString(),
                                     QStringLiteral("reader"), QStringLiteral("not-shown"));
-    OpdsCatalogues::instance()->add(QStringLiteral("مكتبة الحي"), QStringLiteral("https://books.example/opds"), {}, {});
+    services.catalogues.add(QStringLiteral("مكتبة الحي"), QStringLiteral("https://books.example/opds"), {}, {});
 
-    ThemeProviderVell::instance()->setMode(arguments->theme);
-    LocaleProvider::instance()->setLocale(arguments->language);
+    services.theme.setMode(arguments->theme);
+    services.locale.setLocale(arguments->language);
     QQmlApplicationEngine engine;
-    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine);
+    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine, services);
     if (!window)
         return 1;
     window->resize(arguments->size);

@@ -53,11 +53,12 @@ int main(int argc, char *argv[])
 
     QTemporaryDir documents;
     TestHttpServer server;
-    CatalogueEndpoint::configured().apiBaseUrl = server.baseUrl();
-    DownloadManager::instance()->setDocumentsFolder(documents.path());
-    BoxStore::instance().initialise(documents.path() + "/boxes");
+    BoxStore store;
+    store.initialise(documents.path() + "/boxes");
     for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-        BoxStore::instance().openBox(name);
+        store.openBox(name);
+    AppServices services(store, CatalogueEndpoint{server.baseUrl()});
+    services.downloads.setDocumentsFolder(documents.path());
 
     const QStringList names{"الفقه", "الحديث الشريف", "التفسير وعلوم القرآن", "العقيدة", "التاريخ والسير",
                             "اللغة العربية", "الأدب", "أصول الفقه", "السيرة النبوية", "الفتاوى",
@@ -69,16 +70,13 @@ int main(int argc, char *argv[])
     server.enqueueReply("POST", "/api/categories", CatalogueReplies::bookPage(categories));
     server.setReply("POST", "/api/categories", ScriptedReply::withStatus(503)); // later pages fail
 
-    ThemeProviderVell::instance()->setMode(theme);
-    LocaleProvider::instance()->setLocale(language);
+    services.theme.setMode(theme);
+    services.locale.setLocale(language);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath("qrc:/");
-    LocaleProvider::instance()->attachEngine(&engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window = ScreenHarness::loadApplicationRoot(engine, services);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->resize(arguments->size);
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
@@ -103,8 +101,8 @@ int main(int argc, char *argv[])
     shot("retryrow");
 
     // The subcategories of a category while offline.
-    CatalogueEndpoint::configured().connectivityHost = QStringLiteral("catalogue.test");
-    Crud::instance()->setHostResolver([](QString host) -> QCoro::Task<QHostInfo> {
+    services.crud.setEndpoint({server.baseUrl(), QStringLiteral("catalogue.test")});
+    services.crud.setHostResolver([](QString host) -> QCoro::Task<QHostInfo> {
         QHostInfo info;
         info.setHostName(host);
         info.setError(QHostInfo::HostNotFound);

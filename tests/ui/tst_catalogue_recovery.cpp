@@ -81,6 +81,9 @@ class CatalogueRecoveryTest : public QObject
 
     QTemporaryDir documents;
     std::unique_ptr<TestHttpServer> server;
+    // The library in `documents` and the program's objects over it, handed to the engine.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     QQmlEngine *engine = nullptr;
 
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {700, 600})
@@ -93,7 +96,7 @@ class CatalogueRecoveryTest : public QObject
     Screen openList(const QString &file, const QVariantMap &routeArgs)
     {
         if (file == QLatin1String("catalogue/CategoryPage.qml"))
-            QCoro::waitFor(CategoryProvider::instance()->loadInitialAsync(true));
+            QCoro::waitFor(services->categories.loadInitialAsync(true));
         return open(file, routeArgs);
     }
 
@@ -160,29 +163,37 @@ private slots:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QQuickStyle::setStyle("Material");
         QVERIFY(documents.isValid());
-        DownloadManager::instance()->setDocumentsFolder(documents.path());
-        CatalogueEndpoint::configured().connectivityHost.clear();
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(documents.path() + "/boxes", &error), qPrintable(error));
+        QVERIFY2(store.initialise(documents.path() + "/boxes", &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+            QVERIFY2(store.openBox(name, &error), qPrintable(error));
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        services->downloads.setDocumentsFolder(documents.path());
         engine = new QQmlEngine(this);
+        services->attachTo(engine);
         ScreenHarness::importApplicationModule(engine);
+    }
+
+    void cleanupTestCase()
+    {
+        // The engine goes before the objects it was handed.
+        delete engine;
+        engine = nullptr;
     }
 
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
-        Router::instance()->resetToHome();
+        services->crud.setEndpoint({server->baseUrl()});
+        services->router.resetToHome();
         // The search results outlive the tab: each test starts from an empty search.
-        QCoro::waitFor(SearchProvider::instance()->load(QString(), true));
+        QCoro::waitFor(services->search.load(QString(), true));
     }
 
     void cleanup()
     {
-        Crud::instance()->setHostResolver({});
-        CatalogueEndpoint::configured().connectivityHost.clear();
+        services->crud.setHostResolver({});
+        services->crud.setEndpoint({server->baseUrl()});
         Debouncer::setDefaultTimeSource(nullptr);
         server.reset();
     }
@@ -292,22 +303,22 @@ private slots:
         if (!reloads && !offline)
             server->enqueueReply("POST", path, ScriptedReply::withStatus(503));
         if (!reloads && offline) {
-            CatalogueEndpoint::configured().connectivityHost = "catalogue.test";
-            Crud::instance()->setHostResolver(::offline());
+            services->crud.setEndpoint({server->baseUrl(), "catalogue.test"});
+            services->crud.setHostResolver(::offline());
         }
         Screen screen = openList(file, routeArgs);
         if (reloads) {
             QTRY_COMPARE(countOf(screen, list), 2);
-            CatalogueEndpoint::configured().connectivityHost = "catalogue.test";
-            Crud::instance()->setHostResolver(::offline());
+            services->crud.setEndpoint({server->baseUrl(), "catalogue.test"});
+            services->crud.setHostResolver(::offline());
             QTest::keyClick(screen.window.get(), Qt::Key_F5);
         }
         QTRY_VERIFY(screen.find(view));
         QTRY_VERIFY(screen.find("retryButton"));
         const int before = server->requestCount();
 
-        Crud::instance()->setHostResolver({});
-        CatalogueEndpoint::configured().connectivityHost.clear();
+        services->crud.setHostResolver({});
+        services->crud.setEndpoint({server->baseUrl()});
         tap(screen, screen.find("retryButton"));
         QVERIFY(server->waitForRequests(before + 1));
         QCOMPARE(server->lastRequest().path, path);
@@ -429,13 +440,13 @@ private slots:
             QVERIFY(pdf.open(QIODevice::WriteOnly));
             pdf.write("%PDF-1.4\n");
             pdf.close();
-            QVERIFY(LibraryRecords::instance()->saveDownloadedBook(
+            QVERIFY(services->records.saveDownloadedBook(
                 BookDownload{"Author", "C", "S", "0", id, "Book " + id, "http://127.0.0.1:1/" + id},
                 pdf.fileName()));
         }
         const auto forget = qScopeGuard([&] {
             for (const char *name : {"mybooks", "mycategory", "mycategory2"}) {
-                Box *box = BoxStore::instance().box(name);
+                Box *box = store.box(name);
                 for (const QVariant &key : box->keys())
                     box->remove(key);
             }
@@ -492,7 +503,7 @@ private slots:
         server->setReply("POST", "/api/searchbooks", bookPage(books(1, 20)));
 
         QQmlApplicationEngine application;
-        QQuickWindow *window = ScreenHarness::loadApplicationRoot(application);
+        QQuickWindow *window = ScreenHarness::loadApplicationRoot(application, *services);
         QVERIFY(window);
         auto find = [&](const QString &name) -> QQuickItem * {
             std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
@@ -515,9 +526,9 @@ private slots:
         QTest::qWait(300);
 
         if (online)
-            Router::instance()->push("/pdf", {{"url", server->url("/idle-book.pdf").toString()}, {"title", "Idle"}, {"id", "9"}});
+            services->router.push("/pdf", {{"url", server->url("/idle-book.pdf").toString()}, {"title", "Idle"}, {"id", "9"}});
         else
-            Router::instance()->push("/pdf_local", {{"path", path}, {"url", QString()}, {"title", "Idle"}});
+            services->router.push("/pdf_local", {{"path", path}, {"url", QString()}, {"title", "Idle"}});
         QTRY_VERIFY_WITH_TIMEOUT(find("pageImage_0") && find("pageImage_0")->property("status").toInt() == 1, 10000);
         // The pages rendered ahead arrive for a while after page 1 is shown: wait until a whole
         // second passes without a frame, then nothing may draw for the next two.

@@ -10,6 +10,7 @@
 #include "library/downloadmanager.h"
 #include "manualtimesource.h"
 #include "screenharness.h"
+#include "ui/appservices.h"
 #include "ui/router.h"
 
 #include <QQmlComponent>
@@ -36,6 +37,9 @@ class ScreensUiTest : public QObject
 
     QTemporaryDir documents;
     std::unique_ptr<TestHttpServer> server;
+    // The library in `documents` and the program's objects over it, handed to the engine.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     QQmlEngine *engine = nullptr;
 
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
@@ -78,21 +82,29 @@ private slots:
     {
         QQuickStyle::setStyle("Material");
         QVERIFY(documents.isValid());
-        DownloadManager::instance()->setDocumentsFolder(documents.path());
-        CatalogueEndpoint::configured().connectivityHost.clear();
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(documents.path() + "/boxes", &error), qPrintable(error));
+        QVERIFY2(store.initialise(documents.path() + "/boxes", &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
+            QVERIFY2(store.openBox(name, &error), qPrintable(error));
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        services->downloads.setDocumentsFolder(documents.path());
         engine = new QQmlEngine(this);
+        services->attachTo(engine);
         importApplicationModule(engine);  // importing the module registers its types
-        QCOMPARE(router(), Router::instance()); // one router for QML and C++
+        QCOMPARE(router(), &services->router); // one router for QML and C++
+    }
+
+    void cleanupTestCase()
+    {
+        // The engine goes before the objects it was handed.
+        delete engine;
+        engine = nullptr;
     }
 
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        CatalogueEndpoint::configured().apiBaseUrl = server->baseUrl();
+        services->crud.setEndpoint({server->baseUrl()});
         router()->resetToHome();
     }
 
@@ -346,7 +358,7 @@ private slots:
         QQuickItem *download = findVisible(cardAt(0), "downloadButton");
         QVERIFY(download && !download->isEnabled());
         tap(search, download);
-        QVERIFY(DownloadManager::instance()->progress().isEmpty());
+        QVERIFY(services->downloads.progress().isEmpty());
 
         tap(search, findVisible(cardAt(1), "bookCardButton"));
         QCOMPARE(pushed.count(), 1);
@@ -366,7 +378,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("%PDF-1.4\n");
         file.close();
-        Box *mybooks = BoxStore::instance().box("mybooks");
+        Box *mybooks = store.box("mybooks");
         QVERIFY(mybooks->put(QStringLiteral("5"),
                              QVariantMap{{"title", "Five"}, {"url", url}, {"category", "Fiqh"},
                                          {"category2", "Hanafi"}, {"path", file.fileName()},
@@ -425,15 +437,15 @@ private slots:
         QTRY_VERIFY(search.findInScreen("percentLabel")->property("text").toString() != "0%");
         const QString shown = search.findInScreen("percentLabel")->property("text").toString();
         QVERIFY2(QRegularExpression("^[1-9][0-9]?%$").match(shown).hasMatch(), qPrintable(shown));
-        const double fraction = DownloadManager::instance()->progress().value(url).toDouble();
+        const double fraction = services->downloads.progress().value(url).toDouble();
         QVERIFY(fraction > 0 && fraction < 1);
 
         // Cancelling from the search tab stops it everywhere; nothing is saved.
         tap(search, search.findInScreen("cancelDownloadButton"));
         QTRY_VERIFY(bookList.findInScreen("downloadButton"));
         QTRY_VERIFY(search.findInScreen("downloadButton"));
-        QVERIFY(!DownloadManager::instance()->isDownloading(url));
-        QVERIFY(!BoxStore::instance().box("mybooks")->containsKey(QStringLiteral("1")));
+        QVERIFY(!services->downloads.isDownloading(url));
+        QVERIFY(!store.box("mybooks")->containsKey(QStringLiteral("1")));
     }
 
     // Starting a download keeps the star and the card's texts where they were, and a double
@@ -464,7 +476,7 @@ private slots:
         QTest::mouseDClick(search.window.get(), Qt::LeftButton, {}, pressed);
         QTRY_VERIFY(search.find("downloadProgress"));
         QTest::qWait(100);
-        QVERIFY(DownloadManager::instance()->isDownloading(url));
+        QVERIFY(services->downloads.isDownloading(url));
         QCOMPARE(pushed.count(), 0); // nor does the second click open the book
         QCOMPARE(star->mapToScene(QPointF(0, 0)), starAt);
         QCOMPARE(trailing->width(), slotWidth);
@@ -474,13 +486,13 @@ private slots:
 
         tap(search, cancel);
         QTRY_VERIFY(search.find("downloadButton"));
-        QVERIFY(!DownloadManager::instance()->isDownloading(url));
+        QVERIFY(!services->downloads.isDownloading(url));
         QCOMPARE(star->mapToScene(QPointF(0, 0)), starAt);
     }
 
     void deleteConfirmationDeletesOnlyOnDelete()
     {
-        Box *mybooks = BoxStore::instance().box("mybooks");
+        Box *mybooks = store.box("mybooks");
         QFile file(documents.filePath("kept.pdf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("%PDF-1.4\n");

@@ -29,6 +29,9 @@ class TestDownloadNotice : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    // The library in `dir` and the program's objects over it.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
@@ -44,10 +47,10 @@ class TestDownloadNotice : public QObject {
     {
         server.setReply("GET", "/book.pdf", reply);
         const QString url = server.url("/book.pdf").toString();
-        DownloadManager::instance()->downloadAndSave(QVariantMap{
+        services->downloads.downloadAndSave(QVariantMap{
             {"author", "A"}, {"category", "C"}, {"category2", "S"}, {"deathDate", ""},
             {"id", "12"}, {"title", title}, {"url", url}});
-        QTRY_VERIFY_WITH_TIMEOUT(!DownloadManager::instance()->isDownloading(url), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!services->downloads.isDownloading(url), 10000);
     }
 
     void grab(const QString &name)
@@ -63,25 +66,25 @@ private slots:
         QQuickStyle::setStyle(QStringLiteral("Material"));
         WafeqFont::registerAlias();
         QVERIFY(dir.isValid());
-        QVERIFY(BoxStore::instance().initialise(dir.path()));
-        // A passing failure is told at once here; the retries are tested on their own.
-        DownloadManager::instance()->setMaxRetries(0);
+        QVERIFY(store.initialise(dir.path()));
         for (const QString &box : {QStringLiteral("settings"), LibraryRecords::booksBox,
                                    LibraryRecords::subcategoriesBox, LibraryRecords::categoriesBox})
-            QVERIFY(BoxStore::instance().openBox(box));
+            QVERIFY(store.openBox(box));
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        // A passing failure is told at once here; the retries are tested on their own.
+        services->downloads.setMaxRetries(0);
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = ScreenHarness::loadApplicationRoot(*engine);
+        window = ScreenHarness::loadApplicationRoot(*engine, *services);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        DownloadManager::instance()->downloader().setTimeouts(5s, 2s);
+        services->downloads.downloader().setTimeouts(5s, 2s);
     }
 
     void cleanupTestCase()
     {
         engine.reset();
-        LocaleProvider::resetInstance();
-        ThemeProviderVell::resetInstance();
-        BoxStore::instance().closeAll();
+        services.reset();
+        store.closeAll();
     }
 
     void failedDownloadIsToldWithTheBookAndTheReason()
@@ -99,22 +102,22 @@ private slots:
         QCOMPARE(arabic, u"تعذّر تنزيل «\u2068كتاب الأم\u2069»: انقطع الاتصال بالخادم."_qs);
         grab("download-failed-ar");
         // Nothing was written: no record, no file, not even a partial one.
-        QVERIFY(!BoxStore::instance().box(LibraryRecords::booksBox)->containsKey("12"));
-        QVERIFY(BoxStore::instance().box(LibraryRecords::subcategoriesBox)->keys().isEmpty());
+        QVERIFY(!store.box(LibraryRecords::booksBox)->containsKey("12"));
+        QVERIFY(store.box(LibraryRecords::subcategoriesBox)->keys().isEmpty());
         QCOMPARE(filesLeft(), QStringList());
 
         // In English, a book whose limit is passed by an endless body.
-        QVERIFY(LocaleProvider::instance()->setLocale("en"));
-        DownloadManager::instance()->downloader().setMaxBytes(1 << 20);
+        QVERIFY(services->locale.setLocale("en"));
+        services->downloads.downloader().setMaxBytes(1 << 20);
         downloadFrom(server, ScriptedReply::endless(), "Risala");
         QTRY_COMPARE(snack()->property("text").toString(),
                      u"“\u2068Risala\u2069” was not downloaded: the file is larger than the download limit."_qs);
         QVERIFY(snack()->property("opened").toBool());
         grab("download-failed-en");
-        QVERIFY(!BoxStore::instance().box(LibraryRecords::booksBox)->containsKey("12"));
+        QVERIFY(!store.box(LibraryRecords::booksBox)->containsKey("12"));
         QCOMPARE(filesLeft(), QStringList());
-        DownloadManager::instance()->downloader().setMaxBytes(FileDownloader::defaultMaxBytes);
-        QVERIFY(LocaleProvider::instance()->setLocale("ar"));
+        services->downloads.downloader().setMaxBytes(FileDownloader::defaultMaxBytes);
+        QVERIFY(services->locale.setLocale("ar"));
     }
 
     // Every reason has its message in the three languages, with the book in it; a long title is

@@ -27,6 +27,9 @@ class TestLibraryRestoreNotice : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    // The library in `dir`, and the program's objects over it once it has started.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
@@ -62,11 +65,11 @@ class TestLibraryRestoreNotice : public QObject {
         window->grabWindow().save(shots + "/" + name + ".png");
     }
 
-    static bool openBoxes()
+    bool openBoxes()
     {
         for (const QString &box : {QStringLiteral("settings"), LibraryRecords::booksBox, QStringLiteral("favorites"),
                                    LibraryRecords::categoriesBox, LibraryRecords::subcategoriesBox}) {
-            if (!BoxStore::instance().openBox(box))
+            if (!store.openBox(box))
                 return false;
         }
         return true;
@@ -80,21 +83,25 @@ private slots:
         QVERIFY(dir.isValid());
 
         // Thirty books saved, then one flipped bit in the sixth record of `mybooks`.
-        QVERIFY(BoxStore::instance().initialise(dir.path()));
+        QVERIFY(store.initialise(dir.path()));
         QVERIFY(openBoxes());
-        QCOMPARE(write(BoxStore::instance(), *LibraryRecords::instance(), dir.path()).size(), bookCount + 2);
-        BoxStore::instance().closeAll();
+        {
+            LibraryRecords records(store);
+            QCOMPARE(write(store, records, dir.path()).size(), bookCount + 2);
+        }
+        store.closeAll();
         const QString books = dir.filePath(QStringLiteral("mybooks.vell"));
         QVERIFY(flipBit(books, offsetIn(books, 5, 20)));
 
         // The start as the program makes it.
-        QVERIFY(BoxStore::instance().initialise(dir.path()));
+        QVERIFY(store.initialise(dir.path()));
         QVERIFY(openBoxes());
-        QCOMPARE(BoxStore::instance().recoveries().size(), 1);
-        QVERIFY(LibraryRecords::instance()->repairAtStartup(dir.path()).errors.isEmpty());
-        QCOMPARE(BoxStore::instance().box(LibraryRecords::booksBox)->count(), 5);
+        QCOMPARE(store.recoveries().size(), 1);
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        QVERIFY(services->records.repairAtStartup(dir.path()).errors.isEmpty());
+        QCOMPARE(store.box(LibraryRecords::booksBox)->count(), 5);
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = ScreenHarness::loadApplicationRoot(*engine);
+        window = ScreenHarness::loadApplicationRoot(*engine, *services);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -102,9 +109,8 @@ private slots:
     void cleanupTestCase()
     {
         engine.reset();
-        LocaleProvider::resetInstance();
-        ThemeProviderVell::resetInstance();
-        BoxStore::instance().closeAll();
+        services.reset();
+        store.closeAll();
     }
 
     void restoreBringsTheBooksBackIntoMyLibrary()
@@ -117,7 +123,7 @@ private slots:
         QVERIFY(find(QStringLiteral("libraryRestoreButton")));
         grab("restore-offer-ar");
 
-        QVERIFY(LocaleProvider::instance()->setLocale("en"));
+        QVERIFY(services->locale.setLocale("en"));
         QTRY_VERIFY(noticeText().contains(u"Books set aside that can be brought back: 23."_qs));
         QTRY_COMPARE(find(QStringLiteral("libraryNoticeCloseButton"))->property("text").toString(), u"Not now"_qs);
         grab("restore-offer-en");
@@ -127,7 +133,7 @@ private slots:
         QVERIFY(!find(QStringLiteral("libraryRestoreButton")));
         QCOMPARE(find(QStringLiteral("libraryNoticeCloseButton"))->property("text").toString(), u"Close"_qs);
         grab("restore-done-en");
-        QVERIFY(LocaleProvider::instance()->setLocale("ar"));
+        QVERIFY(services->locale.setLocale("ar"));
         QTRY_COMPARE(noticeText(), u"اكتملت الاستعادة. الكتب التي أُعيدت: 23."_qs);
         grab("restore-done-ar");
 

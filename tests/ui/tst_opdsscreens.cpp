@@ -55,6 +55,9 @@ class OpdsScreensTest : public QObject {
 
     QTemporaryDir documents;
     std::unique_ptr<TestHttpServer> server;
+    // The library in `documents` and the program's objects over it, handed to the engine.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     QQmlEngine *engine = nullptr;
 
     Router *router() const { return engine->singletonInstance<Router *>(qmlTypeId("Qalmor", 1, 0, "Router")); }
@@ -64,14 +67,15 @@ private slots:
     {
         QQuickStyle::setStyle("Material");
         QVERIFY(documents.isValid());
-        // Passwords typed here never reach the desktop's secret store.
-        OpdsCatalogues::setSharedSecretStore(nullptr);
         QString error;
-        QVERIFY2(BoxStore::instance().initialise(documents.path() + "/boxes", &error), qPrintable(error));
+        QVERIFY2(store.initialise(documents.path() + "/boxes", &error), qPrintable(error));
         for (const char *name : {"settings", "mybooks", "favorites", "mycategory", "mycategory2"})
-            QVERIFY2(BoxStore::instance().openBox(name, &error), qPrintable(error));
-        DownloadManager::instance()->setDocumentsFolder(documents.path());
+            QVERIFY2(store.openBox(name, &error), qPrintable(error));
+        // Passwords typed here never reach the desktop's secret store (no secret store).
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
+        services->downloads.setDocumentsFolder(documents.path());
         engine = new QQmlEngine(this);
+        services->attachTo(engine);
         importApplicationModule(engine);
 
         server = std::make_unique<TestHttpServer>();
@@ -84,7 +88,13 @@ private slots:
         server->setReply("GET", "/get/pdf/3/lib", pdf);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase()
+    {
+        server.reset();
+        // The engine goes before the objects it was handed.
+        delete engine;
+        engine = nullptr;
+    }
 
     void settingsListAddsRefusesAndHidesThePassword()
     {
@@ -119,28 +129,28 @@ private slots:
         addThroughDialog(server->url("/opds").toString(), QStringLiteral("reader"), QStringLiteral("hunter2"));
         QTRY_COMPARE(rows->property("count").toInt(), 2);
         QTRY_VERIFY(!findVisible(screen.window->contentItem(), "catalogueUrlField"));
-        QCOMPARE(OpdsCatalogues::instance()->catalogue(1)->credentials.password, QStringLiteral("hunter2"));
+        QCOMPARE(services->catalogues.catalogue(1)->credentials.password, QStringLiteral("hunter2"));
         QStringList texts;
         collectTexts(screen.window->contentItem(), texts);
         QVERIFY(texts.join('\n').contains(QLatin1String("reader")));
         QVERIFY(!texts.join('\n').contains(QLatin1String("hunter2")));
         // Not kept in the clear under any other key, and never in the address.
-        QVERIFY(!OpdsCatalogues::instance()->catalogue(1)->url.toString().contains(QLatin1String("hunter2")));
+        QVERIFY(!services->catalogues.catalogue(1)->url.toString().contains(QLatin1String("hunter2")));
 
-        OpdsCatalogues::instance()->add(QStringLiteral("Shelf"), server->url("/opds/").toString(), {}, {});
+        services->catalogues.add(QStringLiteral("Shelf"), server->url("/opds/").toString(), {}, {});
         QTRY_COMPARE(rows->property("count").toInt(), 3);
         tap(screen, screen.findInScreen("catalogueChoice2"));
-        QCOMPARE(OpdsCatalogues::instance()->current(), 2);
+        QCOMPARE(services->catalogues.current(), 2);
         // The Books tab now shows that catalogue.
-        QCOMPARE(Router::instance()->tab(1).value("url").toUrl(), QUrl("qrc:/Qalmor/qml/catalogue/OpdsFeedPage.qml"));
-        OpdsCatalogues::instance()->setCurrent(0);
-        QCOMPARE(Router::instance()->tab(1).value("url").toUrl(), QUrl("qrc:/Qalmor/qml/catalogue/CategoryPage.qml"));
+        QCOMPARE(services->router.tab(1).value("url").toUrl(), QUrl("qrc:/Qalmor/qml/catalogue/OpdsFeedPage.qml"));
+        services->catalogues.setCurrent(0);
+        QCOMPARE(services->router.tab(1).value("url").toUrl(), QUrl("qrc:/Qalmor/qml/catalogue/CategoryPage.qml"));
     }
 
     void booksTabBrowsesAnOpdsCatalogue()
     {
-        OpdsCatalogues::instance()->add(QStringLiteral("Calibre"), server->url("/opds?library_id=lib").toString(), {}, {});
-        const int row = OpdsCatalogues::instance()->rowCount() - 1;
+        services->catalogues.add(QStringLiteral("Calibre"), server->url("/opds?library_id=lib").toString(), {}, {});
+        const int row = services->catalogues.rowCount() - 1;
         Screen screen = open(engine, "catalogue/OpdsFeedPage.qml", {{"catalogue", row}}, {900, 760});
         QVERIFY(screen.root);
         QTRY_VERIFY(screen.findInScreen("opdsEntry3"));
@@ -175,7 +185,7 @@ private slots:
         tap(screen, findVisible(screen.findInScreen("opdsEntry0"), "downloadButton"));
         QTRY_VERIFY_WITH_TIMEOUT(findVisible(screen.findInScreen("opdsEntry0"), "savedMark"), 10000);
         const QString key = readArgs.value("id").toString();
-        QVERIFY(BoxStore::instance().box("mybooks")->containsKey(key));
+        QVERIFY(store.box("mybooks")->containsKey(key));
 
         // Back returns to the first feed.
         tap(screen, screen.findInScreen("opdsBackButton"));
@@ -185,9 +195,9 @@ private slots:
 
     void brokenFeedShowsTheServerError()
     {
-        OpdsCatalogues::instance()->add(QStringLiteral("Broken"), server->url("/broken").toString(), {}, {});
+        services->catalogues.add(QStringLiteral("Broken"), server->url("/broken").toString(), {}, {});
         Screen screen = open(engine, "catalogue/OpdsFeedPage.qml",
-                             {{"catalogue", OpdsCatalogues::instance()->rowCount() - 1}}, {900, 760});
+                             {{"catalogue", services->catalogues.rowCount() - 1}}, {900, 760});
         QVERIFY(screen.root);
         QTRY_VERIFY(screen.findInScreen("serverView"));
         QVERIFY(screen.findInScreen("retryButton"));

@@ -12,6 +12,7 @@
 // The theme and language holders against a real `settings` box in a temporary folder.
 class TestPreferences : public QObject {
     Q_OBJECT
+    BoxStore m_store;  // the library of this test, in a temporary folder
 
     std::unique_ptr<QTemporaryDir> dir;
     Box *settings = nullptr;
@@ -19,13 +20,13 @@ class TestPreferences : public QObject {
 private slots:
     void init()
     {
-        BoxStore::instance().closeAll();
+        m_store.closeAll();
         dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(BoxStore::instance().initialise(dir->path()));
-        settings = BoxStore::instance().openBox(QStringLiteral("settings"));
+        QVERIFY(m_store.initialise(dir->path()));
+        settings = m_store.openBox(QStringLiteral("settings"));
         QVERIFY(settings);
     }
-    void cleanup() { BoxStore::instance().closeAll(); }
+    void cleanup() { m_store.closeAll(); }
 
     void emptyBoxGivesSystemAndArabic()
     {

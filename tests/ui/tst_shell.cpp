@@ -27,22 +27,26 @@ class TestShell : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
+    // The library in `dir`, and the program's objects over it for the root of this run.
+    BoxStore store;
+    std::unique_ptr<AppServices> services;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    Box *settingsBox() const { return BoxStore::instance().box(QStringLiteral("settings")); }
+    Box *settingsBox() const { return store.box(QStringLiteral("settings")); }
 
     void openStore()
     {
-        QVERIFY(BoxStore::instance().initialise(dir->path()));
-        QVERIFY(BoxStore::instance().openBox(QStringLiteral("settings")));
+        QVERIFY(store.initialise(dir->path()));
+        QVERIFY(store.openBox(QStringLiteral("settings")));
     }
 
     // Builds the root as main() does: the holders read the box, then the QML root loads.
     void startRoot()
     {
+        services = std::make_unique<AppServices>(store, CatalogueEndpoint{});
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = ScreenHarness::loadApplicationRoot(*engine);
+        window = ScreenHarness::loadApplicationRoot(*engine, *services);
         QVERIFY(window);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -53,9 +57,8 @@ class TestShell : public QObject {
     {
         engine.reset();
         window = nullptr;
-        ThemeProviderVell::resetInstance();
-        LocaleProvider::resetInstance();
-        BoxStore::instance().closeAll();
+        services.reset();
+        store.closeAll();
         openStore();
         startRoot();
     }
@@ -111,23 +114,23 @@ class TestShell : public QObject {
     // Pushes a screen of the personal library (no server needed) and waits until it is shown.
     void pushLocalScreen(const QString &path)
     {
-        Router::instance()->push(path, {{QStringLiteral("category"), QStringLiteral("Law")},
+        services->router.push(path, {{QStringLiteral("category"), QStringLiteral("Law")},
                                         {QStringLiteral("category2"), QStringLiteral("Fiqh")}});
         QTRY_VERIFY(currentScreen() && currentScreen()->property("routeArgs").toMap().value("category") == "Law");
         QTRY_VERIFY(!stack()->property("busy").toBool());
     }
 
     // `count` saved books, filed under Law / Fiqh.
-    static void saveBooks(int count)
+    void saveBooks(int count)
     {
-        Box *books = BoxStore::instance().openBox(QStringLiteral("mybooks"));
+        Box *books = store.openBox(QStringLiteral("mybooks"));
         QVERIFY(books);
         for (int i = 1; i <= count; ++i)
             QVERIFY(books->put(QString::number(i),
                                QVariantMap{{QStringLiteral("title"), QStringLiteral("Book %1").arg(i)},
                                            {QStringLiteral("category"), QStringLiteral("Law")},
                                            {QStringLiteral("category2"), QStringLiteral("Fiqh")}}));
-        Box *categories = BoxStore::instance().openBox(QStringLiteral("mycategory"));
+        Box *categories = store.openBox(QStringLiteral("mycategory"));
         QVERIFY(categories);
         QVERIFY(categories->put(QStringLiteral("Law"), QVariantMap{{QStringLiteral("category"), QStringLiteral("Law")},
                                                                    {QStringLiteral("count"), 1}}));
@@ -185,30 +188,29 @@ private slots:
     {
         engine.reset();
         window = nullptr;
-        ThemeProviderVell::resetInstance();
-        LocaleProvider::resetInstance();
-        BoxStore::instance().closeAll();
+        services.reset();
+        store.closeAll();
     }
 
     // A library file found damaged at start-up: its good records stay, the damaged tail is set
     // aside, and the user is told once, in the current language, where it was kept.
     void damagedLibraryFileIsToldOnce()
     {
-        Box *books = BoxStore::instance().openBox(QStringLiteral("mybooks"));
+        Box *books = store.openBox(QStringLiteral("mybooks"));
         QVERIFY(books);
         QVERIFY(books->put(QStringLiteral("1"), QStringLiteral("kept")));
-        BoxStore::instance().closeAll();
+        store.closeAll();
         QFile file(dir->filePath(QStringLiteral("mybooks.vell")));
         QVERIFY(file.open(QIODevice::Append));
         file.write(QByteArray("\x7f\x01\x02torn frame", 13)); // a write cut short by a crash
         file.close();
 
         openStore();
-        books = BoxStore::instance().openBox(QStringLiteral("mybooks"));
+        books = store.openBox(QStringLiteral("mybooks"));
         QVERIFY(books);
         QCOMPARE(books->get(QStringLiteral("1")).toString(), QStringLiteral("kept"));
-        QCOMPARE(BoxStore::instance().recoveries().size(), 1);
-        const QString keptAside = BoxStore::instance().recoveries().constFirst().keptAside;
+        QCOMPARE(store.recoveries().size(), 1);
+        const QString keptAside = store.recoveries().constFirst().keptAside;
         QVERIFY(QFile::exists(keptAside));
 
         startRoot();
@@ -221,8 +223,8 @@ private slots:
 
         // The next start finds the file whole and says nothing.
         restartRoot();
-        QVERIFY(BoxStore::instance().openBox(QStringLiteral("mybooks")));
-        QVERIFY(BoxStore::instance().recoveries().isEmpty());
+        QVERIFY(store.openBox(QStringLiteral("mybooks")));
+        QVERIFY(store.recoveries().isEmpty());
     }
 
     void windowTitleAndMinimumSize()
@@ -352,7 +354,7 @@ private slots:
         QTRY_COMPARE(window->color(), QColor(0x0E, 0x0F, 0x13));
 
         restartRoot();
-        QCOMPARE(ThemeProviderVell::instance()->mode(), QStringLiteral("dark"));
+        QCOMPARE(services->theme.mode(), QStringLiteral("dark"));
         QCOMPARE(window->color(), QColor(0x0E, 0x0F, 0x13));
         QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
         QCOMPARE(item(QStringLiteral("themeDropDown"))->property("displayText").toString(), u"داكن"_qs);
@@ -397,12 +399,12 @@ private slots:
         QQuickItem *stack = item(QStringLiteral("routerStack"));
         auto current = [&] { return qvariant_cast<QQuickItem *>(stack->property("currentItem")); };
 
-        Router::instance()->push(QStringLiteral("/nowhere"), {{QStringLiteral("a"), 1}});
+        services->router.push(QStringLiteral("/nowhere"), {{QStringLiteral("a"), 1}});
         QTRY_COMPARE(current()->objectName(), QStringLiteral("routeErrorScreen"));
         QVERIFY(current()->property("errorText").toString().contains(QStringLiteral("/nowhere")));
 
-        Router::instance()->pop();
-        Router::instance()->push(QStringLiteral("/pdf"), {{QStringLiteral("url"), QStringLiteral("http://h/a.pdf")}});
+        services->router.pop();
+        services->router.push(QStringLiteral("/pdf"), {{QStringLiteral("url"), QStringLiteral("http://h/a.pdf")}});
         QTRY_COMPARE(current()->objectName(), QStringLiteral("pdfViewerFromUrl"));
         QCOMPARE(current()->property("routeArgs").toMap().value(QStringLiteral("title")).toString(), QStringLiteral("PDF"));
         QCOMPARE(stack->property("depth").toInt(), 2);
@@ -412,7 +414,7 @@ private slots:
         QVERIFY(back && back->isVisible());
         QVERIFY(QMetaObject::invokeMethod(back, "clicked"));
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
-        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(services->router.depth(), 1);
         QVERIFY(shell());
     }
 
@@ -426,11 +428,11 @@ private slots:
         auto current = [&] { return qvariant_cast<QQuickItem *>(stack->property("currentItem")); };
         for (const QString &path : {QStringLiteral("/Category2PageLocal"), QStringLiteral("/booksByCategory")}) {
             // A saved book, so that the books screen shows its search bar.
-            QVERIFY(BoxStore::instance().openBox(QStringLiteral("mybooks"))->put(
+            QVERIFY(store.openBox(QStringLiteral("mybooks"))->put(
                 QStringLiteral("1"), QVariantMap{{QStringLiteral("title"), QStringLiteral("T")},
                                                  {QStringLiteral("category"), QStringLiteral("Law")},
                                                  {QStringLiteral("category2"), QStringLiteral("Fiqh")}}));
-            Router::instance()->push(path, {{QStringLiteral("category"), QStringLiteral("Law")}});
+            services->router.push(path, {{QStringLiteral("category"), QStringLiteral("Law")}});
             QTRY_VERIFY(current() && current()->property("routeArgs").toMap().value("category") == "Law");
             QTRY_VERIFY(!stack->property("busy").toBool());
             QQuickItem *field = findIn(current(), QStringLiteral("searchField"));
@@ -438,7 +440,7 @@ private slots:
             QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
             QTRY_VERIFY(field->hasActiveFocus());
             QCOMPARE(tabIndex(), 0);
-            Router::instance()->pop();
+            services->router.pop();
             QTRY_COMPARE(stack->property("depth").toInt(), 1);
         }
     }
@@ -514,18 +516,18 @@ private slots:
         };
         QVERIFY(QMetaObject::invokeMethod(shell(), "go", Q_ARG(QVariant, 3)));
         goBack(); // on the shell: nothing to go back to
-        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(services->router.depth(), 1);
         QCOMPARE(tabIndex(), 3);
 
         pushLocalScreen(QStringLiteral("/Category2PageLocal"));
         pushLocalScreen(QStringLiteral("/booksByCategory"));
         goBack();
-        QCOMPARE(Router::instance()->depth(), 2);
+        QCOMPARE(services->router.depth(), 2);
         QTRY_COMPARE(stack()->property("depth").toInt(), 2);
         QTRY_COMPARE(currentScreen()->objectName(), QStringLiteral("category2PageLocal"));
         goBack();
         QTRY_COMPARE(stack()->property("depth").toInt(), 1);
-        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(services->router.depth(), 1);
         QCOMPARE(tabIndex(), 3);
     }
 
@@ -652,12 +654,12 @@ private slots:
 
         QTest::keyClick(window, Qt::Key_Escape);
         QCOMPARE(field->property("text").toString(), QString());
-        QCOMPARE(Router::instance()->depth(), 2);
+        QCOMPARE(services->router.depth(), 2);
         QTRY_COMPARE(list->property("count").toInt(), 3);
 
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_COMPARE(stack()->property("depth").toInt(), 1);
-        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(services->router.depth(), 1);
     }
 
     // A tab shortcut over a pushed screen first returns to the shell, then switches: Back can
@@ -670,7 +672,7 @@ private slots:
         pushLocalScreen(QStringLiteral("/Category2PageLocal"));
         pushLocalScreen(QStringLiteral("/booksByCategory"));
         QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(services->router.depth(), 1);
         QTRY_COMPARE(stack()->property("depth").toInt(), 1);
         QCOMPARE(currentScreen()->objectName(), QString()); // the home page holding the shell
         QVERIFY(shell()->isVisible());
@@ -679,7 +681,7 @@ private slots:
                  QStringLiteral("categoryPage"));
         QTest::keyClick(window, Qt::Key_Escape); // nothing left to go back to
         QCOMPARE(tabIndex(), 1);
-        QCOMPARE(Router::instance()->depth(), 1);
+        QCOMPARE(services->router.depth(), 1);
     }
 
     // Tab walks the rail, the app bar, the search field, the chips and the cards; the focused
@@ -850,17 +852,17 @@ private slots:
         startRoot();
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"ألغِ"_qs);
         QCOMPARE(QCoreApplication::translate("QShortcut", "Back"), u"عودة"_qs);
-        Router::instance()->push(QStringLiteral("/booksByCategory"), {{QStringLiteral("category"), QStringLiteral("Law")}});
+        services->router.push(QStringLiteral("/booksByCategory"), {{QStringLiteral("category"), QStringLiteral("Law")}});
         QTRY_VERIFY(currentScreen() && findIn(currentScreen(), QStringLiteral("backButton")));
         QQuickItem *back = findIn(currentScreen(), QStringLiteral("backButton"));
         QCOMPARE(accessibleName(back), u"عودة"_qs);
 
-        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("en")));
+        QVERIFY(services->locale.setLocale(QStringLiteral("en")));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
         QCOMPARE(accessibleName(back), QStringLiteral("Back"));
-        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("ur")));
+        QVERIFY(services->locale.setLocale(QStringLiteral("ur")));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
-        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("ar")));
+        QVERIFY(services->locale.setLocale(QStringLiteral("ar")));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QCoreApplication::translate("QDialogButtonBox", "OK"));
         QVERIFY(QCoreApplication::translate("QPlatformTheme", "OK") != QStringLiteral("OK"));
     }

@@ -3,9 +3,8 @@
 // pushed-pdf-ar-dark.png, mylibrary-empty-en-light.png, search-opened-{ar-light,en-dark}.png into OUTDIR, each from a fresh root on a fresh settings box.
 #include "platform/box.h"
 #include "platform/boxstore.h"
-#include "ui/localeprovider.h"
+#include "ui/appservices.h"
 #include "ui/router.h"
-#include "ui/themeprovidervell.h"
 #include "ui/wafeqfont.h"
 
 #include <QGuiApplication>
@@ -74,19 +73,17 @@ int main(int argc, char *argv[])
     };
     for (const Shot &shot : shots) {
         QTemporaryDir dir;
-        BoxStore::instance().closeAll();
-        BoxStore::instance().initialise(dir.path());
-        Box *settings = BoxStore::instance().openBox(QStringLiteral("settings"));
+        BoxStore store;
+        store.initialise(dir.path());
+        Box *settings = store.openBox(QStringLiteral("settings"));
         settings->put(QStringLiteral("locale"), QString::fromLatin1(shot.locale));
         settings->put(QStringLiteral("theme_mode"), QString::fromLatin1(shot.theme));
-        ThemeProviderVell::resetInstance();
-        LocaleProvider::resetInstance();
-        ThemeProviderVell::instance();
-        LocaleProvider::instance();
+        // The holders read the settings just written.
+        AppServices services(store, CatalogueEndpoint{});
         {
             QQmlApplicationEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/"));
-            LocaleProvider::instance()->attachEngine(&engine);
+            services.attachTo(&engine);
             engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
             auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
             if (!window)
@@ -96,7 +93,7 @@ int main(int argc, char *argv[])
             if (shot.tab == 2) // opened as Control+F does: the cursor in the field
                 QMetaObject::invokeMethod(shell, "openSearch");
             if (shot.push)
-                Router::instance()->push(QString::fromLatin1(shot.push),
+                services.router.push(QString::fromLatin1(shot.push),
                                          {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:8000/files/a.pdf")},
                                           {QStringLiteral("title"), QStringLiteral("كتاب الأدب")}});
             wait(3200); // the splash fades out after about 2.4 s
@@ -104,9 +101,8 @@ int main(int argc, char *argv[])
             if (!window->grabWindow().save(path))
                 return 1;
             std::printf("%s\n", qPrintable(path));
-            Router::instance()->resetToHome();
+            services.router.resetToHome();
         }
     }
-    BoxStore::instance().closeAll();
     return 0;
 }
