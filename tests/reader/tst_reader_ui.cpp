@@ -356,7 +356,7 @@ private slots:
                               metrics.horizontalAdvance(word), 0);
         const QRectF secondHit(PlacedText::leftMargin, PlacedText::baseline(3), metrics.horizontalAdvance(word), 0);
 
-        LocaleProvider::instance()->setLocale(language);
+        services->locale.setLocale(language);
         settings()->put("pdfSwipeHorizontal", horizontal);
         settings()->put("pdfArabicLTR", arabicLTR);
         settings()->put("pdfForceDark", dark);
@@ -427,7 +427,7 @@ private slots:
         }
         QTest::keyClick(screen.window.get(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), firstPage.join(QLatin1Char('\n')));
-        LocaleProvider::instance()->setLocale("en");
+        services->locale.setLocale("en");
     }
 
     void actionsSheet()
