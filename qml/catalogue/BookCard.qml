@@ -99,9 +99,10 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
+                    objectName: "bookCardTitle"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: root.shownTitle
+                    text: AppLocalizations.lineInDirection(root.shownTitle, LocaleProvider.rightToLeft)
                     font.weight: Font.Bold
                     font.pointSize: 11.5 * 0.75
                     lineHeight: 1.2
@@ -112,6 +113,7 @@ Item {
                     color: Theme.cardText
                 }
                 Label {
+                    objectName: "bookCardSubtitle"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.subtitle
