@@ -401,6 +401,23 @@ private slots:
         QVERIFY(mybooks->remove(QStringLiteral("5")));
     }
 
+    // "Download all" is a flat button: reached by Tab it shows the accent ring, as every other
+    // control does.
+    void downloadAllShowsKeyboardFocus()
+    {
+        QQmlEngine engine;
+        ScreenHarness::importApplicationModule(&engine);
+        Screen screen = ScreenHarness::openQml(&engine, "import QtQuick\nimport Qalmor\nDownloadAllBar { }");
+        QVERIFY(screen.root);
+        QQuickItem *button = screen.findInScreen("downloadAllButton");
+        QVERIFY(button);
+        QVERIFY(!ScreenHarness::findVisible(button, "focusRing"));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *ring = ScreenHarness::findVisible(button, "focusRing");
+        QVERIFY(ring);
+        QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0x0A, 0x85, 0x10));
+    }
+
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
         const QString url = server->url("/files/1.pdf").toString();
