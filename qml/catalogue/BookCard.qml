@@ -43,8 +43,8 @@ Item {
 
     // Puts the keyboard focus on the card `step` rows away, as Tab would (visibly); at either end
     // of the list the focus stays.
-    function focusCard() {
-        card.forceActiveFocus(Qt.TabFocusReason)
+    function focusCard(reason) {
+        card.forceActiveFocus(reason === undefined ? Qt.TabFocusReason : reason)
     }
     function focusNeighbour(step) {
         const view = ListView.view

@@ -495,6 +495,44 @@ private slots:
         QCOMPARE(star->mapToScene(QPointF(0, 0)), starAt);
     }
 
+    // A download started by key keeps the keyboard focus in sight: on the pause button while the
+    // book comes in, then on the card once only the done mark is left.
+    void downloadByKeyKeepsTheFocusOnTheCard()
+    {
+        const QString url = server->url("/files/2.pdf").toString();
+        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(2, url)}));
+        ScriptedReply pdf = ScriptedReply::generated(300'000);
+        pdf.chunkSize = 20'000;
+        pdf.chunkIntervalMs = 40;
+        server->setReply("GET", "/files/2.pdf", pdf);
+
+        Screen search = ScreenHarness::open(engine, "search/SearchBook.qml", {}, {800, 700}, true);
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "Book"), Q_ARG(bool, true));
+        QTRY_VERIFY(search.find("downloadButton"));
+        search.find("downloadButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(search.window.get(), Qt::Key_Space);
+
+        QTRY_VERIFY(search.find("downloadProgress"));
+        QQuickItem *focused = search.window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("pauseDownloadButton"));
+        QVERIFY(focused->property("visualFocus").toBool());
+
+        QTRY_VERIFY_WITH_TIMEOUT(search.find("savedMark"), 10000);
+        focused = search.window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("bookCardButton"));
+        QVERIFY(focused->property("visualFocus").toBool());
+        QVERIFY(findVisible(focused, "focusRing"));
+
+        Box *mybooks = BoxStore::instance().box("mybooks");
+        const QString file = mybooks->get(QStringLiteral("2")).toMap().value("path").toString();
+        QVERIFY(mybooks->remove(QStringLiteral("2")));
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
+
     void deleteConfirmationDeletesOnlyOnDelete()
     {
         Box *mybooks = BoxStore::instance().box("mybooks");
