@@ -138,9 +138,15 @@ Item {
             Layout.fillHeight: true
             currentIndex: tabs.currentIndex
             clip: true
+            // The pages are no Tab stop of their own (they would take the focus and show
+            // nothing): Tab goes from the tab row on to the first card of the page shown. The
+            // page out of sight is left out of the Tab order (disabled) too.
+            focusPolicy: Qt.NoFocus
+            activeFocusOnTab: false
 
             MyBooksPage {
                 id: myBooks
+                enabled: SwipeView.isCurrentItem
                 query: filter.query
                 sortChoice: filter.sortChoice
             }
@@ -148,6 +154,7 @@ Item {
             // categories' list reads the library when it is made.
             Loader {
                 id: localCategories
+                enabled: SwipeView.isCurrentItem
                 active: false
                 SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) active = true  // stays once built
                 sourceComponent: LocalCategoryPage {

@@ -324,6 +324,41 @@ private slots:
         QCOMPARE(focusedCard(), QStringLiteral("savedBookCard_9"));
     }
 
+    // Tab from the current tab of the Books / Category row lands on the first card of that tab:
+    // no stop in between that shows nothing and does nothing.
+    void tabGoesFromTheTabRowToTheFirstCard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("firstCard");
+        QTest::newRow("books") << "booksTab" << "myBooksPage" << "savedBookCard_0";
+        QTest::newRow("categories") << "categoryTab" << "localCategoryPage" << "localCategoryCard_0";
+    }
+    void tabGoesFromTheTabRowToTheFirstCard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, page);
+        QFETCH(QString, firstCard);
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Umm", "Law", "Fiqh");
+        Screen screen = open("library/Mylibrary.qml", {}, {800, 600});
+        tap(screen, tab);
+        waitForPage(screen, page);
+        QTRY_VERIFY(screen.find(firstCard));
+        screen.find(tab)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Tab);
+        QQuickItem *focused = screen.window->activeFocusItem();
+        QVERIFY(focused);
+        QQuickItem *card = screen.find(firstCard);
+        QVERIFY2(focused == card || focused->parentItem() == card,
+                 qPrintable(QStringLiteral("the focus is on %1 (%2)")
+                                .arg(focused->objectName(), QString::fromLatin1(focused->metaObject()->className()))));
+        QVERIFY(ScreenHarness::findVisible(focused, "focusRing"));
+        // Shift+Tab goes back to the tab.
+        QTest::keyClick(screen.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(screen.window->activeFocusItem(), screen.find(tab));
+    }
+
     void categoryTapsOpenTheNextScreens()
     {
         download("1", "Zad", "Law", "Fiqh");
