@@ -89,7 +89,8 @@ Item {
 
         background: CardBackground {
             dark: root.dark
-            pressed: card.pressed || card.visualFocus
+            pressed: card.pressed
+            focused: card.visualFocus
             FocusRing { shown: card.visualFocus; radius: 22 }
         }
 

@@ -133,6 +133,38 @@ private slots:
         QCOMPARE(routeArgsOf(pushed.at(1)).value("category").toString(), QString());
     }
 
+    // Tab from card to card: the card left behind is unshaded in the very next frame and the
+    // card reached is shaded in it, so that two cards never look chosen at once.
+    void focusShadeMovesWithTheFocusAtOnce()
+    {
+        QQmlComponent list(engine);
+        list.setData("import QtQuick\nimport Qalmor\n"
+                     "BookListView {\n"
+                     "    model: [\"Fiqh\", \"Hadith\", \"Tafsir\"]\n"
+                     "    delegate: CategoryCard { required property int index; required property string modelData\n"
+                     "        objectName: \"categoryCard_\" + index; width: ListView.view.width; title: modelData }\n"
+                     "}", QUrl());
+        Screen screen = ScreenHarness::show(engine, list, {}, {800, 400}, true);
+        QTRY_VERIFY(screen.findInScreen("categoryCard_2"));
+        QQuickItem *left = screen.findInScreen("categoryCard_0");
+        QQuickItem *reached = screen.findInScreen("categoryCard_1");
+        QQuickItem *untouched = screen.findInScreen("categoryCard_2");
+        // A blank spot of each card's surface, above its title.
+        auto spotOf = [](QQuickItem *card) {
+            return card->mapToScene(QPointF(card->width() * 0.6, 6)).toPoint();
+        };
+        left->forceActiveFocus(Qt::TabFocusReason);
+        QTest::qWait(300);
+        const QColor plain = screen.pixel(spotOf(untouched));
+        QVERIFY(screen.pixel(spotOf(left)) != plain);
+
+        QTest::keyClick(screen.window.get(), Qt::Key_Tab);
+        QVERIFY(reached->hasActiveFocus());
+        const QImage frame = screen.window->grabWindow();
+        QCOMPARE(frame.pixelColor(spotOf(left)), plain);
+        QVERIFY(frame.pixelColor(spotOf(reached)) != plain);
+    }
+
     void subcategoryTapOpensItsBooks()
     {
         server->setReply("POST", "/api/categories2",
