@@ -144,9 +144,17 @@ Item {
             focusPolicy: Qt.NoFocus
             activeFocusOnTab: false
 
+            // The row of pages runs left to right in every language: a mirrored row loses its
+            // place when the view changes size (full screen and back) and shows empty space
+            // beside the page. The pages themselves follow the interface's direction.
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+
             MyBooksPage {
                 id: myBooks
                 enabled: SwipeView.isCurrentItem
+                LayoutMirroring.enabled: root.LayoutMirroring.enabled
+                LayoutMirroring.childrenInherit: true
                 query: filter.query
                 sortChoice: filter.sortChoice
             }
@@ -155,6 +163,8 @@ Item {
             Loader {
                 id: localCategories
                 enabled: SwipeView.isCurrentItem
+                LayoutMirroring.enabled: root.LayoutMirroring.enabled
+                LayoutMirroring.childrenInherit: true
                 active: false
                 SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) active = true  // stays once built
                 sourceComponent: LocalCategoryPage {

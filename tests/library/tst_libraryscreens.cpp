@@ -359,6 +359,35 @@ private slots:
         QCOMPARE(screen.window->activeFocusItem(), screen.find(tab));
     }
 
+    // A window that changes size (full screen and back) keeps the page of the current tab in
+    // sight, left to right and right to left.
+    void pageStaysInSightWhenTheWindowResizes_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void pageStaysInSightWhenTheWindowResizes()
+    {
+        QFETCH(bool, rightToLeft);
+        download("1", "Zad", "Law", "Fiqh");
+        Screen screen = open("library/Mylibrary.qml", {}, {800, 600});
+        QQmlProperty(screen.root, "LayoutMirroring.enabled", qmlContext(screen.root)).write(rightToLeft);
+        QQmlProperty(screen.root, "LayoutMirroring.childrenInherit", qmlContext(screen.root)).write(true);
+        QTRY_VERIFY(screen.find("savedBookCard_0"));
+        waitForPage(screen, "myBooksPage");
+        for (const QSize size : {QSize(800, 650), QSize(1000, 650), QSize(800, 600)}) {
+            screen.window->resize(size);
+            screen.root->setSize(size);
+            QTest::qWait(50);
+            waitForPage(screen, "myBooksPage");
+            QVERIFY(screen.find("savedBookCard_0"));
+        }
+        // The page itself still follows the interface's direction.
+        QQuickItem *page = screen.find("myBooksPage");
+        QCOMPARE(QQmlProperty(page, "LayoutMirroring.enabled", qmlContext(page)).read().toBool(), rightToLeft);
+    }
+
     void categoryTapsOpenTheNextScreens()
     {
         download("1", "Zad", "Law", "Fiqh");
