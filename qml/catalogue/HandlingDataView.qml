@@ -167,6 +167,8 @@ Item {
                     }
                 }
                 onClicked: box.retryPressed()
+                // The filled button's own focus tint is too faint to find, in the dark theme most.
+                FocusRing { shown: retryButton.visualFocus; radius: 6 }
             }
         }
     }

@@ -433,19 +433,34 @@ private slots:
         QVERIFY(mybooks->remove(QStringLiteral("5")));
     }
 
-    // "Download all" is a flat button: reached by Tab it shows the accent ring, as every other
-    // control does.
-    void downloadAllShowsKeyboardFocus()
+    // "Download all" and the retry buttons of a failed list and of a failed later page: reached
+    // by Tab each shows the accent ring, as every other control does (their own focus tint is
+    // too faint to find).
+    void buttonsShowKeyboardFocus_data()
     {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("download all") << QByteArray("DownloadAllBar { }") << "downloadAllButton";
+        QTest::newRow("retry a list")
+            << QByteArray("HandlingDataView { width: 600; height: 400; showRetry: true; "
+                          "statusRequest: StatusRequest.Serverfailure }")
+            << "retryButton";
+        QTest::newRow("retry a page") << QByteArray("PageStatusRow { width: 600; loading: true; failed: true }")
+                                      << "pageRetryButton";
+    }
+    void buttonsShowKeyboardFocus()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, button);
         QQmlEngine engine;
         ScreenHarness::importApplicationModule(&engine);
-        Screen screen = ScreenHarness::openQml(&engine, "import QtQuick\nimport Qalmor\nDownloadAllBar { }");
+        Screen screen = ScreenHarness::openQml(&engine, "import QtQuick\nimport Qalmor\n" + qml);
         QVERIFY(screen.root);
-        QQuickItem *button = screen.findInScreen("downloadAllButton");
-        QVERIFY(button);
-        QVERIFY(!ScreenHarness::findVisible(button, "focusRing"));
-        button->forceActiveFocus(Qt::TabFocusReason);
-        QQuickItem *ring = ScreenHarness::findVisible(button, "focusRing");
+        QTRY_VERIFY(screen.findInScreen(button));
+        QQuickItem *control = screen.findInScreen(button);
+        QVERIFY(!ScreenHarness::findVisible(control, "focusRing"));
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *ring = ScreenHarness::findVisible(control, "focusRing");
         QVERIFY(ring);
         QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0x0A, 0x85, 0x10));
     }
