@@ -465,6 +465,38 @@ private slots:
         QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0x0A, 0x85, 0x10));
     }
 
+    // Try again pressed by key and failing again: the new Try again button has the focus, shown,
+    // whether the answer comes at once or after the old box has faded out.
+    void retryByKeyKeepsTheFocusOnRetry_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after the fade") << 500;
+    }
+    void retryByKeyKeepsTheFocusOnRetry()
+    {
+        QFETCH(int, answerAfterMs);
+        QQmlComponent view(engine);
+        view.setData("import QtQuick\nimport Qalmor\n"
+                     "HandlingDataView { showRetry: true; statusRequest: StatusRequest.Serverfailure\n"
+                     "    onRetry: statusRequest = StatusRequest.Loading }", QUrl());
+        Screen screen = ScreenHarness::show(engine, view, {}, {600, 400}, true);
+        QVERIFY(screen.root);
+        const int failure = screen.root->property("statusRequest").toInt();
+        QTRY_VERIFY(screen.find("retryButton"));
+        screen.find("retryButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Space);
+        QTRY_VERIFY(screen.root->property("statusRequest").toInt() != failure);
+        QTest::qWait(answerAfterMs);
+        screen.root->setProperty("statusRequest", failure);
+        QTRY_VERIFY(screen.window->activeFocusItem()
+                    && screen.window->activeFocusItem()->objectName() == QLatin1String("retryButton")
+                    && screen.window->activeFocusItem()->property("visualFocus").toBool());
+        QQuickItem *focused = screen.window->activeFocusItem();
+        QVERIFY(focused->isVisible());
+        QVERIFY(findVisible(focused, "focusRing"));
+    }
+
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
         const QString url = server->url("/files/1.pdf").toString();
