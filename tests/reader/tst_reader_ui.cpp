@@ -108,7 +108,8 @@ private slots:
         QCOMPARE(view->property("orientation").toInt(), 2); // ListView.Vertical
         QTRY_VERIFY(pageReady(screen, 0));
         QVERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(0)));
-        QCOMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 1 / 10"));
+        QCOMPARE(ScreenHarness::withoutDirectionMarks(screen.find("pageOfLabel")->property("text").toString()),
+                 QStringLiteral("Page 1 / 10"));
         QVERIFY(!screen.find("previousPageButton")->isEnabled());
         QVERIFY(screen.find("nextPageButton")->isEnabled());
 
@@ -116,7 +117,8 @@ private slots:
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
         QTRY_VERIFY(pageReady(screen, 1));
         QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(1)));
-        QTRY_COMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 2 / 10"));
+        QTRY_COMPARE(ScreenHarness::withoutDirectionMarks(screen.find("pageOfLabel")->property("text").toString()),
+                     QStringLiteral("Page 2 / 10"));
         QVERIFY(screen.find("previousPageButton")->isEnabled());
     }
 
