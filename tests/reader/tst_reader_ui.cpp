@@ -672,6 +672,26 @@ private slots:
         QTRY_VERIFY(!screen.root->findChild<QObject *>("actionsSheet")->property("opened").toBool());
     }
 
+    // The sheet opened by key from the ⋮ button and closed with Escape gives the focus back to
+    // that button, shown, so that the keys go on from where they were.
+    void actionsSheetClosedByEscapeReturnsTheFocus()
+    {
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        screen.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
+        QQuickItem *more = screen.find("readerMoreButton");
+        more->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Space);
+        QObject *sheet = screen.root->findChild<QObject *>("actionsSheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_COMPARE(screen.window->activeFocusItem(), more);
+        QVERIFY(more->property("visualFocus").toBool());
+        QVERIFY(findVisible(more, "focusRing"));
+    }
+
     // Go to page names the book's range; a number outside it keeps the dialog open and says so.
     void goToPageOutsideTheBook_data()
     {
