@@ -15,7 +15,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qcoro-qt6-dev qtkeychain-qt6-dev gnome-keyring zlib1g-dev libdeflate-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev libegl-dev libxkbcommon-dev xvfb xauth
+  libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev libegl-dev libxkbcommon-dev xvfb xauth x11-utils
   fonts-noto-core fonts-noto-ui-core
   dbus-daemon dbus-session-bus-common dbus-bin
   postgresql postgresql-client nginx

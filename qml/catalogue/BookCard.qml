@@ -43,8 +43,8 @@ Item {
 
     // Puts the keyboard focus on the card `step` rows away, as Tab would (visibly); at either end
     // of the list the focus stays.
-    function focusCard() {
-        card.forceActiveFocus(Qt.TabFocusReason)
+    function focusCard(reason) {
+        card.forceActiveFocus(reason === undefined ? Qt.TabFocusReason : reason)
     }
     function focusNeighbour(step) {
         const view = ListView.view
@@ -89,7 +89,8 @@ Item {
 
         background: CardBackground {
             dark: root.dark
-            pressed: card.pressed || card.visualFocus
+            pressed: card.pressed
+            focused: card.visualFocus
             FocusRing { shown: card.visualFocus; radius: 22 }
         }
 
@@ -99,9 +100,10 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
+                    objectName: "bookCardTitle"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: root.shownTitle
+                    text: AppLocalizations.lineInDirection(root.shownTitle, LocaleProvider.rightToLeft)
                     font.weight: Font.Bold
                     font.pointSize: 11.5 * 0.75
                     lineHeight: 1.2
@@ -112,6 +114,7 @@ Item {
                     color: Theme.cardText
                 }
                 Label {
+                    objectName: "bookCardSubtitle"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.subtitle

@@ -8,6 +8,8 @@ Item {
     property bool dark: Theme.dark
     property real radius: 20
     property bool pressed: false
+    // Shown with the keyboard focus.
+    property bool focused: false
 
     readonly property real shadowOpacity: dark ? 0.35 : 0.12
 
@@ -37,11 +39,20 @@ Item {
         borderWidth: 1
     }
 
+    // The keyboard focus shades the card at once: a fade would leave the card just left still
+    // shaded beside the one reached, two cards that look chosen.
     Rectangle {
         anchors.fill: parent
         radius: root.radius
         color: Theme.strongText
-        opacity: root.pressed ? 0.08 : 0
+        opacity: root.focused ? 0.08 : 0
+    }
+    // A press by pointer or touch fades in and out.
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: Theme.strongText
+        opacity: root.pressed && !root.focused ? 0.08 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }
 }

@@ -71,7 +71,8 @@ AbstractButton {
 
     background: CardBackground {
         dark: root.dark
-        pressed: root.pressed || root.visualFocus
+        pressed: root.pressed
+        focused: root.visualFocus
         FocusRing { shown: root.visualFocus; radius: 22 }
     }
 

@@ -18,6 +18,7 @@ RowLayout {
     DownloadAllJob { id: job }
 
     Button {
+        id: downloadAllButton
         objectName: "downloadAllButton"
         visible: !bar.running
         enabled: bar.available
@@ -26,6 +27,8 @@ RowLayout {
         icon.source: ""
         Accessible.name: text
         onClicked: job.start()
+        // A flat button's own focus shade is too faint to find on the page.
+        FocusRing { shown: downloadAllButton.visualFocus; radius: 6 }
     }
     ProgressBar {
         objectName: "downloadAllProgress"

@@ -24,6 +24,9 @@ Item {
     property string downloadState: ""
     property int retrySeconds: 0
     signal downloadRequested()
+    // The keyboard focus was on a part that has just gone and the new part has nothing to focus
+    // (a finished download shows only the done mark): the card takes it, with this reason.
+    signal focusReleased(int reason)
 
     readonly property bool dark: Theme.dark
     readonly property string percentText: Math.round(Math.max(0, Math.min(1, fraction)) * 100) + "%"
@@ -46,15 +49,44 @@ Item {
     implicitWidth: 4 + 22 + 6 + percentWidth + 4 + cancelSize * 2
     implicitHeight: cancelSize
 
+    readonly property Component wantedContent: root.saved ? savedMark : (root.downloading ? progressRow : downloadButton)
+    onWantedContentChanged: showWantedContent()
+    Component.onCompleted: content.sourceComponent = wantedContent
+
+    function holds(item, part) {
+        for (let p = item; p; p = p.parent) {
+            if (p === part)
+                return true
+        }
+        return false
+    }
+
+    // Swapping the parts destroys the focused button: the focus moves on to the new part's
+    // button (pause while downloading, download after a cancel) or back to the card, shown as
+    // it was (with the ring after a key press, without after a click).
+    function showWantedContent() {
+        const focused = root.Window.activeFocusItem
+        const hadFocus = content.item !== null && holds(focused, content.item)
+        const reason = hadFocus && focused.visualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
+        content.sourceComponent = wantedContent
+        if (!hadFocus)
+            return
+        const next = content.item ? content.item.focusTarget : null
+        if (next)
+            next.forceActiveFocus(reason)
+        else
+            root.focusReleased(reason)
+    }
+
     Loader {
         id: content
         anchors.fill: parent
-        sourceComponent: root.saved ? savedMark : (root.downloading ? progressRow : downloadButton)
     }
 
     Component {
         id: savedMark
         Item {
+            readonly property Item focusTarget: null
             AppIcon {
                 objectName: "savedMark"
                 anchors.centerIn: parent
@@ -74,6 +106,7 @@ Item {
         id: progressRow
         RowLayout {
             objectName: "downloadProgress"
+            readonly property Item focusTarget: pauseButton
             spacing: 0
             Accessible.role: Accessible.ProgressBar
             Accessible.name: root.stateText
@@ -104,6 +137,7 @@ Item {
             }
             Item { Layout.fillWidth: true }
             CardIconButton {
+                id: pauseButton
                 objectName: root.paused ? "resumeDownloadButton" : "pauseDownloadButton"
                 size: root.cancelSize
                 dark: root.dark
@@ -125,6 +159,7 @@ Item {
     Component {
         id: downloadButton
         Item {
+            readonly property Item focusTarget: button
             AbstractButton {
                 id: button
                 objectName: "downloadButton"

@@ -37,6 +37,15 @@ Item {
 
     readonly property int fadeDuration: 250
 
+    // A retry pressed by key whose answer is another failure: the new state box's retry button
+    // takes the focus, so that the keys go on working where the old button was.
+    property bool retryByKey: false
+    onShownViewChanged: if (shownView === "child") retryByKey = false
+    function retryPressed(byKey) {
+        retryByKey = byKey
+        root.retry()
+    }
+
     component FadingLayer: Loader {
         required property string viewName
         readonly property bool shown: root.shownView === viewName
@@ -46,6 +55,14 @@ Item {
         visible: active
         enabled: shown
         Behavior on opacity { NumberAnimation { duration: root.fadeDuration } }
+        // The box shown again, new or still fading out, after a retry by key.
+        function takeRetryFocus() {
+            if (shown && item && root.retryByKey && item.focusRetry !== undefined && item.focusRetry())
+                root.retryByKey = false
+        }
+        // Later, once the layer is enabled again: a disabled button takes no focus.
+        onLoaded: Qt.callLater(takeRetryFocus)
+        onShownChanged: Qt.callLater(takeRetryFocus)
     }
 
     // A looping status animation shown `displayWidth` wide; its height follows the animation's
@@ -118,7 +135,18 @@ Item {
         required property url animationAsset
         required property string message
         property bool showRetry: false
-        signal retryPressed()
+        // byKey: the button had the keyboard focus.
+        signal retryPressed(bool byKey)
+        function focusRetry() {
+            if (!showRetry)
+                return false
+            // The toolkit may have handed the focus back already, without showing it: taken
+            // afresh, by key, it shows.
+            if (retryButton.activeFocus)
+                retryButton.focus = false
+            retryButton.forceActiveFocus(Qt.TabFocusReason)
+            return true
+        }
 
         clip: true
         flickableDirection: Flickable.VerticalFlick
@@ -166,7 +194,9 @@ Item {
                         font: retryButton.font
                     }
                 }
-                onClicked: box.retryPressed()
+                onClicked: box.retryPressed(retryButton.visualFocus)
+                // The filled button's own focus tint is too faint to find, in the dark theme most.
+                FocusRing { shown: retryButton.visualFocus; radius: 6 }
             }
         }
     }
@@ -201,7 +231,7 @@ Item {
             animationAsset: AppImageAsset.noData
             message: qsTrId("noData")
             showRetry: root.showRetry
-            onRetryPressed: root.retry()
+            onRetryPressed: byKey => root.retryPressed(byKey)
         }
     }
 
@@ -212,7 +242,7 @@ Item {
             animationAsset: AppImageAsset.server
             message: qsTrId("serverError")
             showRetry: root.showRetry
-            onRetryPressed: root.retry()
+            onRetryPressed: byKey => root.retryPressed(byKey)
         }
     }
 
@@ -223,7 +253,7 @@ Item {
             animationAsset: AppImageAsset.offline
             message: qsTrId("noData")
             showRetry: root.showRetry
-            onRetryPressed: root.retry()
+            onRetryPressed: byKey => root.retryPressed(byKey)
         }
     }
 }

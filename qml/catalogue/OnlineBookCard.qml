@@ -51,6 +51,7 @@ BookCard {
             showFraction: card.searchCard
             downloadable: card.openable && card.hasId
             onDownloadRequested: card.downloadRequested(card.index)
+            onFocusReleased: reason => card.focusCard(reason)
         }
     }
 }

@@ -76,6 +76,7 @@ BookCard {
             fraction: card.progress
             downloadable: true
             onDownloadRequested: card.downloadRequested(card.index)
+            onFocusReleased: reason => card.focusCard(reason)
         }
     }
 }

@@ -78,6 +78,7 @@ Item {
             text: qsTrId("tryAgain")
             flat: true
             onClicked: row.retry()
+            FocusRing { shown: retryButton.visualFocus; radius: 6 }
         }
     }
 }

@@ -138,9 +138,23 @@ Item {
             Layout.fillHeight: true
             currentIndex: tabs.currentIndex
             clip: true
+            // The pages are no Tab stop of their own (they would take the focus and show
+            // nothing): Tab goes from the tab row on to the first card of the page shown. The
+            // page out of sight is left out of the Tab order (disabled) too.
+            focusPolicy: Qt.NoFocus
+            activeFocusOnTab: false
+
+            // The row of pages runs left to right in every language: a mirrored row loses its
+            // place when the view changes size (full screen and back) and shows empty space
+            // beside the page. The pages themselves follow the interface's direction.
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
 
             MyBooksPage {
                 id: myBooks
+                enabled: SwipeView.isCurrentItem
+                LayoutMirroring.enabled: root.LayoutMirroring.enabled
+                LayoutMirroring.childrenInherit: true
                 query: filter.query
                 sortChoice: filter.sortChoice
             }
@@ -148,6 +162,9 @@ Item {
             // categories' list reads the library when it is made.
             Loader {
                 id: localCategories
+                enabled: SwipeView.isCurrentItem
+                LayoutMirroring.enabled: root.LayoutMirroring.enabled
+                LayoutMirroring.childrenInherit: true
                 active: false
                 SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) active = true  // stays once built
                 sourceComponent: LocalCategoryPage {

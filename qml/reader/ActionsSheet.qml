@@ -31,7 +31,13 @@ Drawer {
     // entries' height is known once they are laid out, hence a binding until the user drags.
     readonly property real fitFraction: parent && parent.height > 0
         ? Math.min(maxFraction, (column.implicitHeight + headerHeight) / parent.height) : openFraction
-    function openSheet() {
+    // The sheet was opened from a button in keyboard focus, and closed without running an
+    // entry: the focus goes back to that button.
+    property bool openedByKey: false
+    property bool entryChosen: false
+    function openSheet(byKey) {
+        openedByKey = byKey === true
+        entryChosen = false
         entries = reader.sheetEntries
         fraction = Qt.binding(() => Math.max(openFraction, fitFraction))
         open()
@@ -40,6 +46,7 @@ Drawer {
     readonly property real headerHeight: 10 + 4 + 6 + sheetTitleLabel.implicitHeight + 6
 
     function run(entry) {
+        entryChosen = true
         if (entry.action === "goToPage") {
             goToPageChosen()
         } else if (entry.action === "downloadPdf") {

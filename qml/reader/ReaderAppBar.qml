@@ -11,6 +11,11 @@ ToolBar {
     // The reading tools are offered once the pages show.
     property bool toolsEnabled: false
     signal moreClicked()
+    // Where the keys were before the actions sheet opened: back on its button, shown.
+    function focusMoreButton() {
+        moreButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    readonly property bool moreButtonHasKeyFocus: moreButton.visualFocus
     signal findClicked()
     signal contentsClicked()
     signal thumbnailsClicked()

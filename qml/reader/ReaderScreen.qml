@@ -84,7 +84,7 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         title: screen.reader.title
         toolsEnabled: screen.reader.documentOpen && screen.reader.error === ""
-        onMoreClicked: sheet.openSheet()
+        onMoreClicked: sheet.openSheet(appBar.moreButtonHasKeyFocus)
         onFindClicked: findBar.openBar()
         onContentsClicked: tools.toggleContents()
         onThumbnailsClicked: tools.toggleThumbnails()
@@ -261,7 +261,12 @@ Item {
         reader: screen.reader
         onGoToPageChosen: goToPage.openFor(true)
         onSaveCopyChosen: screen.startSaveCopy()
-        onClosed: screen.forceActiveFocus()
+        onClosed: {
+            if (sheet.openedByKey && !sheet.entryChosen && appBar.visible)
+                appBar.focusMoreButton()
+            else
+                screen.forceActiveFocus()
+        }
     }
 
     GoToPageDialog {

@@ -14,7 +14,7 @@ namespace {
 // A path reads left to right inside a right-to-left sentence.
 QString isolated(const QString &path)
 {
-    return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    return AppLocalizations::isolatedPath(QDir::toNativeSeparators(path));
 }
 
 // The store names a box whose lock another running program holds in its error text.

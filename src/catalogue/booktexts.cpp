@@ -37,7 +37,7 @@ QString subtitleLine(const ViewBooksModel &book)
         return QStringLiteral("PDF • ") + kUnspecified;
     const QString &created = *book.created_at;
     const qsizetype t = created.indexOf(QLatin1Char('T'));
-    return QStringLiteral("PDF • ") + (t < 0 ? created : created.left(t));
+    return QStringLiteral("PDF • ") + OutsideText::isolatedLeftToRight(t < 0 ? created : created.left(t));
 }
 
 bool isOpenableUrl(const QString &url)

@@ -140,5 +140,5 @@ QString SavedBook::cardSubtitle(const QString &savedPrefix) const
     if (!savedAtMsecs || !savedAtText)
         return savedPrefix + QStringLiteral("—");
     const QString stored = savedAtText->trimmed();
-    return savedPrefix + stored.section(QLatin1Char('T'), 0, 0);
+    return savedPrefix + OutsideText::isolatedLeftToRight(stored.section(QLatin1Char('T'), 0, 0));
 }

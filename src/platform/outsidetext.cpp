@@ -6,6 +6,8 @@ namespace OutsideText {
 
 namespace {
 
+constexpr char16_t leftToRightIsolate = 0x2066;
+constexpr char16_t leftToRightMark = 0x200E;
 constexpr char16_t firstStrongIsolate = 0x2068;
 constexpr char16_t popDirectionalIsolate = 0x2069;
 constexpr char16_t popDirectionalFormatting = 0x202C;
@@ -13,15 +15,14 @@ constexpr char16_t popDirectionalFormatting = 0x202C;
 bool opensEmbedding(char16_t c) { return c == 0x202A || c == 0x202B || c == 0x202D || c == 0x202E; }
 bool opensIsolate(char16_t c) { return c == 0x2066 || c == 0x2067 || c == firstStrongIsolate; }
 
-} // namespace
-
-QString isolated(const QString &text)
+QString isolatedWith(char16_t opener, const QString &text, const QString &lead = {})
 {
     if (text.isEmpty())
         return text;
     QString result;
     result.reserve(text.size() + 8);
-    result += QChar(firstStrongIsolate);
+    result += QChar(opener);
+    result += lead;
     // What the text has opened and not yet closed: true for an isolate, false for an embedding.
     QList<bool> open;
     for (const QChar qc : text) {
@@ -47,6 +48,21 @@ QString isolated(const QString &text)
         result += QChar(open.takeLast() ? popDirectionalIsolate : popDirectionalFormatting);
     result += QChar(popDirectionalIsolate);
     return result;
+}
+
+} // namespace
+
+QString isolated(const QString &text)
+{
+    return isolatedWith(firstStrongIsolate, text);
+}
+
+QString isolatedLeftToRight(const QString &value)
+{
+    // The mark gives the isolate a strong left-to-right letter before its digits: Qt's layout
+    // otherwise reads a number at the very start of an isolate after Arabic text as an Arabic
+    // number and sets it apart from the rest ("/ 250 3").
+    return isolatedWith(leftToRightIsolate, value, QString(QChar(leftToRightMark)));
 }
 
 } // namespace OutsideText

@@ -13,4 +13,11 @@ namespace OutsideText {
 // end the isolate early. Empty text stays empty.
 QString isolated(const QString &text);
 
+// `value` inside a left-to-right isolate (U+2066, U+200E … U+2069), closed the same way. For values
+// that always run left to right whatever the language around them: a date ("2026-12-16"), a
+// pair of numbers ("3 / 10"), a file path. Without it the bidi rules read digits after Arabic
+// letters as Arabic numbers and turn the hyphens and slashes between them around, so a
+// right-to-left line would show "16-12-2026".
+QString isolatedLeftToRight(const QString &value);
+
 } // namespace OutsideText

@@ -138,8 +138,8 @@ QString BookFinder::status() const
     else
         text = AppLocalizations::text(QStringLiteral("findMatches")).arg(QString::number(count));
     if (searching()) {
-        const QString pages = AppLocalizations::text(QStringLiteral("findPagesSearched"))
-                                  .arg(QString::number(m_pagesRead), QString::number(pageCount()));
+        const QString pages = AppLocalizations::numberPair(AppLocalizations::text(QStringLiteral("findPagesSearched")),
+                                                           m_pagesRead, pageCount());
         text = text.isEmpty() ? pages : text + QStringLiteral(" • ") + pages;
     }
     return text;

@@ -120,7 +120,16 @@ QString AppLocalizations::text(const QString &key)
 // The multi-argument arg() keeps an inserted value from being read as a further placeholder.
 QString AppLocalizations::pageOf(int n, int m)
 {
-    return text(QStringLiteral("pageOf")).arg(QString::number(n), QString::number(m));
+    return numberPair(text(QStringLiteral("pageOf")), n, m);
+}
+
+// Every language writes the pair "n / m" with n first; the pair sits in one left-to-right
+// isolate, so a right-to-left line shows "3 / 10" and not "10 / 3".
+QString AppLocalizations::numberPair(const QString &pattern, qint64 n, qint64 m)
+{
+    // A left-to-right mark opens the isolate: Qt's layout otherwise sets a number that starts an
+    // isolate after Arabic text apart from the rest of it.
+    return pattern.arg(QStringLiteral("\u2066\u200E") + QString::number(n), QString::number(m) + QChar(0x2069));
 }
 
 QString AppLocalizations::pageRangeHint(int n)
@@ -132,7 +141,31 @@ QString AppLocalizations::savedIn(const QString &path)
 {
     // The path sits in an isolate of its own: in a right-to-left sentence it keeps its order and
     // does not pull the words around it to its side.
-    return text(QStringLiteral("savedIn")).arg(QChar(0x2068) + path + QChar(0x2069));
+    return text(QStringLiteral("savedIn")).arg(isolatedPath(path));
+}
+
+QString AppLocalizations::isolatedPath(const QString &path)
+{
+    QString shown = QStringLiteral("\u2066\u200E");
+    for (const QChar c : path) {
+        // A mark or isolate of the path's own could end the isolate early or turn it around.
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirLRE || direction == QChar::DirRLE || direction == QChar::DirLRO
+            || direction == QChar::DirRLO || direction == QChar::DirPDF || direction == QChar::DirLRI
+            || direction == QChar::DirRLI || direction == QChar::DirFSI || direction == QChar::DirPDI)
+            continue;
+        shown += c;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            shown += QChar(0x200E);
+    }
+    return shown + QChar(0x2069);
+}
+
+QString AppLocalizations::lineInDirection(const QString &line, bool rightToLeft)
+{
+    if (line.isEmpty())
+        return line;
+    return QChar(rightToLeft ? 0x200F : 0x200E) + line;
 }
 
 QString AppLocalizations::moreAnnouncements(int count)

@@ -40,8 +40,20 @@ public:
 
     Q_INVOKABLE static QString text(const QString &key);
     Q_INVOKABLE static QString pageOf(int n, int m);
+    // `pattern` (a text with "%1 / %2") with n and m, the pair kept left to right in every
+    // language.
+    static QString numberPair(const QString &pattern, qint64 n, qint64 m);
     Q_INVOKABLE static QString pageRangeHint(int n);
     Q_INVOKABLE static QString savedIn(const QString &path);
+    // A file path as shown inside a sentence: in a left-to-right isolate, with a left-to-right
+    // mark after every separator, so that folders with Arabic names keep their order
+    // ("/home/المستندات/كتاب.pdf" is not turned into "كتاب/المستندات").
+    static QString isolatedPath(const QString &path);
+    // `line` starting with a direction mark (U+200F or U+200E), so that it is laid out in the
+    // interface's direction whatever it holds. A line made of isolated pieces alone (a card's
+    // "title:author(year)") would otherwise always run left to right, and under a right-to-left
+    // interface its title would stand left of its author.
+    Q_INVOKABLE static QString lineInDirection(const QString &line, bool rightToLeft);
     Q_INVOKABLE static QString fileDownloadFailed(const QString &error);
     // The line under a notification that stands for `count` other announcements.
     static QString moreAnnouncements(int count);

@@ -18,7 +18,7 @@ namespace {
 // A path reads left to right inside any sentence.
 QString isolatedPath(const QString &path)
 {
-    return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    return AppLocalizations::isolatedPath(QDir::toNativeSeparators(path));
 }
 
 QString textOf(const char *key)

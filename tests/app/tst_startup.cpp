@@ -162,7 +162,7 @@ private slots:
             QVERIFY2(!notice.message.contains(word, Qt::CaseInsensitive) && !notice.title.contains(word, Qt::CaseInsensitive),
                      qPrintable(notice.message));
         if (!alreadyOpen) // the folder, isolated so that it reads left to right in any sentence
-            QVERIFY2(notice.message.contains(u"\u2066/home/u/Documents\u2069"_qs), qPrintable(notice.message));
+            QVERIFY2(notice.message.contains(u"\u2066\u200E/\u200Ehome/\u200Eu/\u200EDocuments\u2069"_qs), qPrintable(notice.message));
         if (!box.isEmpty() && !alreadyOpen)
             QVERIFY(notice.message.contains(box + QStringLiteral(".vell")));
         // The technical detail keeps the store's reason.

@@ -100,8 +100,8 @@ private slots:
         QTest::addColumn<bool>("hasDate");
         QTest::addColumn<QString>("createdAt");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("timestamp") << true << "2024-01-02T10:11:12Z" << "PDF • 2024-01-02";
-        QTest::newRow("no T") << true << "2024-01-02" << "PDF • 2024-01-02";
+        QTest::newRow("timestamp") << true << "2024-01-02T10:11:12Z" << u"PDF • \u2066\u200E2024-01-02\u2069"_qs;
+        QTest::newRow("no T") << true << "2024-01-02" << u"PDF • \u2066\u200E2024-01-02\u2069"_qs;
         QTest::newRow("empty") << true << "" << "PDF • ";
         QTest::newRow("absent") << false << "" << "PDF • غير محدد";
     }

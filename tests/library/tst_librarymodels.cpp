@@ -140,14 +140,14 @@ private slots:
 
         const auto v = [](const BoxMap &m) { return QVariant::fromValue(m); };
         QTest::newRow("download") << v(bookRecord("T", "c", "s", "2024-03-05T07:08:09.120", "Au", "1420"))
-                                  << true << "T:Au(1420)" << "Saved • 2024-03-05" << false;
+                                  << true << "T:Au(1420)" << u"Saved • \u2066\u200E2024-03-05\u2069"_qs << false;
         QTest::newRow("death date 0") << v(bookRecord("T", "c", "s", "2024-03-05T07:08:09.120123", "Au", "0"))
-                                      << true << "T:Au" << "Saved • 2024-03-05" << false;
+                                      << true << "T:Au" << u"Saved • \u2066\u200E2024-03-05\u2069"_qs << false;
         QTest::newRow("empty death date") << v(bookRecord("T", "c", "s", "2024-03-05T07:08:09", "Au", ""))
-                                          << true << "T:Au()" << "Saved • 2024-03-05" << false;
+                                          << true << "T:Au()" << u"Saved • \u2066\u200E2024-03-05\u2069"_qs << false;
         QTest::newRow("from the reader") << v(BoxMap{{"title", "R"}, {"url", "u"}, {"path", "p"},
                                                      {"savedAt", "2023-01-02T00:00:00.000"}})
-                                         << true << "R" << "Saved • 2023-01-02" << false;
+                                         << true << "R" << u"Saved • \u2066\u200E2023-01-02\u2069"_qs << false;
         BoxMap favourite = bookRecord("F", "c", "s", "not a time");
         favourite.insert("favorite", true);
         QTest::newRow("favourite, unreadable time") << v(favourite) << true << "F:A" << "Saved • —" << true;

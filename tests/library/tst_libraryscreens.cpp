@@ -172,6 +172,9 @@ private slots:
 
     void init()
     {
+        // The language holder first: made later by a screen that reads it, it would load the
+        // stored language (Arabic by default) in the middle of a test.
+        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("en")));
         QVERIFY(AppLocalizations::load("en"));
         engine->retranslate();
         clearBoxes();
@@ -328,6 +331,70 @@ private slots:
         QCOMPARE(focusedCard(), QStringLiteral("savedBookCard_10"));
         QTest::keyClick(screen.window.get(), Qt::Key_Up);
         QCOMPARE(focusedCard(), QStringLiteral("savedBookCard_9"));
+    }
+
+    // Tab from the current tab of the Books / Category row lands on the first card of that tab:
+    // no stop in between that shows nothing and does nothing.
+    void tabGoesFromTheTabRowToTheFirstCard_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("firstCard");
+        QTest::newRow("books") << "booksTab" << "myBooksPage" << "savedBookCard_0";
+        QTest::newRow("categories") << "categoryTab" << "localCategoryPage" << "localCategoryCard_0";
+    }
+    void tabGoesFromTheTabRowToTheFirstCard()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, page);
+        QFETCH(QString, firstCard);
+        download("1", "Zad", "Law", "Fiqh");
+        download("2", "Umm", "Law", "Fiqh");
+        Screen screen = open("library/Mylibrary.qml", {}, {800, 600});
+        tap(screen, tab);
+        waitForPage(screen, page);
+        QTRY_VERIFY(screen.find(firstCard));
+        screen.find(tab)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Tab);
+        QQuickItem *focused = screen.window->activeFocusItem();
+        QVERIFY(focused);
+        QQuickItem *card = screen.find(firstCard);
+        QVERIFY2(focused == card || focused->parentItem() == card,
+                 qPrintable(QStringLiteral("the focus is on %1 (%2)")
+                                .arg(focused->objectName(), QString::fromLatin1(focused->metaObject()->className()))));
+        QVERIFY(ScreenHarness::findVisible(focused, "focusRing"));
+        // Shift+Tab goes back to the tab.
+        QTest::keyClick(screen.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(screen.window->activeFocusItem(), screen.find(tab));
+    }
+
+    // A window that changes size (full screen and back) keeps the page of the current tab in
+    // sight, left to right and right to left.
+    void pageStaysInSightWhenTheWindowResizes_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void pageStaysInSightWhenTheWindowResizes()
+    {
+        QFETCH(bool, rightToLeft);
+        download("1", "Zad", "Law", "Fiqh");
+        Screen screen = open("library/Mylibrary.qml", {}, {800, 600});
+        QQmlProperty(screen.root, "LayoutMirroring.enabled", qmlContext(screen.root)).write(rightToLeft);
+        QQmlProperty(screen.root, "LayoutMirroring.childrenInherit", qmlContext(screen.root)).write(true);
+        QTRY_VERIFY(screen.find("savedBookCard_0"));
+        waitForPage(screen, "myBooksPage");
+        for (const QSize size : {QSize(800, 650), QSize(1000, 650), QSize(800, 600)}) {
+            screen.window->resize(size);
+            screen.root->setSize(size);
+            QTest::qWait(50);
+            waitForPage(screen, "myBooksPage");
+            QVERIFY(screen.find("savedBookCard_0"));
+        }
+        // The page itself still follows the interface's direction.
+        QQuickItem *page = screen.find("myBooksPage");
+        QCOMPARE(QQmlProperty(page, "LayoutMirroring.enabled", qmlContext(page)).read().toBool(), rightToLeft);
     }
 
     void categoryTapsOpenTheNextScreens()

@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(view->property("orientation").toInt(), 2); // ListView.Vertical
         QTRY_VERIFY(pageReady(screen, 0));
         QVERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(0)));
-        QCOMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 1 / 10"));
+        QCOMPARE(ScreenHarness::withoutDirectionMarks(screen.find("pageOfLabel")->property("text").toString()),
+                 QStringLiteral("Page 1 / 10"));
         QVERIFY(!screen.find("previousPageButton")->isEnabled());
         QVERIFY(screen.find("nextPageButton")->isEnabled());
 
@@ -131,7 +132,8 @@ private slots:
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 1);
         QTRY_VERIFY(pageReady(screen, 1));
         QTRY_VERIFY(TestPdf::near(screen.pixel(centreOf(view)), pageColour(1)));
-        QTRY_COMPARE(screen.find("pageOfLabel")->property("text").toString(), QStringLiteral("Page 2 / 10"));
+        QTRY_COMPARE(ScreenHarness::withoutDirectionMarks(screen.find("pageOfLabel")->property("text").toString()),
+                     QStringLiteral("Page 2 / 10"));
         QVERIFY(screen.find("previousPageButton")->isEnabled());
     }
 
@@ -797,6 +799,26 @@ private slots:
         QTest::keyClick(screen.window.get(), Qt::Key_Space);
         QTRY_VERIFY(screen.reader()->preferences()->forceDark());
         QTRY_VERIFY(!screen.root->findChild<QObject *>("actionsSheet")->property("opened").toBool());
+    }
+
+    // The sheet opened by key from the ⋮ button and closed with Escape gives the focus back to
+    // that button, shown, so that the keys go on from where they were.
+    void actionsSheetClosedByEscapeReturnsTheFocus()
+    {
+        Screen screen = openLocal({800, 600});
+        QTRY_VERIFY(screen.find("pageView"));
+        screen.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(screen.window.get()));
+        QQuickItem *more = screen.find("readerMoreButton");
+        more->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Space);
+        QObject *sheet = screen.root->findChild<QObject *>("actionsSheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(screen.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_COMPARE(screen.window->activeFocusItem(), more);
+        QVERIFY(more->property("visualFocus").toBool());
+        QVERIFY(findVisible(more, "focusRing"));
     }
 
     // Go to page names the book's range; a number outside it keeps the dialog open and says so.

@@ -33,6 +33,16 @@ inline QQuickItem *findVisible(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// A shown text without its direction marks and isolates (U+200E, U+200F, U+2066 to U+2069): what
+// a reader sees, for comparing with plain text.
+inline QString withoutDirectionMarks(QString text)
+{
+    text.removeIf([](QChar c) {
+        return c == QChar(0x200E) || c == QChar(0x200F) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    });
+    return text;
+}
+
 inline QPoint centreOf(const QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

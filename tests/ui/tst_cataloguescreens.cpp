@@ -145,6 +145,38 @@ private slots:
         QCOMPARE(routeArgsOf(pushed.at(1)).value("category").toString(), QString());
     }
 
+    // Tab from card to card: the card left behind is unshaded in the very next frame and the
+    // card reached is shaded in it, so that two cards never look chosen at once.
+    void focusShadeMovesWithTheFocusAtOnce()
+    {
+        QQmlComponent list(engine);
+        list.setData("import QtQuick\nimport Qalmor\n"
+                     "BookListView {\n"
+                     "    model: [\"Fiqh\", \"Hadith\", \"Tafsir\"]\n"
+                     "    delegate: CategoryCard { required property int index; required property string modelData\n"
+                     "        objectName: \"categoryCard_\" + index; width: ListView.view.width; title: modelData }\n"
+                     "}", QUrl());
+        Screen screen = ScreenHarness::show(engine, list, {}, {800, 400}, true);
+        QTRY_VERIFY(screen.findInScreen("categoryCard_2"));
+        QQuickItem *left = screen.findInScreen("categoryCard_0");
+        QQuickItem *reached = screen.findInScreen("categoryCard_1");
+        QQuickItem *untouched = screen.findInScreen("categoryCard_2");
+        // A blank spot of each card's surface, above its title.
+        auto spotOf = [](QQuickItem *card) {
+            return card->mapToScene(QPointF(card->width() * 0.6, 6)).toPoint();
+        };
+        left->forceActiveFocus(Qt::TabFocusReason);
+        QTest::qWait(300);
+        const QColor plain = screen.pixel(spotOf(untouched));
+        QVERIFY(screen.pixel(spotOf(left)) != plain);
+
+        QTest::keyClick(screen.window.get(), Qt::Key_Tab);
+        QVERIFY(reached->hasActiveFocus());
+        const QImage frame = screen.window->grabWindow();
+        QCOMPARE(frame.pixelColor(spotOf(left)), plain);
+        QVERIFY(frame.pixelColor(spotOf(reached)) != plain);
+    }
+
     void subcategoryTapOpensItsBooks()
     {
         server->setReply("POST", "/api/categories2",
@@ -413,6 +445,70 @@ private slots:
         QVERIFY(mybooks->remove(QStringLiteral("5")));
     }
 
+    // "Download all" and the retry buttons of a failed list and of a failed later page: reached
+    // by Tab each shows the accent ring, as every other control does (their own focus tint is
+    // too faint to find).
+    void buttonsShowKeyboardFocus_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("download all") << QByteArray("DownloadAllBar { }") << "downloadAllButton";
+        QTest::newRow("retry a list")
+            << QByteArray("HandlingDataView { width: 600; height: 400; showRetry: true; "
+                          "statusRequest: StatusRequest.Serverfailure }")
+            << "retryButton";
+        QTest::newRow("retry a page") << QByteArray("PageStatusRow { width: 600; loading: true; failed: true }")
+                                      << "pageRetryButton";
+    }
+    void buttonsShowKeyboardFocus()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, button);
+        QQmlEngine engine;
+        ScreenHarness::importApplicationModule(&engine);
+        Screen screen = ScreenHarness::openQml(&engine, "import QtQuick\nimport Qalmor\n" + qml);
+        QVERIFY(screen.root);
+        QTRY_VERIFY(screen.findInScreen(button));
+        QQuickItem *control = screen.findInScreen(button);
+        QVERIFY(!ScreenHarness::findVisible(control, "focusRing"));
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *ring = ScreenHarness::findVisible(control, "focusRing");
+        QVERIFY(ring);
+        QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0x0A, 0x85, 0x10));
+    }
+
+    // Try again pressed by key and failing again: the new Try again button has the focus, shown,
+    // whether the answer comes at once or after the old box has faded out.
+    void retryByKeyKeepsTheFocusOnRetry_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after the fade") << 500;
+    }
+    void retryByKeyKeepsTheFocusOnRetry()
+    {
+        QFETCH(int, answerAfterMs);
+        QQmlComponent view(engine);
+        view.setData("import QtQuick\nimport Qalmor\n"
+                     "HandlingDataView { showRetry: true; statusRequest: StatusRequest.Serverfailure\n"
+                     "    onRetry: statusRequest = StatusRequest.Loading }", QUrl());
+        Screen screen = ScreenHarness::show(engine, view, {}, {600, 400}, true);
+        QVERIFY(screen.root);
+        const int failure = screen.root->property("statusRequest").toInt();
+        QTRY_VERIFY(screen.find("retryButton"));
+        screen.find("retryButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window.get(), Qt::Key_Space);
+        QTRY_VERIFY(screen.root->property("statusRequest").toInt() != failure);
+        QTest::qWait(answerAfterMs);
+        screen.root->setProperty("statusRequest", failure);
+        QTRY_VERIFY(screen.window->activeFocusItem()
+                    && screen.window->activeFocusItem()->objectName() == QLatin1String("retryButton")
+                    && screen.window->activeFocusItem()->property("visualFocus").toBool());
+        QQuickItem *focused = screen.window->activeFocusItem();
+        QVERIFY(focused->isVisible());
+        QVERIFY(findVisible(focused, "focusRing"));
+    }
+
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
         const QString url = server->url("/files/1.pdf").toString();
@@ -488,6 +584,44 @@ private slots:
         QTRY_VERIFY(search.find("downloadButton"));
         QVERIFY(!services->downloads.isDownloading(url));
         QCOMPARE(star->mapToScene(QPointF(0, 0)), starAt);
+    }
+
+    // A download started by key keeps the keyboard focus in sight: on the pause button while the
+    // book comes in, then on the card once only the done mark is left.
+    void downloadByKeyKeepsTheFocusOnTheCard()
+    {
+        const QString url = server->url("/files/2.pdf").toString();
+        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(2, url)}));
+        ScriptedReply pdf = ScriptedReply::generated(300'000);
+        pdf.chunkSize = 20'000;
+        pdf.chunkIntervalMs = 40;
+        server->setReply("GET", "/files/2.pdf", pdf);
+
+        Screen search = ScreenHarness::open(engine, "search/SearchBook.qml", {}, {800, 700}, true);
+        QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
+                                  Q_ARG(QString, "Book"), Q_ARG(bool, true));
+        QTRY_VERIFY(search.find("downloadButton"));
+        search.find("downloadButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(search.window.get(), Qt::Key_Space);
+
+        QTRY_VERIFY(search.find("downloadProgress"));
+        QQuickItem *focused = search.window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("pauseDownloadButton"));
+        QVERIFY(focused->property("visualFocus").toBool());
+
+        QTRY_VERIFY_WITH_TIMEOUT(search.find("savedMark"), 10000);
+        focused = search.window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("bookCardButton"));
+        QVERIFY(focused->property("visualFocus").toBool());
+        QVERIFY(findVisible(focused, "focusRing"));
+
+        Box *mybooks = BoxStore::instance().box("mybooks");
+        const QString file = mybooks->get(QStringLiteral("2")).toMap().value("path").toString();
+        QVERIFY(mybooks->remove(QStringLiteral("2")));
+        if (!file.isEmpty())
+            QFile::remove(file);
     }
 
     void deleteConfirmationDeletesOnlyOnDelete()

@@ -182,7 +182,7 @@ private slots:
         const QString text = LibraryNotice::noticeText({{box, keptAside, 100}}, {{box, keptAside, records, error}});
         QCOMPARE(text.split('\n').value(1), sentence);
         QCOMPARE(text.contains("Choose Restore"), offered);
-        QVERIFY(text.contains(u"\u2066/docs/"_qs + box + ".vell.damaged-20261215T120000Z\u2069"));
+        QVERIFY(text.contains(u"\u2066\u200E/\u200Edocs/\u200E"_qs + box + ".vell.damaged-20261215T120000Z\u2069"));
         QVERIFY(AppLocalizations::load("ar"));
     }
 
@@ -194,7 +194,7 @@ private slots:
         QTest::addColumn<int>("books");
         QTest::addColumn<bool>("restoredBooks");
         QTest::addColumn<QString>("expected");
-        const QString at = u"\u2066/d/mybooks.vell.damaged-1\u2069"_qs;
+        const QString at = u"\u2066\u200E/\u200Ed/\u200Emybooks.vell.damaged-1\u2069"_qs;
         QTest::newRow("done, books") << int(Failure::None) << 23 << true
                                      << "The restore is finished. Books brought back: 23.";
         QTest::newRow("done, records") << int(Failure::None) << 0 << false

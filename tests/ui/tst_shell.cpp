@@ -218,7 +218,8 @@ private slots:
         QTRY_VERIFY((notice = findIn(window->contentItem(), "libraryRecoveredText"))
                     && notice->isVisible());
         const QString text = notice->property("text").toString();
-        QVERIFY2(text.contains(QDir::toNativeSeparators(keptAside)), qPrintable(text));
+        QVERIFY2(ScreenHarness::withoutDirectionMarks(text).contains(QDir::toNativeSeparators(keptAside)),
+                 qPrintable(text));
         QVERIFY2(text.contains(u"«mybooks.vell»"_qs), qPrintable(text)); // Arabic by default
 
         // The next start finds the file whole and says nothing.

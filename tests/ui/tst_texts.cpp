@@ -243,14 +243,15 @@ private slots:
         QTest::addColumn<QString>("fileDownloadFailed");
         // Page 7 of 250, a path P = "/home/r/كتاب 100%1.pdf" (holds a placeholder-like "%1"),
         // the error "timeout".
-        // The path is set apart by a blank and held in a first-strong isolate (U+2068 … U+2069),
-        // after the words in Arabic, between them in Kurdish.
-        QTest::newRow("en") << "en" << "Page 7 / 250" << "1 - 250"
-            << u"Saved in \u2068/home/r/كتاب 100%1.pdf\u2069"_qs << "File download failed: timeout";
-        QTest::newRow("ar") << "ar" << u"الصفحة 7 / 250"_qs << "1 - 250"
-            << u"تم الحفظ في \u2068/home/r/كتاب 100%1.pdf\u2069"_qs << u"فشل تنزيل الملف: timeout"_qs;
-        QTest::newRow("ur") << "ur" << u"پەڕە 7 / 250"_qs << u"١ - 250"_qs
-            << u"لە \u2068/home/r/كتاب 100%1.pdf\u2069 پاشەکەوت کرا"_qs << u"داگرتنی پەڕگە شکستی هێنا: timeout"_qs;
+        // The path is set apart by a blank and held in a left-to-right isolate (U+2066 and a
+        // left-to-right mark … U+2069), after the words in Arabic, between them in Kurdish; so is
+        // the page pair "n / m"; in the path a further mark follows every separator.
+        QTest::newRow("en") << "en" << u"Page \u2066\u200E7 / 250\u2069"_qs << "1 - 250"
+            << u"Saved in \u2066\u200E/\u200Ehome/\u200Er/\u200Eكتاب 100%1.pdf\u2069"_qs << "File download failed: timeout";
+        QTest::newRow("ar") << "ar" << u"الصفحة \u2066\u200E7 / 250\u2069"_qs << "1 - 250"
+            << u"تم الحفظ في \u2066\u200E/\u200Ehome/\u200Er/\u200Eكتاب 100%1.pdf\u2069"_qs << u"فشل تنزيل الملف: timeout"_qs;
+        QTest::newRow("ur") << "ur" << u"پەڕە \u2066\u200E7 / 250\u2069"_qs << u"١ - 250"_qs
+            << u"لە \u2066\u200E/\u200Ehome/\u200Er/\u200Eكتاب 100%1.pdf\u2069 پاشەکەوت کرا"_qs << u"داگرتنی پەڕگە شکستی هێنا: timeout"_qs;
     }
 
     void textsWithArguments()
