@@ -172,9 +172,8 @@ private slots:
 
     void init()
     {
-        // The language holder first: made later by a screen that reads it, it would load the
-        // stored language (Arabic by default) in the middle of a test.
-        QVERIFY(LocaleProvider::instance()->setLocale(QStringLiteral("en")));
+        // Each test starts in English, whatever language the one before it left.
+        QVERIFY(services->locale.setLocale(QStringLiteral("en")));
         QVERIFY(AppLocalizations::load("en"));
         engine->retranslate();
         clearBoxes();

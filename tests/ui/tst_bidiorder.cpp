@@ -4,6 +4,7 @@
 // date that a right-to-left line turns into "16-12-2026" is caught, whatever marks it carries.
 #include "catalogue/booktexts.h"
 #include "library/savedbook.h"
+#include "platform/engineservices.h"
 #include "screenharness.h"
 #include "texts/applocalizations.h"
 #include "ui/localeprovider.h"
@@ -117,14 +118,18 @@ private slots:
     void cardTitleRunsWithTheInterface()
     {
         QFETCH(QString, language);
-        LocaleProvider::instance()->setLocale(language, nullptr);
-        QCOMPARE(LocaleProvider::instance()->locale(), language);
+        LocaleProvider locale(nullptr);
+        locale.setLocale(language, nullptr); // applied; not kept, as no settings box is open
+        QCOMPARE(locale.locale(), language);
 
         SavedBook book;
         book.title = QStringLiteral("الرسالة");
         book.author = QStringLiteral("الشافعي");
         book.deathDate = QStringLiteral("204");
+        EngineServices services;
+        services.add(&locale);
         QQmlEngine engine;
+        services.attachTo(&engine);
         ScreenHarness::importApplicationModule(&engine);
         const QByteArray qml = QStringLiteral("import QtQuick\nimport Qalmor\nBookCard { width: 500; title: \"%1\"; "
                                               "shownTitle: \"%2\"; subtitle: \"x\" }")

@@ -617,7 +617,7 @@ private slots:
         QVERIFY(focused->property("visualFocus").toBool());
         QVERIFY(findVisible(focused, "focusRing"));
 
-        Box *mybooks = BoxStore::instance().box("mybooks");
+        Box *mybooks = store.box("mybooks");
         const QString file = mybooks->get(QStringLiteral("2")).toMap().value("path").toString();
         QVERIFY(mybooks->remove(QStringLiteral("2")));
         if (!file.isEmpty())
