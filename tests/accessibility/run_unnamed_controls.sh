@@ -4,10 +4,12 @@
 # Usage: run_unnamed_controls.sh [checker options] -- program [arguments...]
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# A virtual X server on a display that the server picks itself (-displayfd), so that a display
-# left behind by a killed server (its lock file and socket still in /tmp) is never taken, and two
-# runs at once never pick the same number. A server that does not come up, or does not answer, is
-# tried again; after three tries its log is printed and the run fails.
+# A virtual X server with a cookie of its own, on the first display number from 100 up whose lock
+# file and socket are both absent, so that a display left behind by a killed server (its lock and
+# socket still in /tmp) is never taken; when another run takes the number first, the server exits
+# and the next number is tried. -noreset: the server must not reset (and drop its state) when its
+# last client leaves, as the accessibility launcher connects and leaves while the program starts.
+# After ten numbers the server's last log is printed and the run fails.
 XVFB_PID=""
 stop_virtual_display() {
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
@@ -15,28 +17,28 @@ stop_virtual_display() {
 }
 start_virtual_display() {
   export XAUTHORITY="$SCRATCH/Xauthority"
-  : >"$XAUTHORITY"
-  local cookie try display
+  local cookie display tries=0
   cookie="$(mcookie)"
-  for try in 1 2 3; do
-    rm -f "$SCRATCH/display"
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -auth "$XAUTHORITY" \
-      3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
+  for display in $(seq 100 199); do
+    if [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; then
+      continue
+    fi
+    tries=$((tries + 1))
+    [ "$tries" -gt 10 ] && break
+    : >"$XAUTHORITY"
+    xauth add ":$display" . "$cookie" 2>>"$SCRATCH/xvfb.log" || continue
+    Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
+      >"$SCRATCH/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    # The server writes its display number and a newline once it takes connections.
     for _ in $(seq 1 100); do
-      if grep -q '^[0-9][0-9]*$' "$SCRATCH/display" 2>/dev/null || ! kill -0 "$XVFB_PID" 2>/dev/null; then
-        break
+      if DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
+        export DISPLAY=":$display"
+        return 0
       fi
+      kill -0 "$XVFB_PID" 2>/dev/null || break
       sleep 0.1
     done
-    display="$(grep -m1 '^[0-9][0-9]*$' "$SCRATCH/display" 2>/dev/null || true)"
-    if [ -n "$display" ] && xauth add ":$display" . "$cookie" 2>>"$SCRATCH/xvfb.log" \
-        && DISPLAY=":$display" xdpyinfo >/dev/null 2>>"$SCRATCH/xvfb.log"; then
-      export DISPLAY=":$display"
-      return 0
-    fi
-    echo "run_unnamed_controls: the virtual X server did not come up (try $try)" >&2
+    echo "run_unnamed_controls: the virtual X server on :$display did not come up" >&2
     stop_virtual_display
   done
   echo "run_unnamed_controls: no virtual X server; its last log:" >&2

@@ -40,10 +40,13 @@ using TestPdf::pageColour;
 
 namespace {
 
-// A path in a message sits in a first-strong isolate.
+// A path in a message runs left to right in an isolate of its own (U+2066, U+200E … U+2069), with
+// a left-to-right mark after each separator, so that Arabic folder names keep their order.
 QString isolated(const QString &path)
 {
-    return QChar(0x2068) + path + QChar(0x2069);
+    QString marked = path;
+    marked.replace(QLatin1Char('/'), QStringLiteral("/\u200E"));
+    return QStringLiteral("\u2066\u200E") + marked + QChar(0x2069);
 }
 
 QStringList snackTexts(const QSignalSpy &spy)
@@ -518,7 +521,7 @@ private slots:
         local->navigation()->pageShown(3);
         for (const QVariant &v : local->sheetEntries())
             if (v.toMap().value("action") == "goToPage")
-                QCOMPARE(v.toMap().value("subtitle").toString(), QStringLiteral("Page 3 / 10"));
+                QCOMPARE(v.toMap().value("subtitle").toString(), QStringLiteral("Page \u2066\u200E3 / 10\u2069"));
     }
 
     void saveCopy()
