@@ -20,7 +20,7 @@ QJsonObject object(const char *json)
 // A reply recorded from the reference server on its small demo catalogue.
 QJsonObject recordedReply(const QString &name)
 {
-    QFile file(QFINDTESTDATA(QStringLiteral("fixtures/") + name));
+    QFile file(QStringLiteral(QALMOR_RECORD_FIXTURES "/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return QJsonDocument::fromJson(file.readAll()).object();

@@ -13,19 +13,7 @@ struct SelfSignedTls {
 
     bool isValid() const { return !certificate.isNull() && !serverConfiguration.privateKey().isNull(); }
 
-    static SelfSignedTls load()
-    {
-        QFile certFile(QStringLiteral(QALMOR_TLS_FIXTURES "/selfsigned.crt"));
-        QFile keyFile(QStringLiteral(QALMOR_TLS_FIXTURES "/selfsigned.key"));
-        SelfSignedTls tls;
-        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
-            return tls;
-        tls.certificate = QSslCertificate(certFile.readAll());
-        tls.serverConfiguration = QSslConfiguration::defaultConfiguration();
-        tls.serverConfiguration.setLocalCertificate(tls.certificate);
-        tls.serverConfiguration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
-        return tls;
-    }
+    static SelfSignedTls load();
 };
 
 // Makes clients trust a certificate for as long as it lives (added to the default configuration's
