@@ -42,6 +42,19 @@ class ScreensUiTest : public QObject
     std::unique_ptr<AppServices> services;
     QQmlEngine *engine = nullptr;
 
+    // Search results of one book whose file comes in slowly (20 kB every 40 ms); its URL.
+    QString serveSlowBook(int id, int size)
+    {
+        const QString path = QStringLiteral("/files/%1.pdf").arg(id);
+        const QString url = server->url(path).toString();
+        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(id, url)}));
+        ScriptedReply pdf = ScriptedReply::generated(size);
+        pdf.chunkSize = 20'000;
+        pdf.chunkIntervalMs = 40;
+        server->setReply("GET", path, pdf);
+        return url;
+    }
+
     Screen open(const QString &file, const QVariantMap &routeArgs, QSize size = {800, 700})
     {
         return ScreenHarness::open(engine, file, routeArgs, size);
@@ -511,13 +524,8 @@ private slots:
 
     void downloadOnTheBookListShowsOnTheSearchTab()
     {
-        const QString url = server->url("/files/1.pdf").toString();
+        const QString url = serveSlowBook(1, 4'000'000);
         server->setReply("POST", "/api/viewbooks", bookPage(QJsonArray{book(1, url)}));
-        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(1, url)}));
-        ScriptedReply pdf = ScriptedReply::generated(4'000'000);
-        pdf.chunkSize = 20'000;
-        pdf.chunkIntervalMs = 40;
-        server->setReply("GET", "/files/1.pdf", pdf);
 
         Screen bookList = open("catalogue/BooksView.qml", {{"id", 7}, {"category", "Fiqh"}, {"category2", "Hanafi"}});
         Screen search = open("search/SearchBook.qml", {});
@@ -549,12 +557,7 @@ private slots:
     // where the download button was.
     void downloadControlKeepsTheCardStillAndSurvivesADoubleClick()
     {
-        const QString url = server->url("/files/1.pdf").toString();
-        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(1, url)}));
-        ScriptedReply pdf = ScriptedReply::generated(4'000'000);
-        pdf.chunkSize = 20'000;
-        pdf.chunkIntervalMs = 40;
-        server->setReply("GET", "/files/1.pdf", pdf);
+        const QString url = serveSlowBook(1, 4'000'000);
 
         Screen search = open("search/SearchBook.qml", {});
         QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
@@ -590,12 +593,7 @@ private slots:
     // book comes in, then on the card once only the done mark is left.
     void downloadByKeyKeepsTheFocusOnTheCard()
     {
-        const QString url = server->url("/files/2.pdf").toString();
-        server->setReply("POST", "/api/searchbooks", bookPage(QJsonArray{book(2, url)}));
-        ScriptedReply pdf = ScriptedReply::generated(300'000);
-        pdf.chunkSize = 20'000;
-        pdf.chunkIntervalMs = 40;
-        server->setReply("GET", "/files/2.pdf", pdf);
+        const QString url = serveSlowBook(2, 300'000);
 
         Screen search = ScreenHarness::open(engine, "search/SearchBook.qml", {}, {800, 700}, true);
         QMetaObject::invokeMethod(search.root->property("provider").value<QObject *>(), "startLoad",
