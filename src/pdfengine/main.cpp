@@ -89,16 +89,22 @@ private:
     static QByteArray failed(const QString &why) { return (Writer(Status::Failed) << why).bytes(); }
     bool hasPage(qint32 page) const { return m_open && page >= 0 && page < m_document.pageCount(); }
 
-    QByteArray open(QDataStream &in)
+    // Forgets the book open before, and everything kept about it.
+    void closeDocument()
     {
-        QString path;
-        in >> path;
         m_outline.reset();
         m_textBoxesPage = -1;
         m_open = false;
         m_document.close();
         m_growing.reset();
         m_file.reset();
+    }
+
+    QByteArray open(QDataStream &in)
+    {
+        QString path;
+        in >> path;
+        closeDocument();
         const QPdfDocument::Error error = LocalPdfFile::load(m_document, path, m_file);
         if (error != QPdfDocument::Error::None)
             return failed(describe(error));
@@ -114,12 +120,7 @@ private:
         QString path;
         qint64 total = 0;
         in >> path >> total;
-        m_outline.reset();
-        m_textBoxesPage = -1;
-        m_open = false;
-        m_document.close();
-        m_growing.reset();
-        m_file.reset();
+        closeDocument();
         if (in.status() != QDataStream::Ok)
             return failed(QStringLiteral("unknown request"));
         QString error;
