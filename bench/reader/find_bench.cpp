@@ -102,14 +102,18 @@ bool writeBook(const QString &path, int pages, const QString &word)
     return painter.end();
 }
 
-// Runs the event loop until `done` holds or the time runs out; milliseconds taken.
+// Runs the event loop until `done` holds or the time runs out; milliseconds taken. The loop
+// sleeps between events, as the program's own does: a loop that spins would take a core from
+// the engine and count its own turns as the reader's processor time.
 template <typename F>
 double waitFor(F done, int timeoutMs = 600000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick; // answers delivered from other threads by a callback, not an event, are seen here
+    tick.start(1);
     while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -212,14 +216,17 @@ int main(int argc, char *argv[])
     {
         auto service = openService(pdf);
         const int count = service->pageCount();
-        const double cpuBefore = cpuMs(RUSAGE_SELF) + processCpuMs(service->enginePid());
+        const double readerCpuBefore = cpuMs(RUSAGE_SELF);
+        const double engineCpuBefore = processCpuMs(service->enginePid());
         const Search far = search(PageTextSource::of(service), 0, word);
-        const double cpu = cpuMs(RUSAGE_SELF) + processCpuMs(service->enginePid()) - cpuBefore;
+        const double readerCpu = cpuMs(RUSAGE_SELF) - readerCpuBefore;
+        const double engineCpu = processCpuMs(service->enginePid()) - engineCpuBefore;
+        const double cpu = readerCpu + engineCpu;
         std::printf("from page 1: first hit %.0f ms (%d pages away), whole count %.0f ms, %d hits; whole / anchor = %.2f (goal: at most 1.5)\n",
                     far.firstHitMs, count - 1, far.wholeMs, far.hits, far.wholeMs / anchorMs);
         // On a busy machine the wall times above depend on what else runs; processor time less so.
-        std::printf("  processor time: whole count %.0f ms (engine and reader), anchor %.0f ms; ratio %.2f\n", cpu, anchorCpu,
-                    anchorCpu > 0 ? cpu / anchorCpu : 0.0);
+        std::printf("  processor time: whole count %.0f ms (engine %.0f, reader %.0f), anchor %.0f ms; ratio %.2f\n", cpu,
+                    engineCpu, readerCpu, anchorCpu, anchorCpu > 0 ? cpu / anchorCpu : 0.0);
     }
     {
         // A fresh document: nothing read yet, the hit 20 pages after the page shown.
