@@ -11,6 +11,7 @@
 #include "reader/bookfinder.h"
 #include "reader/pagerenderservice.h"
 #include "reader/pagetextsource.h"
+#include "reader/pdfengineprocess.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -188,6 +189,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption wordOption("word", "The word looked for.", "WORD", "zanzibar");
     parser.addOptions({pagesOption, pdfOption, wordOption});
     parser.process(app);
+    // As the program does: an engine started ahead for the next book opened.
+    PdfEngineProcess::keepSpareReady(true);
     const int pages = parser.value(pagesOption).toInt();
     const QString word = parser.value(wordOption);
     QString pdf = parser.value(pdfOption);
@@ -220,7 +223,8 @@ int main(int argc, char *argv[])
         const double engineCpuBefore = processCpuMs(service->enginePid());
         const Search far = search(PageTextSource::of(service), 0, word);
         const double readerCpu = cpuMs(RUSAGE_SELF) - readerCpuBefore;
-        const double engineCpu = processCpuMs(service->enginePid()) - engineCpuBefore;
+        // The second engine for text starts during the search and still runs (it stops when idle).
+        const double engineCpu = processCpuMs(service->enginePid()) - engineCpuBefore + processCpuMs(service->textEnginePid());
         const double cpu = readerCpu + engineCpu;
         std::printf("from page 1: first hit %.0f ms (%d pages away), whole count %.0f ms, %d hits; whole / anchor = %.2f (goal: at most 1.5)\n",
                     far.firstHitMs, count - 1, far.wholeMs, far.hits, far.wholeMs / anchorMs);

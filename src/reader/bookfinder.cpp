@@ -14,10 +14,15 @@ namespace {
 
 // Marks per page: enough for any real search; a one-letter query on a dense page stops here.
 constexpr int maxMarksPerPage = 400;
-// Pages asked for in one question, and the time the engine may spend on one beyond its first
-// page: a page to be shown waits at most about that long behind a search.
-constexpr int pagesPerQuestion = 32;
+// The time the engine may spend on one question beyond its first page: a page to be shown waits
+// at most about that long behind a search.
 constexpr int questionMilliseconds = 60;
+// Pages asked for in one question: about as many as the engine reads in that time, so that with
+// two questions out the second takes the pages right after the first's and both stay near the
+// page shown. It follows the answers between these bounds.
+constexpr int minPagesPerQuestion = 2;
+constexpr int maxPagesPerQuestion = 32;
+constexpr int firstPagesPerQuestion = 8;
 
 } // namespace
 
@@ -34,7 +39,8 @@ void BookFinder::setSource(std::shared_ptr<PageTextSource> source)
     ++m_generation;
     m_pages = QList<PageState>(m_source ? m_source->pageCount() : 0);
     m_pagesRead = 0;
-    m_reading = false;
+    m_questionsOut = 0;
+    m_pagesPerQuestion = firstPagesPerQuestion;
     m_currentPage = -1;
     m_currentIndex = -1;
     m_pendingMove = 0;
@@ -147,22 +153,28 @@ QString BookFinder::status() const
 
 void BookFinder::readNext()
 {
-    if (!m_source || m_reading || m_pagesRead >= pageCount())
-        return;
+    while (m_source && m_questionsOut < m_source->textReaders() && m_pagesRead < pageCount()) {
+        if (!askForTexts())
+            return;
+    }
+}
+
+bool BookFinder::askForTexts()
+{
     // The pages nearest the one shown first: from it onwards, wrapping at the end.
     const int count = pageCount();
     const int origin = std::clamp(m_shownPage, 0, count - 1);
     QList<int> pages;
-    for (int i = 0; i < count && pages.size() < pagesPerQuestion; ++i) {
+    for (int i = 0; i < count && pages.size() < m_pagesPerQuestion; ++i) {
         const int page = (origin + i) % count;
         if (!m_pages.at(page).read && !m_pages.at(page).asked)
             pages.append(page);
     }
     if (pages.isEmpty())
-        return;
+        return false;
     for (int page : pages)
         m_pages[page].asked = true;
-    m_reading = true;
+    ++m_questionsOut;
     const quint64 generation = m_generation;
     const QPointer<BookFinder> self(this);
     m_source->requestTexts(pages, questionMilliseconds, [self, generation, pages](PageTexts texts) {
@@ -170,13 +182,18 @@ void BookFinder::readNext()
             finder->onTextsRead(generation, pages, texts);
         });
     });
+    return true;
 }
 
 void BookFinder::onTextsRead(quint64 generation, const QList<int> &asked, const PageTexts &texts)
 {
     if (generation != m_generation)
         return;
-    m_reading = false;
+    --m_questionsOut;
+    // The engine read all it was asked within its time: ask for more at once; else for what it read.
+    m_pagesPerQuestion = texts.size() >= asked.size()
+        ? std::min(maxPagesPerQuestion, m_pagesPerQuestion * 2)
+        : std::clamp(int(texts.size()), minPagesPerQuestion, maxPagesPerQuestion);
     // Pages the answer did not reach are asked for again, in their turn.
     for (int page : asked)
         m_pages[page].asked = false;

@@ -15,7 +15,8 @@
 class PageTextSource;
 
 // Find in the book. The text of each page is read once, several pages per question to the
-// engine (each question bounded in time, so a page turn is never kept waiting long behind it),
+// engine (each question bounded in time, so a page turn is never kept waiting long behind it;
+// as many questions out at once as the source answers side by side),
 // in page order from the page shown, turned into the search normal form off the main thread,
 // kept while the book is open, and searched as it arrives. The query
 // is matched in the same normal form (Arabic letter variants, marks, tatweel, presentation
@@ -103,7 +104,9 @@ private:
         QList<Hit> hits;
     };
     using PageTexts = QList<std::pair<int, std::optional<QString>>>;
+    // Asks for more pages' text while questions may be out.
     void readNext();
+    bool askForTexts();
     void onTextsRead(quint64 generation, const QList<int> &asked, const PageTexts &texts);
     void onPagesNormalised(quint64 generation, const PageTexts &texts, const QList<SearchNormalizer::Mapped> &normalised);
     void searchPage(int page);
@@ -117,7 +120,8 @@ private:
     quint64 m_generation = 0;
     QList<PageState> m_pages;
     int m_pagesRead = 0;
-    bool m_reading = false; // a question for pages' text is out
+    int m_questionsOut = 0; // questions for pages' text not yet answered
+    int m_pagesPerQuestion = 0;
     bool m_open = false;
     QString m_query;
     QString m_normalisedQuery;

@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QHash>
 #include <QPainter>
+#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
@@ -42,6 +43,8 @@ constexpr int sizesPerStep = 64;
 // After the document opens, the page-size pass waits this long for the first page to be asked
 // for and rendered.
 constexpr int sizesDelayMs = 300;
+// The second engine for text stops after this long without a text question.
+constexpr int textEngineIdleMs = 3000;
 
 // An answer's payload, past its status; nullopt when there is none or it says Failed.
 std::optional<QByteArray> okPayload(const std::optional<QByteArray> &answer)
@@ -145,8 +148,11 @@ PageRenderService::~PageRenderService()
     }
     // The engine may be stuck inside a file: killed, it ends whatever the thread waits for.
     m_engine.abandon();
+    m_textEngine.abandon();
     m_wake.notify_all();
     m_thread.join();
+    if (m_textThread.joinable())
+        m_textThread.join();
     // Whatever is still queued is answered with nothing, so no image response hangs.
     for (Job &job : m_jobs) {
         for (auto &waiter : job.waiters)
@@ -202,6 +208,11 @@ QList<QSizeF> PageRenderService::pagePointSizes() const
 qint64 PageRenderService::enginePid() const
 {
     return m_engine.pid();
+}
+
+qint64 PageRenderService::textEnginePid() const
+{
+    return m_textEngine.pid();
 }
 
 QString PageRenderService::keyOf(const Page &page)
@@ -326,7 +337,8 @@ void PageRenderService::waitUntilIdle()
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] {
         return m_stop
-            || (m_jobs.empty() && m_queries.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy);
+            || (m_jobs.empty() && m_queries.empty() && m_pathToOpen.isEmpty() && !m_sizesPending && !m_busy
+                && !m_textBusy);
     });
 }
 
@@ -394,6 +406,7 @@ void PageRenderService::requestTexts(const QList<int> &pageIndexes, int millisec
         }
     }
     QList<qint32> pages(pageIndexes.begin(), pageIndexes.end());
+    startTextReaderIfWorth();
     enqueueQuery({(Writer(Command::Texts) << pages << qint32(milliseconds)).bytes(),
                   [this, pages, done = std::move(done)](std::optional<QByteArray> answer) {
                       QList<QString> texts;
@@ -415,7 +428,88 @@ void PageRenderService::requestTexts(const QList<int> &pageIndexes, int millisec
                           }
                       }
                       done(read);
-                  }});
+                  },
+                  true});
+}
+
+int PageRenderService::textReaders() const
+{
+    std::lock_guard lock(m_mutex);
+    const bool worth = QThread::idealThreadCount() > 1 && m_pageCount >= minPagesForTextEngine && !m_textEngineFailed;
+    return worth ? 2 : 1;
+}
+
+void PageRenderService::startTextReaderIfWorth()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stop || m_textReaderRunning || m_textEngineFailed || m_openedPath.isEmpty()
+        || m_pageCount < minPagesForTextEngine || QThread::idealThreadCount() < 2)
+        return;
+    // A reader that stopped on its own has nothing left to do but end.
+    if (m_textThread.joinable())
+        m_textThread.join();
+    m_textReaderRunning = true;
+    m_textThread = std::thread([this] { runTextReader(); });
+}
+
+// The second engine: takes the text questions that wait, opens the file the first engine has
+// open (again after another file is opened), and hands a question back to the first engine
+// when it cannot answer it, so that no question is lost to a failing second engine.
+void PageRenderService::runTextReader()
+{
+    quint64 openGeneration = 0;
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        auto waiting = [this] {
+            return std::find_if(m_queries.begin(), m_queries.end(), [](const Query &q) { return q.readsText; });
+        };
+        const bool hasWork = m_wake.wait_for(lock, std::chrono::milliseconds(textEngineIdleMs), [&] {
+            return m_stop || m_textEngineFailed
+                || (m_pathToOpen.isEmpty() && !m_openedPath.isEmpty() && waiting() != m_queries.end());
+        });
+        if (m_stop || m_textEngineFailed || !hasWork)
+            break;
+        const auto it = waiting();
+        Query query = std::move(*it);
+        m_queries.erase(it);
+        m_textBusy = true;
+        const QString path = m_openedPath;
+        const quint64 generation = m_generation;
+        lock.unlock();
+
+        std::optional<QByteArray> answer;
+        if (m_textEngine.isRunning() || m_textEngine.start(nullptr)) {
+            if (openGeneration != generation) {
+                openGeneration = 0;
+                if (okPayload(m_textEngine.call((Writer(Command::Open) << path).bytes())))
+                    openGeneration = generation;
+            }
+            if (openGeneration == generation)
+                answer = m_textEngine.call(query.request);
+        }
+
+        lock.lock();
+        m_textBusy = false;
+        // Not answered, or answered about a file no longer open: the first engine answers it.
+        if (!answer || generation != m_generation) {
+            if (!answer)
+                m_textEngineFailed = generation == m_generation;
+            m_queries.push_front(std::move(query));
+            lock.unlock();
+            m_wake.notify_all();
+            if (!answer)
+                break;
+            openGeneration = 0;
+            continue;
+        }
+        lock.unlock();
+        query.answer(answer);
+        m_idle.notify_all();
+    }
+    m_textEngine.stop();
+    std::lock_guard lock(m_mutex);
+    m_textReaderRunning = false;
+    m_idle.notify_all();
 }
 
 void PageRenderService::requestSelection(int pageIndex, int start, int length, RectsDone done)
@@ -571,8 +665,12 @@ void PageRenderService::run()
             continue;
         }
         if (!m_queries.empty()) {
-            Query query = std::move(m_queries.front());
-            m_queries.pop_front();
+            // A question someone waits on (a hit's place, a drag, a link) before reading for a search.
+            auto it = std::find_if(m_queries.begin(), m_queries.end(), [](const Query &q) { return !q.readsText; });
+            if (it == m_queries.end())
+                it = m_queries.begin();
+            Query query = std::move(*it);
+            m_queries.erase(it);
             lock.unlock();
             query.answer(ask(query.request));
             continue;
@@ -602,6 +700,8 @@ void PageRenderService::openDocument(const QString &path)
         m_pageCount = 0;
         m_pointSizes.clear();
         ++m_generation;
+        m_openedPath.clear();
+        m_textEngineFailed = false;
         m_sizesPending = false;
         m_firstPageShown = false;
         m_cache.clear();
@@ -651,6 +751,7 @@ void PageRenderService::openDocument(const QString &path)
     {
         std::lock_guard lock(m_mutex);
         m_pageCount = count;
+        m_openedPath = path;
         m_pointSizes = assumed;
         m_sizesPending = true;
         m_sizesNotBefore.setRemainingTime(sizesDelayMs);

@@ -36,6 +36,10 @@
 // ahead, so that a page turn finds them ready (not for a clip). At most maxLiveEngines engines run at once: the
 // service used least recently gives its engine (and its cached pages) back, and starts it again
 // when asked for something.
+//
+// Reading the text of a long book (find in the book) is the one long task: on a machine with
+// more than one core a second engine, on a thread of its own, takes text questions beside the
+// first while they come, and stops after a few idle seconds.
 class PageRenderService : public QObject, public std::enable_shared_from_this<PageRenderService> {
     Q_OBJECT
 public:
@@ -82,6 +86,8 @@ public:
     // The width of a page of which only a part is rendered (a clip) may go up to this.
     static constexpr int maxZoomedPixelWidth = 60000;
     static constexpr int maxLiveEngines = 8;
+    // Books shorter than this are read by one engine: a second would cost more to start than it saves.
+    static constexpr int minPagesForTextEngine = 64;
 
     explicit PageRenderService(qint64 cacheBytes = defaultCacheBytes);
     // Never waits for the engine: it is killed.
@@ -117,6 +123,9 @@ public:
     // answer holds the first of them, at least one, read within about `milliseconds` (so that a
     // page to be shown waits no longer behind it); the caller asks again for the rest.
     void requestTexts(const QList<int> &pageIndexes, int milliseconds, TextsDone done);
+    // How many requestTexts() questions may be out at once and answered side by side: 2 for a
+    // long book on a machine with more than one core (a second engine reads text), else 1.
+    int textReaders() const;
     // The document's boxes of a run of characters: one per character or per piece of a line, as
     // the file has them.
     void requestSelection(int pageIndex, int start, int length, RectsDone done);
@@ -128,6 +137,8 @@ public:
 
     // The engine's process id, 0 while none runs (tests and diagnostics).
     qint64 enginePid() const;
+    // The second engine's process id, 0 while none reads text (tests and benchmarks).
+    qint64 textEnginePid() const;
 
     // A rendered page on white, for dark pages inverted. Exposed for tests.
     static QImage flattenOnWhite(const QImage &rendered, bool dark);
@@ -148,10 +159,13 @@ private:
     struct Query {
         QByteArray request;
         std::function<void(std::optional<QByteArray>)> answer;
+        bool readsText = false; // the second engine may answer it
     };
     class EnginePool;
 
     void run();
+    void runTextReader();
+    void startTextReaderIfWorth();
     void openDocument(const QString &path);
     void renderJob(Job &job);
     void readSomeSizes();
@@ -171,6 +185,10 @@ private:
     const QString m_id;
     PdfEngineProcess m_engine;
     std::thread m_thread;
+    // The second engine for text questions, and its thread; both used by that thread only
+    // (except abandon() and pid()).
+    PdfEngineProcess m_textEngine;
+    std::thread m_textThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
@@ -180,6 +198,10 @@ private:
     bool m_busy = false;
     bool m_releaseEngine = false;
     bool m_sizesPending = false;
+    bool m_textReaderRunning = false;
+    bool m_textBusy = false;         // the second engine answers a question
+    bool m_textEngineFailed = false; // for the file open: no second engine again
+    QString m_openedPath;            // the file open, for the second engine
     bool m_firstPageShown = false;
     QDeadlineTimer m_sizesNotBefore;
     QString m_pathToOpen;

@@ -22,6 +22,7 @@ public:
     {
         m_pages->requestTexts(pages, milliseconds, std::move(done));
     }
+    int textReaders() const override { return m_pages->textReaders(); }
     void requestSelection(int page, int start, int length, RectsDone done) override
     {
         m_pages->requestSelection(page, start, length, [done = std::move(done)](QList<QRectF> boxes) {

@@ -30,6 +30,8 @@ public:
     // Several pages in one go, for reading a whole book; about `milliseconds` of work at most
     // beyond the first page, the rest asked for again.
     virtual void requestTexts(const QList<int> &pages, int milliseconds, TextsDone done) = 0;
+    // How many requestTexts() questions are worth having out at once (answered side by side).
+    virtual int textReaders() const { return 1; }
     virtual void requestSelection(int page, int start, int length, RectsDone done) = 0;
     // The characters nearest two points of a page (page points), the first and the last in the
     // text's order; none when the page has no text or both points fall on one character.

@@ -200,6 +200,49 @@ private slots:
         QCOMPARE(shown.last().at(0).toInt(), 5);
     }
 
+    // A long book is read by two engines side by side where the machine has the cores: every
+    // page once, every hit found, whichever engine read it; and when the second engine cannot
+    // read the file, the first reads it all. The second engine stops once reading is over.
+    void aLongBookReadByTwoEngines_data()
+    {
+        QTest::addColumn<bool>("secondEngineCannotOpen");
+        QTest::newRow("both engines read") << false;
+        QTest::newRow("the second engine cannot open the file") << true;
+    }
+    void aLongBookReadByTwoEngines()
+    {
+        QFETCH(bool, secondEngineCannotOpen);
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one core: a single engine reads the text");
+        const int pageCount = 2 * PageRenderService::minPagesForTextEngine;
+        const QList<int> needlePages{0, 37, 64, pageCount - 1};
+        QStringList pages;
+        for (int i = 0; i < pageCount; ++i)
+            pages.append(u"page %1 of the long book%2"_qs.arg(i).arg(needlePages.contains(i) ? u" needle"_qs : QString()));
+        const QString path = dir.filePath(u"long-%1.pdf"_qs.arg(secondEngineCannotOpen));
+        QVERIFY(TestPdf::writeTextPdf(path, pages));
+        const OpenBook longBook = open(path);
+        QVERIFY(longBook.pages);
+        QCOMPARE(longBook.pages->textReaders(), 2);
+        // The first engine keeps the file it opened; a second one finds none there.
+        if (secondEngineCannotOpen)
+            QVERIFY(QFile::remove(path));
+
+        BookFinder finder;
+        finder.setSource(longBook.text);
+        finder.setShownPage(50);
+        finder.openBar();
+        finder.setQuery(u"needle"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!finder.searching(), 20000);
+        QCOMPARE(hitPages(finder), needlePages);
+        QCOMPARE(finder.pagesSearched(), pageCount);
+        for (int i = 0; i < pageCount; ++i)
+            QVERIFY2(finder.pageText(i).value_or(QString()).contains(u"page %1 "_qs.arg(i)), qPrintable(QString::number(i)));
+        if (secondEngineCannotOpen)
+            QCOMPARE(longBook.pages->textReaders(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(longBook.pages->textEnginePid(), 0, 10000);
+    }
+
     void aBookWithoutText()
     {
         const QString scanned = dir.filePath("scanned.pdf");
