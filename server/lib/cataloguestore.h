@@ -8,7 +8,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <optional>
+
+class PgStatements;
 
 struct CategoryRow {
     qint64 id = 0;
@@ -118,7 +121,16 @@ private:
     QSqlQuery *statement(const QString &sql);
     bool exec(const QString &sql);
     bool hasSearchIndex();
-    std::optional<QList<BookRow>> runBookQuery(QSqlQuery *query);
+    // How PostgreSQL plans a read: once for the statement, or for each call's values.
+    enum class Plan { Kept, PerCall };
+    // Runs a read with `?` placeholders bound to `params` and turns each row into a Row with
+    // readRow (given an object with number(column) and text(column)). On PostgreSQL through
+    // libpq, on SQLite through this thread's prepared QSqlQuery.
+    template <typename Row, typename ReadRow>
+    std::optional<QList<Row>> select(const QString &sql, const QVariantList &params, ReadRow readRow, Plan plan = Plan::Kept);
+    std::optional<QList<BookRow>> selectBooks(const QString &sql, const QVariantList &params, Plan plan = Plan::Kept);
+    // This thread's libpq statements, or nullptr (SQLite, or no open connection).
+    PgStatements *pgStatements();
     // Whole-catalogue search through the trigram index: matches with an id above afterId.
     std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit);
     std::optional<qint64> highestBookId();

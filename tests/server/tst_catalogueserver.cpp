@@ -81,6 +81,7 @@ private slots:
     void filesAreServedWithRangesAndValidators();
     void filePathsCannotLeaveTheFileStore_data();
     void filePathsCannotLeaveTheFileStore();
+    void readsAndImportLookupsShareOneConnection();
     void importAddsAFolderTreeOnce();
     void commandLineBuildsAndServesTheDemoCatalogue();
 
@@ -675,6 +676,28 @@ void CatalogueServerTest::filePathsCannotLeaveTheFileStore()
     QVERIFY2(answer.startsWith("HTTP/1.1 404") || answer.startsWith("HTTP/1.1 400"), answer.left(200).constData());
     QVERIFY(!answer.contains("TOP-SECRET"));
     QVERIFY(!answer.contains("root:"));
+}
+
+void CatalogueServerTest::readsAndImportLookupsShareOneConnection()
+{
+    // An import asks single-value questions between reads on the same connection; neither may
+    // leave the connection busy for the other (on PostgreSQL the two take different paths).
+    const qint64 historySub = m_subcategoriesOf[m_categoryIds[0]].at(7);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(m_store->hasBookWithFile(m_pdfRelative), std::optional<bool>(true));
+        BookListQuery request;
+        request.subcategoryId = m_mainSub;
+        request.limit = 5;
+        const auto page = m_store->books(request);
+        QVERIFY2(page, qPrintable(m_store->lastError()));
+        QCOMPARE(page->size(), 5);
+        QCOMPARE(page->first().id, booksOf(m_mainSub).first().id);
+        QCOMPARE(m_store->subcategoryIdByName(m_categoryIds[0], u"تاريخ الإسلام"_qs), std::optional<qint64>(historySub));
+        const auto found = m_store->searchBooks(0, u"الإسلام"_qs, 0, 3);
+        QVERIFY2(found, qPrintable(m_store->lastError()));
+        QCOMPARE(found->size(), 3);
+        QCOMPARE(m_store->bookCount(), std::optional<qint64>(m_books.size()));
+    }
 }
 
 void CatalogueServerTest::importAddsAFolderTreeOnce()
