@@ -576,13 +576,18 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
     if (subcategoryId == 0 && normalised.size() >= kMinIndexedQuery && hasSearchIndex()) {
         QSet<QString> &sparse = state()->sparseQueries;
         if (sparse.contains(normalised))
-            return searchIndexed(normalised, lastId, limit);
+            return searchIndexed(normalised, lastId, limit, true);
         const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - m_scanWindow
             ? std::numeric_limits<qint64>::max() : lastId + m_scanWindow;
-        // The window's plan is the same for every pattern (walk the ids), so it is kept.
+        // The window walks its ids whatever the pattern, so its plan is kept. Its test is a plain
+        // substring position (instr, strpos: the same rows as the pattern), which no index
+        // serves: a kept plan cannot turn to the trigram index, which a short or common pattern
+        // would make read most of.
+        const QString position = m_url.isPostgres() ? QStringLiteral("strpos(search_text, ?) > 0")
+                                                    : QStringLiteral("instr(search_text, ?) > 0");
         auto rows = selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND id <= ? AND %2 ORDER BY id LIMIT ?")
-                                    .arg(columns, containsCondition(QStringLiteral("search_text"))),
-                                {lastId, windowEnd, containsValue(normalised), limit});
+                                    .arg(columns, position),
+                                {lastId, windowEnd, normalised, limit});
         if (!rows || rows->size() >= limit || windowEnd == std::numeric_limits<qint64>::max())
             return rows;
         // Nothing lies past the window: the index would only be read to find that out (all
@@ -597,7 +602,7 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
                 sparse.clear();
             sparse.insert(normalised);
         }
-        auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()));
+        auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()), rows->isEmpty());
         if (!rest)
             return std::nullopt;
         rows->append(*rest);
@@ -614,21 +619,37 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
         params.append(containsValue(normalised));
     }
     params.append(limit);
-    return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where), params);
+    // With a pattern the planner must see it: a kept plan may take the trigram index, which a
+    // pattern of one or two letters makes read whole (50 ms instead of 0.03 ms in a subcategory).
+    return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where), params,
+                       normalised.isEmpty() ? Plan::Kept : Plan::PerCall);
 }
 
-std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit)
+std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit, bool rare)
 {
+    const QString columns = QString::fromLatin1(kBookColumns);
     if (m_url.isPostgres()) {
-        // Planned for each pattern: the planner chooses between the trigram index (rare words)
-        // and walking the ids (words a few hundred ids apart), which it can tell from its
-        // statistics only when it sees the pattern.
+        if (rare) {
+            // Few matches: all of them from the trigram index, then the first ones past afterId.
+            // Written so that no plan can walk the ids instead (which reads every row for a
+            // word that is nowhere). The pattern reaches the statement through a subquery, so
+            // the planner does not weigh each pattern against its statistics (which cost several
+            // times running this) and keeps one plan.
+            return selectBooks(QStringLiteral("WITH matches AS MATERIALIZED (SELECT id FROM books WHERE search_text LIKE (SELECT ?::text))"
+                                              " SELECT %1 FROM books WHERE id IN (SELECT id FROM matches WHERE id > ? ORDER BY id LIMIT ?)"
+                                              " ORDER BY id")
+                                   .arg(columns),
+                               {containsValue(normalised), afterId, limit});
+        }
+        // Planned for each pattern: the planner chooses between the trigram index and walking
+        // the ids (words a few hundred ids apart), which it can tell from its statistics only
+        // when it sees the pattern.
         return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND %2 ORDER BY id LIMIT ?")
-                               .arg(QString::fromLatin1(kBookColumns), containsCondition(QStringLiteral("search_text"))),
+                               .arg(columns, containsCondition(QStringLiteral("search_text"))),
                            {afterId, containsValue(normalised), limit}, Plan::PerCall);
     }
     return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
-                                      " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(QString::fromLatin1(kBookColumns)),
+                                      " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(columns),
                        {ftsPhrase(normalised), afterId, limit});
 }
 

@@ -132,7 +132,8 @@ private:
     // This thread's libpq statements, or nullptr (SQLite, or no open connection).
     PgStatements *pgStatements();
     // Whole-catalogue search through the trigram index: matches with an id above afterId.
-    std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit);
+    // `rare`: the query found nothing in a whole scan window, so its matches are few.
+    std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit, bool rare);
     std::optional<qint64> highestBookId();
     // "`column` holds the query" as SQL with one parameter, and that parameter's value.
     QString containsCondition(const QString &column) const;

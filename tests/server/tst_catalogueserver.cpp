@@ -5,6 +5,7 @@
 #include "pdflineariser.h"
 #include "cataloguestore.h"
 #include "pdfmaker.h"
+#include "searchtext.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -75,6 +76,7 @@ private slots:
     void bookListsCoverEverySubcategoryBookOnceInOrder();
     void searches_data();
     void searches();
+    void globalSearchPagesWithHasMore_data();
     void globalSearchPagesWithHasMore();
     void hostileInputIsAnsweredWithoutHarm_data();
     void hostileInputIsAnsweredWithoutHarm();
@@ -507,25 +509,41 @@ void CatalogueServerTest::searches()
     }
 }
 
+void CatalogueServerTest::globalSearchPagesWithHasMore_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("atLeast");
+    // In the author of most books: many pages, found by scanning ids.
+    QTest::newRow("common word") << u"مؤلف"_qs << 20 << 41;
+    // Only in two books far past the first scan window: found through the trigram index, one
+    // page each.
+    QTest::newRow("rare word, one per page") << u"café"_qs << 1 << 2;
+}
+
 void CatalogueServerTest::globalSearchPagesWithHasMore()
 {
-    // "مؤلف" is in the author of most books: many pages; each page follows nextLastID.
+    // Each page follows nextLastID; every match comes exactly once, in id order.
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    QFETCH(int, atLeast);
+    const QString wanted = SearchText::normalise(query);
     qint64 expectedCount = 0;
     for (const Book &book : m_books)
-        expectedCount += book.author.contains(u"مؤلف"_qs) ? 1 : 0;
-    QVERIFY(expectedCount > 40);
+        expectedCount += SearchText::normalise(book.title).contains(wanted) || SearchText::normalise(book.author).contains(wanted) ? 1 : 0;
+    QVERIFY(expectedCount >= atLeast);
     QList<qint64> seen;
     qint64 lastId = 0;
     bool hasMore = true;
     for (int page = 0; hasMore && page < 20; ++page) {
         const Reply reply = post(QStringLiteral("/api/searchbooks"),
-                                 {{u"search"_qs, u"مؤلف"_qs}, {u"limit"_qs, u"20"_qs}, {u"lastID"_qs, QString::number(lastId)}});
+                                 {{u"search"_qs, query}, {u"limit"_qs, QString::number(limit)}, {u"lastID"_qs, QString::number(lastId)}});
         QCOMPARE(reply.status, 200);
         const QJsonArray data = reply.json.value(u"data"_qs).toArray();
         QVERIFY(reply.json.value(u"hasMore"_qs).isBool());
         hasMore = reply.json.value(u"hasMore"_qs).toBool();
         if (hasMore)
-            QCOMPARE(data.size(), 20);
+            QCOMPARE(data.size(), limit);
         seen += ids(data);
         lastId = reply.json.value(u"nextLastID"_qs).toInteger();
         if (!data.isEmpty())
