@@ -463,6 +463,14 @@ QString CatalogueStore::containsCondition(const QString &column) const
     return m_url.isPostgres() ? column + QStringLiteral(" LIKE ?") : QStringLiteral("instr(%1, ?) > 0").arg(column);
 }
 
+QString CatalogueStore::positionCondition() const
+{
+    // A plain substring position: the same rows as the pattern, and no index serves it, so a
+    // kept plan cannot turn to the trigram index (which a short or common pattern makes read
+    // most of).
+    return m_url.isPostgres() ? QStringLiteral("strpos(search_text, ?) > 0") : QStringLiteral("instr(search_text, ?) > 0");
+}
+
 QString CatalogueStore::containsValue(const QString &normalisedQuery) const
 {
     return m_url.isPostgres() ? SearchText::containsPattern(normalisedQuery) : normalisedQuery;
@@ -579,14 +587,9 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
             return searchIndexed(normalised, lastId, limit, true);
         const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - m_scanWindow
             ? std::numeric_limits<qint64>::max() : lastId + m_scanWindow;
-        // The window walks its ids whatever the pattern, so its plan is kept. Its test is a plain
-        // substring position (instr, strpos: the same rows as the pattern), which no index
-        // serves: a kept plan cannot turn to the trigram index, which a short or common pattern
-        // would make read most of.
-        const QString position = m_url.isPostgres() ? QStringLiteral("strpos(search_text, ?) > 0")
-                                                    : QStringLiteral("instr(search_text, ?) > 0");
+        // The window walks its ids whatever the pattern, so its plan is kept.
         auto rows = selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND id <= ? AND %2 ORDER BY id LIMIT ?")
-                                    .arg(columns, position),
+                                    .arg(columns, positionCondition()),
                                 {lastId, windowEnd, normalised, limit});
         if (!rows || rows->size() >= limit || windowEnd == std::numeric_limits<qint64>::max())
             return rows;
@@ -614,15 +617,18 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
         where += QStringLiteral(" AND category_id = ?");
         params.append(subcategoryId);
     }
+    // The whole catalogue without the index (queries of one or two letters, which it cannot
+    // serve) is walked in id order; in one subcategory the planner weighs the pattern: a kept
+    // plan may take the trigram index, which a pattern of one or two letters makes read whole
+    // (50 ms instead of 0.03 ms).
+    const bool planForPattern = !normalised.isEmpty() && subcategoryId > 0;
     if (!normalised.isEmpty()) {
-        where += QStringLiteral(" AND ") + containsCondition(QStringLiteral("search_text"));
-        params.append(containsValue(normalised));
+        where += QStringLiteral(" AND ") + (planForPattern ? containsCondition(QStringLiteral("search_text")) : positionCondition());
+        params.append(planForPattern ? containsValue(normalised) : normalised);
     }
     params.append(limit);
-    // With a pattern the planner must see it: a kept plan may take the trigram index, which a
-    // pattern of one or two letters makes read whole (50 ms instead of 0.03 ms in a subcategory).
     return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where), params,
-                       normalised.isEmpty() ? Plan::Kept : Plan::PerCall);
+                       planForPattern ? Plan::PerCall : Plan::Kept);
 }
 
 std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit, bool rare)
@@ -643,7 +649,7 @@ std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &norma
         }
         // Planned for each pattern: the planner chooses between the trigram index and walking
         // the ids (words a few hundred ids apart), which it can tell from its statistics only
-        // when it sees the pattern.
+        // when it sees the pattern; one window's matches are too few to tell.
         return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND %2 ORDER BY id LIMIT ?")
                                .arg(columns, containsCondition(QStringLiteral("search_text"))),
                            {afterId, containsValue(normalised), limit}, Plan::PerCall);

@@ -138,6 +138,8 @@ private:
     // "`column` holds the query" as SQL with one parameter, and that parameter's value.
     QString containsCondition(const QString &column) const;
     QString containsValue(const QString &normalisedQuery) const;
+    // "search_text holds the parameter" (the normalised query as it is), which walks rows.
+    QString positionCondition() const;
 
     DatabaseUrl m_url;
     int m_id = 0;
