@@ -18,7 +18,7 @@ PACKAGES=(
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev libegl-dev libxkbcommon-dev xvfb xauth x11-utils
   fonts-noto-core fonts-noto-ui-core
   dbus-daemon dbus-session-bus-common dbus-bin
-  postgresql postgresql-client nginx
+  postgresql postgresql-client libpq-dev nginx
   python3 imagemagick wrk
   libmosquitto-dev mosquitto mosquitto-clients
   libqpdf-dev qpdf

@@ -146,6 +146,10 @@ bool CatalogueApi::isApiPath(const QString &path)
 
 QString CatalogueApi::pdfUrl(const QString &filePath) const
 {
+    // A path without empty segments (every stored one) is encoded in one go, its slashes kept.
+    if (!filePath.isEmpty() && !filePath.startsWith(QLatin1Char('/')) && !filePath.endsWith(QLatin1Char('/'))
+        && !filePath.contains(QLatin1String("//")))
+        return m_filesBase + QLatin1Char('/') + QString::fromLatin1(filePath.toUtf8().toPercentEncoding("/"));
     QStringList segments = filePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (QString &segment : segments)
         segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));

@@ -1,5 +1,6 @@
 #include "cataloguestore.h"
 
+#include "pgstatements.h"
 #include "searchtext.h"
 
 #include <QAtomicInteger>
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QVariant>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -53,6 +55,32 @@ std::optional<QList<Row>> readRows(QSqlQuery *query, ReadRow readRow)
     return rows;
 }
 
+// A result row of a QSqlQuery, read like a PgRow.
+class QueryRow {
+public:
+    explicit QueryRow(const QSqlQuery &query) : m_query(query) {}
+    qint64 number(int column) const { return m_query.value(column).toLongLong(); }
+    QString text(int column) const { return m_query.value(column).toString(); }
+
+private:
+    const QSqlQuery &m_query;
+};
+
+BookRow readBook(const auto &result)
+{
+    BookRow row;
+    row.id = result.number(0);
+    row.subcategoryId = result.number(1);
+    row.categoryId = result.number(2);
+    row.title = result.text(3);
+    row.author = result.text(4);
+    row.deathDate = result.text(5);
+    row.driveFileId = result.text(6);
+    row.createdAt = result.text(7);
+    row.filePath = result.text(8);
+    return row;
+}
+
 // An FTS5 phrase that matches the text as written: the whole query in double quotes.
 QString ftsPhrase(const QString &normalised)
 {
@@ -72,13 +100,18 @@ QString text(const QString &value)
 struct CatalogueStore::ThreadState {
     QSqlDatabase db;
     QHash<QString, QSqlQuery *> statements;
+    std::unique_ptr<PgStatements> pg;   // PostgreSQL: the reads, through libpq on db's connection
     int searchIndex = -1;   // -1 unknown, 0 absent, 1 present
     // Queries that found nothing in a whole scan window: rare words, which the trigram index
     // answers at once, so their searches skip the window. Only the plan depends on it, never the
     // result (the index covers the window too).
     QSet<QString> sparseQueries;
 
-    ~ThreadState() { qDeleteAll(statements); }
+    ~ThreadState()
+    {
+        pg.reset();
+        qDeleteAll(statements);
+    }
 };
 
 CatalogueStore::CatalogueStore(DatabaseUrl url)
@@ -152,6 +185,53 @@ QSqlQuery *CatalogueStore::statement(const QString &sql)
     }
     s->statements.insert(sql, query);
     return query;
+}
+
+PgStatements *CatalogueStore::pgStatements()
+{
+    ThreadState *s = state();
+    if (!m_url.isPostgres() || !s->db.isOpen())
+        return nullptr;
+    if (!s->pg) {
+        if (pg_conn *connection = PgStatements::connectionOf(s->db))
+            s->pg = std::make_unique<PgStatements>(connection);
+    }
+    return s->pg.get();
+}
+
+template <typename Row, typename ReadRow>
+std::optional<QList<Row>> CatalogueStore::select(const QString &sql, const QVariantList &params, ReadRow readRow, Plan plan)
+{
+    if (m_url.isPostgres()) {
+        PgStatements *pg = pgStatements();
+        if (!pg) {
+            if (t_lastError.isEmpty())
+                t_lastError = QStringLiteral("no PostgreSQL connection");
+            return std::nullopt;
+        }
+        const PgStatements::Result result = plan == Plan::PerCall ? pg->runPlannedPerCall(sql, params)
+                                                                  : pg->runPrepared(sql, params);
+        if (!result.ok()) {
+            t_lastError = result.error();
+            return std::nullopt;
+        }
+        QList<Row> rows;
+        rows.reserve(result.rows());
+        for (int i = 0; i < result.rows(); ++i)
+            rows.append(readRow(result.row(i)));
+        return rows;
+    }
+    QSqlQuery *query = statement(sql);
+    if (!query)
+        return std::nullopt;
+    for (const QVariant &param : params)
+        query->addBindValue(param);
+    return readRows<Row>(query, [&readRow](const QSqlQuery &result) { return readRow(QueryRow(result)); });
+}
+
+std::optional<QList<BookRow>> CatalogueStore::selectBooks(const QString &sql, const QVariantList &params, Plan plan)
+{
+    return select<BookRow>(sql, params, [](const auto &result) { return readBook(result); }, plan);
 }
 
 bool CatalogueStore::check()
@@ -240,6 +320,8 @@ bool CatalogueStore::dropSchema()
     ThreadState *s = state();
     qDeleteAll(s->statements);   // statements must not outlive their tables
     s->statements.clear();
+    if (s->pg)
+        s->pg->forgetPrepared();
     s->searchIndex = -1;
     return (m_url.isPostgres() || exec(QStringLiteral("DROP TABLE IF EXISTS books_search")))
         && exec(QStringLiteral("DROP TABLE IF EXISTS books"))
@@ -374,9 +456,19 @@ std::optional<qint64> CatalogueStore::addBook(const NewBook &book)
 QString CatalogueStore::containsCondition(const QString &column) const
 {
     // SQLite: a plain substring search (instr) costs about two thirds of LIKE's pattern matcher
-    // on Arabic text; both sides are normalised, so the two find the same rows. PostgreSQL: LIKE, which
-    // its trigram index serves.
-    return m_url.isPostgres() ? column + QStringLiteral(" LIKE ? ESCAPE '\\'") : QStringLiteral("instr(%1, ?) > 0").arg(column);
+    // on Arabic text; both sides are normalised, so the two find the same rows. PostgreSQL: LIKE,
+    // which its trigram index serves; the back slash that escapes wildcards in the pattern is
+    // PostgreSQL's default escape character, and naming it (ESCAPE) would make a kept plan
+    // rebuild the pattern for every row it tests.
+    return m_url.isPostgres() ? column + QStringLiteral(" LIKE ?") : QStringLiteral("instr(%1, ?) > 0").arg(column);
+}
+
+QString CatalogueStore::positionCondition() const
+{
+    // A plain substring position: the same rows as the pattern, and no index serves it, so a
+    // kept plan cannot turn to the trigram index (which a short or common pattern makes read
+    // most of).
+    return m_url.isPostgres() ? QStringLiteral("strpos(search_text, ?) > 0") : QStringLiteral("instr(search_text, ?) > 0");
 }
 
 QString CatalogueStore::containsValue(const QString &normalisedQuery) const
@@ -387,26 +479,24 @@ QString CatalogueStore::containsValue(const QString &normalisedQuery) const
 std::optional<QList<CategoryRow>> CatalogueStore::categories(qint64 lastId, int limit, const QString &queryText)
 {
     const QString normalised = SearchText::normalise(queryText);
-    QSqlQuery *query = statement(QStringLiteral(
+    const QString sql = QStringLiteral(
         "SELECT c.id, c.category, c.created_at, c.updated_at,"
         " (SELECT COUNT(*) FROM subcategories s WHERE s.cate2_cate1 = c.id),"
         " (SELECT COUNT(*) FROM books b WHERE b.category1_id = c.id)"
         " FROM categories c WHERE c.id > ?%1 ORDER BY c.id LIMIT ?")
-                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND ") + containsCondition(QStringLiteral("c.category_search"))));
-    if (!query)
-        return std::nullopt;
-    query->addBindValue(lastId);
+                            .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND ") + containsCondition(QStringLiteral("c.category_search")));
+    QVariantList params{lastId};
     if (!normalised.isEmpty())
-        query->addBindValue(containsValue(normalised));
-    query->addBindValue(limit);
-    return readRows<CategoryRow>(query, [](const QSqlQuery &result) {
+        params.append(containsValue(normalised));
+    params.append(limit);
+    return select<CategoryRow>(sql, params, [](const auto &result) {
         CategoryRow row;
-        row.id = result.value(0).toLongLong();
-        row.name = result.value(1).toString();
-        row.createdAt = result.value(2).toString();
-        row.updatedAt = result.value(3).toString();
-        row.subcategoryCount = result.value(4).toLongLong();
-        row.bookCount = result.value(5).toLongLong();
+        row.id = result.number(0);
+        row.name = result.text(1);
+        row.createdAt = result.text(2);
+        row.updatedAt = result.text(3);
+        row.subcategoryCount = result.number(4);
+        row.bookCount = result.number(5);
         return row;
     });
 }
@@ -415,42 +505,22 @@ std::optional<QList<SubcategoryRow>> CatalogueStore::subcategories(qint64 catego
                                                                    const QString &queryText)
 {
     const QString normalised = SearchText::normalise(queryText);
-    QSqlQuery *query = statement(QStringLiteral(
+    const QString sql = QStringLiteral(
         "SELECT s.cate2_id, s.cate2_name, s.cate2_cate1, s.created_at,"
         " (SELECT COUNT(*) FROM books b WHERE b.category_id = s.cate2_id)"
         " FROM subcategories s WHERE s.cate2_cate1 = ? AND s.cate2_id > ?%1 ORDER BY s.cate2_id LIMIT ?")
-                                     .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND ") + containsCondition(QStringLiteral("s.cate2_search"))));
-    if (!query)
-        return std::nullopt;
-    query->addBindValue(categoryId);
-    query->addBindValue(lastId);
+                            .arg(normalised.isEmpty() ? QString() : QStringLiteral(" AND ") + containsCondition(QStringLiteral("s.cate2_search")));
+    QVariantList params{categoryId, lastId};
     if (!normalised.isEmpty())
-        query->addBindValue(containsValue(normalised));
-    query->addBindValue(limit);
-    return readRows<SubcategoryRow>(query, [](const QSqlQuery &result) {
+        params.append(containsValue(normalised));
+    params.append(limit);
+    return select<SubcategoryRow>(sql, params, [](const auto &result) {
         SubcategoryRow row;
-        row.id = result.value(0).toLongLong();
-        row.name = result.value(1).toString();
-        row.categoryId = result.value(2).toLongLong();
-        row.createdAt = result.value(3).toString();
-        row.bookCount = result.value(4).toLongLong();
-        return row;
-    });
-}
-
-std::optional<QList<BookRow>> CatalogueStore::runBookQuery(QSqlQuery *query)
-{
-    return readRows<BookRow>(query, [](const QSqlQuery &result) {
-        BookRow row;
-        row.id = result.value(0).toLongLong();
-        row.subcategoryId = result.value(1).toLongLong();
-        row.categoryId = result.value(2).toLongLong();
-        row.title = result.value(3).toString();
-        row.author = result.value(4).toString();
-        row.deathDate = result.value(5).toString();
-        row.driveFileId = result.value(6).toString();
-        row.createdAt = result.value(7).toString();
-        row.filePath = result.value(8).toString();
+        row.id = result.number(0);
+        row.name = result.text(1);
+        row.categoryId = result.number(2);
+        row.createdAt = result.text(3);
+        row.bookCount = result.number(4);
         return row;
     });
 }
@@ -460,28 +530,20 @@ std::optional<QList<BookRow>> CatalogueStore::books(const BookListQuery &request
     const QString columns = QString::fromLatin1(kBookColumns);
     const QString modern = request.contemporaryOnly ? QStringLiteral(" AND death_date = ?") : QString();
     if (request.order == BookOrder::Id) {
-        QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE category_id = ? AND id > ?%2 ORDER BY id LIMIT ?")
-                                         .arg(columns, modern));
-        if (!query)
-            return std::nullopt;
-        query->addBindValue(request.subcategoryId);
-        query->addBindValue(request.lastId);
+        QVariantList params{request.subcategoryId, request.lastId};
         if (request.contemporaryOnly)
-            query->addBindValue(kContemporary);
-        query->addBindValue(request.limit);
-        return runBookQuery(query);
+            params.append(kContemporary);
+        params.append(request.limit);
+        return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE category_id = ? AND id > ?%2 ORDER BY id LIMIT ?").arg(columns, modern),
+                           params);
     }
 
     // A sorted list continues after (sort key, id) of the last book sent. Without a cursor value
     // but with a last id, the key is the one of that book.
     std::optional<QString> cursor = request.cursorValue;
     if (!cursor && request.lastId > 0) {
-        QSqlQuery *lookup = statement(QStringLiteral("SELECT %1 FROM books WHERE id = ? AND category_id = ?").arg(columns));
-        if (!lookup)
-            return std::nullopt;
-        lookup->addBindValue(request.lastId);
-        lookup->addBindValue(request.subcategoryId);
-        auto found = runBookQuery(lookup);
+        auto found = selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id = ? AND category_id = ?").arg(columns),
+                                 {request.lastId, request.subcategoryId});
         if (!found)
             return std::nullopt;
         if (found->isEmpty())
@@ -494,23 +556,20 @@ std::optional<QList<BookRow>> CatalogueStore::books(const BookListQuery &request
     if (cursor)
         after = byDeath ? QStringLiteral(" AND (death_order, id) > (?, ?)") : QStringLiteral(" AND (created_at, id) < (?, ?)");
     const QString order = byDeath ? QStringLiteral("death_order, id") : QStringLiteral("created_at DESC, id DESC");
-    QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE category_id = ?%2%3 ORDER BY %4 LIMIT ?")
-                                     .arg(columns, modern, after, order));
-    if (!query)
-        return std::nullopt;
-    query->addBindValue(request.subcategoryId);
+    QVariantList params{request.subcategoryId};
     if (request.contemporaryOnly)
-        query->addBindValue(kContemporary);
+        params.append(kContemporary);
     if (cursor) {
         if (byDeath)
-            query->addBindValue(deathOrder(*cursor));
+            params.append(deathOrder(*cursor));
         else
-            query->addBindValue(*cursor);
+            params.append(*cursor);
         // Newest first walks ids downwards; a last id of 0 then means "no tie to break".
-        query->addBindValue(!byDeath && request.lastId == 0 ? std::numeric_limits<qint64>::max() : request.lastId);
+        params.append(!byDeath && request.lastId == 0 ? std::numeric_limits<qint64>::max() : request.lastId);
     }
-    query->addBindValue(request.limit);
-    return runBookQuery(query);
+    params.append(request.limit);
+    return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE category_id = ?%2%3 ORDER BY %4 LIMIT ?").arg(columns, modern, after, order),
+                       params);
 }
 
 std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, const QString &queryText,
@@ -525,19 +584,13 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
     if (subcategoryId == 0 && normalised.size() >= kMinIndexedQuery && hasSearchIndex()) {
         QSet<QString> &sparse = state()->sparseQueries;
         if (sparse.contains(normalised))
-            return searchIndexed(normalised, lastId, limit);
+            return searchIndexed(normalised, lastId, limit, true);
         const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - m_scanWindow
             ? std::numeric_limits<qint64>::max() : lastId + m_scanWindow;
-        QSqlQuery *scan = statement(QStringLiteral(
-            "SELECT %1 FROM books WHERE id > ? AND id <= ? AND %2 ORDER BY id LIMIT ?")
-                                        .arg(columns, containsCondition(QStringLiteral("search_text"))));
-        if (!scan)
-            return std::nullopt;
-        scan->addBindValue(lastId);
-        scan->addBindValue(windowEnd);
-        scan->addBindValue(containsValue(normalised));
-        scan->addBindValue(limit);
-        auto rows = runBookQuery(scan);
+        // The window walks its ids whatever the pattern, so its plan is kept.
+        auto rows = selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND id <= ? AND %2 ORDER BY id LIMIT ?")
+                                    .arg(columns, positionCondition()),
+                                {lastId, windowEnd, normalised, limit});
         if (!rows || rows->size() >= limit || windowEnd == std::numeric_limits<qint64>::max())
             return rows;
         // Nothing lies past the window: the index would only be read to find that out (all
@@ -552,53 +605,58 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
                 sparse.clear();
             sparse.insert(normalised);
         }
-        auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()));
+        auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()), rows->isEmpty());
         if (!rest)
             return std::nullopt;
         rows->append(*rest);
         return rows;
     }
     QString where = QStringLiteral("id > ?");
-    if (subcategoryId > 0)
+    QVariantList params{lastId};
+    if (subcategoryId > 0) {
         where += QStringLiteral(" AND category_id = ?");
-    if (!normalised.isEmpty())
-        where += QStringLiteral(" AND ") + containsCondition(QStringLiteral("search_text"));
-    QSqlQuery *query = statement(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where));
-    if (!query)
-        return std::nullopt;
-    query->addBindValue(lastId);
-    if (subcategoryId > 0)
-        query->addBindValue(subcategoryId);
-    if (!normalised.isEmpty())
-        query->addBindValue(containsValue(normalised));
-    query->addBindValue(limit);
-    return runBookQuery(query);
+        params.append(subcategoryId);
+    }
+    // The whole catalogue without the index (queries of one or two letters, which it cannot
+    // serve) is walked in id order; in one subcategory the planner weighs the pattern: a kept
+    // plan may take the trigram index, which a pattern of one or two letters makes read whole
+    // (50 ms instead of 0.03 ms).
+    const bool planForPattern = !normalised.isEmpty() && subcategoryId > 0;
+    if (!normalised.isEmpty()) {
+        where += QStringLiteral(" AND ") + (planForPattern ? containsCondition(QStringLiteral("search_text")) : positionCondition());
+        params.append(planForPattern ? containsValue(normalised) : normalised);
+    }
+    params.append(limit);
+    return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE %2 ORDER BY id LIMIT ?").arg(columns, where), params,
+                       planForPattern ? Plan::PerCall : Plan::Kept);
 }
 
-std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit)
+std::optional<QList<BookRow>> CatalogueStore::searchIndexed(const QString &normalised, qint64 afterId, int limit, bool rare)
 {
+    const QString columns = QString::fromLatin1(kBookColumns);
     if (m_url.isPostgres()) {
-        // The planner chooses per pattern between the trigram index (rare words) and walking
-        // the ids (words a few hundred ids apart), which it can tell from its statistics.
-        QSqlQuery *indexed = statement(QStringLiteral(
-            "SELECT %1 FROM books WHERE id > ? AND %2 ORDER BY id LIMIT ?")
-                                           .arg(QString::fromLatin1(kBookColumns), containsCondition(QStringLiteral("search_text"))));
-        if (!indexed)
-            return std::nullopt;
-        indexed->addBindValue(afterId);
-        indexed->addBindValue(containsValue(normalised));
-        indexed->addBindValue(limit);
-        return runBookQuery(indexed);
+        if (rare) {
+            // Few matches: all of them from the trigram index, then the first ones past afterId.
+            // Written so that no plan can walk the ids instead (which reads every row for a
+            // word that is nowhere). The pattern reaches the statement through a subquery, so
+            // the planner does not weigh each pattern against its statistics (which cost several
+            // times running this) and keeps one plan.
+            return selectBooks(QStringLiteral("WITH matches AS MATERIALIZED (SELECT id FROM books WHERE search_text LIKE (SELECT ?::text))"
+                                              " SELECT %1 FROM books WHERE id IN (SELECT id FROM matches WHERE id > ? ORDER BY id LIMIT ?)"
+                                              " ORDER BY id")
+                                   .arg(columns),
+                               {containsValue(normalised), afterId, limit});
+        }
+        // Planned for each pattern: the planner chooses between the trigram index and walking
+        // the ids (words a few hundred ids apart), which it can tell from its statistics only
+        // when it sees the pattern; one window's matches are too few to tell.
+        return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND %2 ORDER BY id LIMIT ?")
+                               .arg(columns, containsCondition(QStringLiteral("search_text"))),
+                           {afterId, containsValue(normalised), limit}, Plan::PerCall);
     }
-    QSqlQuery *indexed = statement(QStringLiteral(
-        "SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
-        " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(QString::fromLatin1(kBookColumns)));
-    if (!indexed)
-        return std::nullopt;
-    indexed->addBindValue(ftsPhrase(normalised));
-    indexed->addBindValue(afterId);
-    indexed->addBindValue(limit);
-    return runBookQuery(indexed);
+    return selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id IN (SELECT rowid FROM books_search WHERE books_search MATCH ?"
+                                      " AND rowid > ? ORDER BY rowid LIMIT ?) ORDER BY id").arg(columns),
+                       {ftsPhrase(normalised), afterId, limit});
 }
 
 static std::optional<qint64> singleNumber(QSqlQuery *query)
@@ -617,7 +675,11 @@ static std::optional<qint64> singleNumber(QSqlQuery *query)
 
 std::optional<qint64> CatalogueStore::highestBookId()
 {
-    return singleNumber(statement(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM books")));
+    const auto rows = select<qint64>(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM books"), {},
+                                     [](const auto &result) { return result.number(0); });
+    if (!rows)
+        return std::nullopt;
+    return rows->value(0);
 }
 
 std::optional<qint64> CatalogueStore::bookCount()

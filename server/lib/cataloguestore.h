@@ -8,7 +8,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 #include <optional>
+
+class PgStatements;
 
 struct CategoryRow {
     qint64 id = 0;
@@ -118,13 +121,25 @@ private:
     QSqlQuery *statement(const QString &sql);
     bool exec(const QString &sql);
     bool hasSearchIndex();
-    std::optional<QList<BookRow>> runBookQuery(QSqlQuery *query);
+    // How PostgreSQL plans a read: once for the statement, or for each call's values.
+    enum class Plan { Kept, PerCall };
+    // Runs a read with `?` placeholders bound to `params` and turns each row into a Row with
+    // readRow (given an object with number(column) and text(column)). On PostgreSQL through
+    // libpq, on SQLite through this thread's prepared QSqlQuery.
+    template <typename Row, typename ReadRow>
+    std::optional<QList<Row>> select(const QString &sql, const QVariantList &params, ReadRow readRow, Plan plan = Plan::Kept);
+    std::optional<QList<BookRow>> selectBooks(const QString &sql, const QVariantList &params, Plan plan = Plan::Kept);
+    // This thread's libpq statements, or nullptr (SQLite, or no open connection).
+    PgStatements *pgStatements();
     // Whole-catalogue search through the trigram index: matches with an id above afterId.
-    std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit);
+    // `rare`: the query found nothing in a whole scan window, so its matches are few.
+    std::optional<QList<BookRow>> searchIndexed(const QString &normalised, qint64 afterId, int limit, bool rare);
     std::optional<qint64> highestBookId();
     // "`column` holds the query" as SQL with one parameter, and that parameter's value.
     QString containsCondition(const QString &column) const;
     QString containsValue(const QString &normalisedQuery) const;
+    // "search_text holds the parameter" (the normalised query as it is), which walks rows.
+    QString positionCondition() const;
 
     DatabaseUrl m_url;
     int m_id = 0;

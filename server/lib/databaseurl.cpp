@@ -80,12 +80,6 @@ QSqlDatabase DatabaseUrl::open(const QString &connectionName, QString *error) co
             *error = QStringLiteral("cannot open %1: %2").arg(redacted(), db.lastError().text());
         return db;
     }
-    if (m_kind == Kind::Postgres) {
-        // Plans per call: a substring pattern's selectivity decides between the trigram index
-        // and an id-ordered scan, which a generic plan cannot know.
-        QSqlQuery setting(db);
-        setting.exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
-    }
     if (m_kind == Kind::Sqlite) {
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));

@@ -1,5 +1,7 @@
 #include "jsonwriter.h"
 
+#include <charconv>
+
 void JsonWriter::separator()
 {
     if (!m_first)
@@ -22,19 +24,25 @@ void JsonWriter::writeString(const QString &text)
     static const char hex[] = "0123456789abcdef";
     m_out += '"';
     const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    // Runs of bytes that need no escape are copied whole.
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *p = run; p != end; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        m_out.append(run, p - run);
+        if (byte >= 0x20) {
             m_out += '\\';
-            m_out += c;
-        } else if (byte < 0x20) {
+            m_out += char(byte);
+        } else {
             m_out += "\\u00";
             m_out += hex[byte >> 4];
             m_out += hex[byte & 0xF];
-        } else {
-            m_out += c;
         }
+        run = p + 1;
     }
+    m_out.append(run, end - run);
     m_out += '"';
 }
 
@@ -79,7 +87,9 @@ JsonWriter &JsonWriter::value(const char *key, const QString &text)
 JsonWriter &JsonWriter::value(const char *key, qint64 number)
 {
     writeKey(key);
-    m_out += QByteArray::number(number);
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    m_out.append(digits, written.ptr - digits);
     return *this;
 }
 

@@ -7,6 +7,9 @@
 // are built this way because assembling QJsonObjects cost several times the database query.
 class JsonWriter {
 public:
+    // Room for a page of books up front, so that a reply is not copied while it grows.
+    JsonWriter() { m_out.reserve(8192); }
+
     JsonWriter &beginObject();
     JsonWriter &endObject();
     JsonWriter &beginArray(const char *key = nullptr);

@@ -5,6 +5,7 @@
 #include "pdflineariser.h"
 #include "cataloguestore.h"
 #include "pdfmaker.h"
+#include "searchtext.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -75,12 +76,14 @@ private slots:
     void bookListsCoverEverySubcategoryBookOnceInOrder();
     void searches_data();
     void searches();
+    void globalSearchPagesWithHasMore_data();
     void globalSearchPagesWithHasMore();
     void hostileInputIsAnsweredWithoutHarm_data();
     void hostileInputIsAnsweredWithoutHarm();
     void filesAreServedWithRangesAndValidators();
     void filePathsCannotLeaveTheFileStore_data();
     void filePathsCannotLeaveTheFileStore();
+    void readsAndImportLookupsShareOneConnection();
     void importAddsAFolderTreeOnce();
     void commandLineBuildsAndServesTheDemoCatalogue();
 
@@ -506,25 +509,41 @@ void CatalogueServerTest::searches()
     }
 }
 
+void CatalogueServerTest::globalSearchPagesWithHasMore_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("atLeast");
+    // In the author of most books: many pages, found by scanning ids.
+    QTest::newRow("common word") << u"مؤلف"_qs << 20 << 41;
+    // Only in two books far past the first scan window: found through the trigram index, one
+    // page each.
+    QTest::newRow("rare word, one per page") << u"café"_qs << 1 << 2;
+}
+
 void CatalogueServerTest::globalSearchPagesWithHasMore()
 {
-    // "مؤلف" is in the author of most books: many pages; each page follows nextLastID.
+    // Each page follows nextLastID; every match comes exactly once, in id order.
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    QFETCH(int, atLeast);
+    const QString wanted = SearchText::normalise(query);
     qint64 expectedCount = 0;
     for (const Book &book : m_books)
-        expectedCount += book.author.contains(u"مؤلف"_qs) ? 1 : 0;
-    QVERIFY(expectedCount > 40);
+        expectedCount += SearchText::normalise(book.title).contains(wanted) || SearchText::normalise(book.author).contains(wanted) ? 1 : 0;
+    QVERIFY(expectedCount >= atLeast);
     QList<qint64> seen;
     qint64 lastId = 0;
     bool hasMore = true;
     for (int page = 0; hasMore && page < 20; ++page) {
         const Reply reply = post(QStringLiteral("/api/searchbooks"),
-                                 {{u"search"_qs, u"مؤلف"_qs}, {u"limit"_qs, u"20"_qs}, {u"lastID"_qs, QString::number(lastId)}});
+                                 {{u"search"_qs, query}, {u"limit"_qs, QString::number(limit)}, {u"lastID"_qs, QString::number(lastId)}});
         QCOMPARE(reply.status, 200);
         const QJsonArray data = reply.json.value(u"data"_qs).toArray();
         QVERIFY(reply.json.value(u"hasMore"_qs).isBool());
         hasMore = reply.json.value(u"hasMore"_qs).toBool();
         if (hasMore)
-            QCOMPARE(data.size(), 20);
+            QCOMPARE(data.size(), limit);
         seen += ids(data);
         lastId = reply.json.value(u"nextLastID"_qs).toInteger();
         if (!data.isEmpty())
@@ -675,6 +694,28 @@ void CatalogueServerTest::filePathsCannotLeaveTheFileStore()
     QVERIFY2(answer.startsWith("HTTP/1.1 404") || answer.startsWith("HTTP/1.1 400"), answer.left(200).constData());
     QVERIFY(!answer.contains("TOP-SECRET"));
     QVERIFY(!answer.contains("root:"));
+}
+
+void CatalogueServerTest::readsAndImportLookupsShareOneConnection()
+{
+    // An import asks single-value questions between reads on the same connection; neither may
+    // leave the connection busy for the other (on PostgreSQL the two take different paths).
+    const qint64 historySub = m_subcategoriesOf[m_categoryIds[0]].at(7);
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(m_store->hasBookWithFile(m_pdfRelative), std::optional<bool>(true));
+        BookListQuery request;
+        request.subcategoryId = m_mainSub;
+        request.limit = 5;
+        const auto page = m_store->books(request);
+        QVERIFY2(page, qPrintable(m_store->lastError()));
+        QCOMPARE(page->size(), 5);
+        QCOMPARE(page->first().id, booksOf(m_mainSub).first().id);
+        QCOMPARE(m_store->subcategoryIdByName(m_categoryIds[0], u"تاريخ الإسلام"_qs), std::optional<qint64>(historySub));
+        const auto found = m_store->searchBooks(0, u"الإسلام"_qs, 0, 3);
+        QVERIFY2(found, qPrintable(m_store->lastError()));
+        QCOMPARE(found->size(), 3);
+        QCOMPARE(m_store->bookCount(), std::optional<qint64>(m_books.size()));
+    }
 }
 
 void CatalogueServerTest::importAddsAFolderTreeOnce()

@@ -1,8 +1,10 @@
 // The server's pure helpers: search normalisation, form decoding, Range headers, year-of-death order.
+#include "catalogueapi.h"
 #include "cataloguestore.h"
 #include "filestore.h"
 #include "formdata.h"
 #include "jsonwriter.h"
+#include "pgstatements.h"
 #include "searchtext.h"
 
 #include <QJsonArray>
@@ -74,6 +76,48 @@ private slots:
         QCOMPARE(object.value(u"flag"_qs), QJsonValue(false));
         QCOMPARE(object.value(u"list"_qs).toArray().size(), 2);
         QCOMPARE(object.value(u"list"_qs).toArray().at(1).toObject().value(u"id"_qs).toInteger(), 2);
+        // The exact text clients have always received: only quotes, back slashes and control
+        // characters escaped, everything else as UTF-8.
+        QCOMPARE(text.left(text.indexOf(",\"big\"")),
+                 u"{\"text\":\"\\\"quoted\\\" back\\\\slash\\u000a\\u0009\\u0001 تاريخ الإسلام \u200C…•\""_qs.toUtf8());
+    }
+
+    void pdfUrlsEncodeEachSegment_data()
+    {
+        QTest::addColumn<QString>("filePath");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain") << u"demo/book-0001.pdf"_qs << u"http://h:8/lib/files/demo/book-0001.pdf"_qs;
+        QTest::newRow("blank and reserved") << u"a b/q?#%&+.pdf"_qs << u"http://h:8/lib/files/a%20b/q%3F%23%25%26%2B.pdf"_qs;
+        QTest::newRow("arabic") << u"كتب/x.pdf"_qs << u"http://h:8/lib/files/%D9%83%D8%AA%D8%A8/x.pdf"_qs;
+        QTest::newRow("empty segments dropped") << u"/a//b c/"_qs << u"http://h:8/lib/files/a/b%20c"_qs;
+    }
+    void pdfUrlsEncodeEachSegment()
+    {
+        QFETCH(QString, filePath);
+        QFETCH(QString, url);
+        CatalogueStore store(DatabaseUrl::parse(u"sqlite:/nonexistent/never-opened.db"_qs));
+        const CatalogueApi api(store, QUrl(u"http://h:8/lib/files/"_qs));
+        QCOMPARE(api.pdfUrl(filePath), url);
+    }
+
+    void placeholdersAreNumberedOutsideQuotes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QByteArray>("numbered");
+        QTest::newRow("plain") << u"SELECT a FROM t WHERE id > ? AND id <= ? LIMIT ?"_qs
+                               << QByteArray("SELECT a FROM t WHERE id > $1 AND id <= $2 LIMIT $3");
+        QTest::newRow("escape literal") << u"WHERE s LIKE ? ESCAPE '\\' AND x = ?"_qs
+                                        << QByteArray("WHERE s LIKE $1 ESCAPE '\\' AND x = $2");
+        QTest::newRow("question marks quoted") << u"SELECT '?', \"a?b\", 'it''s ?' FROM t WHERE c = ?"_qs
+                                               << QByteArray("SELECT '?', \"a?b\", 'it''s ?' FROM t WHERE c = $1");
+        QTest::newRow("ten and more") << u"? ? ? ? ? ? ? ? ? ? ?"_qs << QByteArray("$1 $2 $3 $4 $5 $6 $7 $8 $9 $10 $11");
+        QTest::newRow("non-ASCII kept") << u"SELECT 'معاصر' WHERE d = ?"_qs << u"SELECT 'معاصر' WHERE d = $1"_qs.toUtf8();
+    }
+    void placeholdersAreNumberedOutsideQuotes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QByteArray, numbered);
+        QCOMPARE(PgStatements::numberedPlaceholders(sql), numbered);
     }
 
     void rangeHeaders_data()
