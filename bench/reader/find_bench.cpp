@@ -119,7 +119,8 @@ double waitFor(F done, int timeoutMs = 600000)
 }
 
 struct Search {
-    double firstHitMs = -1;
+    double foundMs = -1;    // the first hit known (its page read)
+    double firstHitMs = -1; // and shown: its place on the page known
     double wholeMs = -1;
     int hits = 0;
 };
@@ -131,11 +132,15 @@ Search search(const std::shared_ptr<PageTextSource> &text, int fromPage, const Q
     QObject::connect(&finder, &BookFinder::hitShown, [&] { shown = true; });
     QElapsedTimer timer;
     timer.start();
+    Search result;
+    QObject::connect(&finder, &BookFinder::resultsChanged, [&] {
+        if (result.foundMs < 0 && finder.hitCount() > 0)
+            result.foundMs = timer.nsecsElapsed() / 1e6;
+    });
     finder.setSource(text);
     finder.setShownPage(fromPage);
     finder.openBar();
     finder.setQuery(word);
-    Search result;
     waitFor([&] { return shown; });
     result.firstHitMs = timer.nsecsElapsed() / 1e6;
     waitFor([&] { return !finder.searching(); });
@@ -245,8 +250,8 @@ int main(int argc, char *argv[])
         pages.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(from + 1), QStringLiteral("-l"),
                                                   QString::number(count), pdf, QStringLiteral("/dev/null")});
         pages.waitForFinished(-1);
-        std::printf("from page %d: first hit %.0f ms (goal: 300 ms within 20 pages); pdftotext of pages %d-%d: %.0f ms\n",
-                    from + 1, near.firstHitMs, from + 1, count, pagesTimer.nsecsElapsed() / 1e6);
+        std::printf("from page %d: first hit %.0f ms (goal: 300 ms within 20 pages; found at %.0f ms); pdftotext of pages %d-%d: %.0f ms\n",
+                    from + 1, near.firstHitMs, near.foundMs, from + 1, count, pagesTimer.nsecsElapsed() / 1e6);
     }
     {
         // Page turns while a search reads the book.

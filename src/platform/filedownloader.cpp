@@ -252,6 +252,13 @@ QCoro::Task<FileDownloader::Result> FileDownloader::download(
     // that other programs of the user (viewers, backup) can read.
     part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                         | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // An empty file in the target's place only holds the name (the online reader's copy is made
+    // so): it goes first, since a rename over an existing file makes the file system allocate
+    // and start writing out the whole new file inside the rename (tens of megabytes, before the
+    // book can be opened). The rename would have replaced it all the same.
+    const QFileInfo reserved(target.absoluteFilePath());
+    if (reserved.isFile() && !reserved.isSymLink() && reserved.size() == 0)
+        QFile::remove(reserved.absoluteFilePath());
     std::error_code error;
     std::filesystem::rename(toFsPath(part.fileName()), toFsPath(target.absoluteFilePath()), error);
     if (error) {

@@ -114,6 +114,8 @@ void FirstPagePreview::run()
 {
     QString error;
     bool open = m_engine.start(&error);
+    // The preview's open waits for page 1's bytes to arrive: time enough for the next spare.
+    m_engine.startNextSpare();
     if (open) {
         const std::optional<QByteArray> answer =
             m_engine.call((Writer(Command::OpenGrowing) << m_path << m_totalBytes).bytes());
@@ -169,8 +171,8 @@ QImage FirstPagePreview::render(const Request &request)
     if (in.status() != QDataStream::Ok || width != request.pixelWidth || height <= 0
         || height > 4 * PageRenderService::maxPixelWidth)
         return {};
-    const QImage rendered = m_engine.takeImage(width, height, bytesPerLine, format);
-    return rendered.isNull() ? QImage() : PageRenderService::flattenOnWhite(rendered, request.dark);
+    QImage rendered = m_engine.takeImage(width, height, bytesPerLine, format);
+    return rendered.isNull() ? QImage() : PageRenderService::flattenOnWhite(std::move(rendered), request.dark);
 }
 
 namespace {

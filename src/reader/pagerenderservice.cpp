@@ -45,6 +45,9 @@ constexpr int sizesPerStep = 64;
 constexpr int sizesDelayMs = 300;
 // The second engine for text stops after this long without a text question.
 constexpr int textEngineIdleMs = 3000;
+// The next book's spare engine starts this long after the first page is drawn: the view's frame
+// with that page comes first (nobody picks the next book that fast).
+constexpr int nextSpareDelayMs = 100;
 
 // An answer's payload, past its status; nullopt when there is none or it says Failed.
 std::optional<QByteArray> okPayload(const std::optional<QByteArray> &answer)
@@ -504,6 +507,7 @@ void PageRenderService::runTextReader()
         }
         lock.unlock();
         query.answer(answer);
+        m_textEngine.startNextSpare(nextSpareDelayMs); // this engine may have taken the spare
         m_idle.notify_all();
     }
     m_textEngine.stop();
@@ -604,18 +608,38 @@ void PageRenderService::requestLinks(int pageIndex, LinksDone done)
                   }});
 }
 
-QImage PageRenderService::flattenOnWhite(const QImage &rendered, bool dark)
+QImage PageRenderService::flattenOnWhite(QImage rendered, bool dark)
 {
-    QImage page(rendered.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        painter.drawImage(0, 0, rendered);
+    // In place: a page drawn 1240 px wide is 8.7 MB, and painting it onto a new white image took
+    // twice as long as this pass over its pixels.
+    const QImage::Format format = rendered.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied
+        && format != QImage::Format_RGB32)
+        rendered.convertTo(QImage::Format_ARGB32);
+    if (rendered.format() != QImage::Format_RGB32) {
+        const bool premultiplied = rendered.format() == QImage::Format_ARGB32_Premultiplied;
+        const int width = rendered.width();
+        for (int y = 0; y < rendered.height(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(rendered.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb pixel = line[x];
+                const uint alpha = qAlpha(pixel);
+                if (alpha == 255)
+                    continue;
+                // The colour over white: c·a + 255·(1 − a), where a premultiplied c holds c·a.
+                auto overWhite = [alpha, premultiplied](uint c) {
+                    return premultiplied ? c + 255 - alpha : 255 - ((255 - c) * alpha + 127) / 255;
+                };
+                line[x] = qRgb(overWhite(qRed(pixel)), overWhite(qGreen(pixel)), overWhite(qBlue(pixel)));
+            }
+        }
+        // Every pixel is opaque now, and an opaque pixel is stored as in RGB32.
+        rendered.reinterpretAsFormat(QImage::Format_RGB32);
     }
     // The dark-page colour matrix on an opaque page: R' = 255 - R, G' = 255 - G, B' = 255 - B.
     if (dark)
-        page.invertPixels(QImage::InvertRgb);
-    return page;
+        rendered.invertPixels(QImage::InvertRgb);
+    return rendered;
 }
 
 void PageRenderService::run()
@@ -662,6 +686,7 @@ void PageRenderService::run()
             m_jobs.pop_front();
             lock.unlock();
             renderJob(job);
+            m_engine.startNextSpare(nextSpareDelayMs);
             continue;
         }
         if (!m_queries.empty()) {
@@ -673,10 +698,12 @@ void PageRenderService::run()
             m_queries.erase(it);
             lock.unlock();
             query.answer(ask(query.request));
+            m_engine.startNextSpare(nextSpareDelayMs);
             continue;
         }
         lock.unlock();
         readSomeSizes();
+        m_engine.startNextSpare(nextSpareDelayMs);
     }
     m_engine.stop();
     EnginePool::instance().engineStopped(this);
@@ -710,6 +737,7 @@ void PageRenderService::openDocument(const QString &path)
         m_outline.reset();
     }
     auto fail = [&](const QString &why) {
+        m_engine.startNextSpare(nextSpareDelayMs);
         qCWarning(lcReader) << "cannot open" << path << ":" << why;
         emit openFailed(why);
     };
@@ -901,13 +929,13 @@ void PageRenderService::renderJob(Job &job)
             prepared(in) >> w >> h >> bytesPerLine >> format >> points;
             const bool plausible = in.status() == QDataStream::Ok && h > 0 && h <= 4 * maxPixelWidth
                 && (clipped ? w > 0 && w <= clip.width() && h <= clip.height() : w == width);
-            const QImage rendered = plausible ? m_engine.takeImage(w, h, bytesPerLine, format) : QImage();
+            QImage rendered = plausible ? m_engine.takeImage(w, h, bytesPerLine, format) : QImage();
             if (rendered.isNull()) {
                 qCWarning(lcReader) << "the PDF engine handed over a broken page" << page.index + 1;
                 m_engine.stop();
                 countEngineFailure();
             } else {
-                image = flattenOnWhite(rendered, page.dark);
+                image = flattenOnWhite(std::move(rendered), page.dark);
                 // A page drawn shows its real size before the page-size pass gets to it.
                 if (points.isValid()) {
                     publishSizes([index = page.index, points](QList<QSizeF> &shown) {

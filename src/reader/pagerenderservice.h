@@ -141,7 +141,7 @@ public:
     qint64 textEnginePid() const;
 
     // A rendered page on white, for dark pages inverted. Exposed for tests.
-    static QImage flattenOnWhite(const QImage &rendered, bool dark);
+    static QImage flattenOnWhite(QImage rendered, bool dark);
 
 signals:
     void opened(int pageCount);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -221,11 +222,9 @@ bool PdfEngineProcess::start(QString *error)
     m_limits = defaultLimits();
     bool tookSpare = false;
     std::optional<Spawned> engine = takeSpare(m_limits);
-    // The next book's engine starts now, from the program's main thread (an engine ends with the
-    // thread that started it), while this one opens the file; also when the spare had died, so
-    // that the next book finds one again.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &PdfEngineProcess::prepareSpare, Qt::QueuedConnection);
+    // The next book's engine is owed from now on, also when the spare had died, so that the next
+    // book finds one again; it starts once this engine has drawn its first page.
+    m_spareOwed = true;
     if (engine) {
         tookSpare = true;
     } else {
@@ -324,10 +323,25 @@ QImage PdfEngineProcess::takeImage(int width, int height, int bytesPerLine, int 
     return image;
 }
 
+void PdfEngineProcess::startNextSpare(int delayMs)
+{
+    if (!std::exchange(m_spareOwed, false))
+        return;
+    // From the program's main thread: an engine ends with the thread that started it.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app, [delayMs] { QTimer::singleShot(delayMs, &PdfEngineProcess::prepareSpare); }, Qt::QueuedConnection);
+    }
+}
+
 void PdfEngineProcess::stop()
 {
-    std::lock_guard lock(m_mutex);
-    closeLocked();
+    {
+        std::lock_guard lock(m_mutex);
+        closeLocked();
+    }
+    // An engine stopped before it drew a page still leaves a spare for the next book.
+    startNextSpare();
 }
 
 void PdfEngineProcess::abandon()

@@ -49,7 +49,13 @@ public:
     PdfEngineProcess(const PdfEngineProcess &) = delete;
     PdfEngineProcess &operator=(const PdfEngineProcess &) = delete;
 
+    // Starts an engine: the spare when one waits, else a new process. The next book's spare is
+    // then owed; it is started by startNextSpare() or stop(), whichever comes first.
     bool start(QString *error);
+    // Starts the spare owed since start(), `delayMs` from now, from the main thread (where
+    // engines are started). Called once the book's first page is drawn: a process loading Qt and
+    // the PDF library would otherwise share the processor with that page.
+    void startNextSpare(int delayMs = 0);
     bool isRunning() const;
     pid_t pid() const;
     // Sends a request and waits for the answer's payload (status first). On death, a stall past
@@ -79,4 +85,5 @@ private:
     int m_imageFile = -1;
     Failure m_failure = Failure::None;
     bool m_fromSpare = false;
+    bool m_spareOwed = false; // start() took or passed over the spare; the next one is not started yet
 };

@@ -82,22 +82,27 @@ void TestFileDownloader::storesTheWholeBody_data()
 {
     QTest::addColumn<int>("framing");
     QTest::addColumn<bool>("knownTotal");
-    QTest::newRow("content-length") << int(ScriptedReply::Framing::ContentLength) << true;
-    QTest::newRow("no length, close-delimited") << int(ScriptedReply::Framing::CloseDelimited) << false;
-    QTest::newRow("no length, chunked") << int(ScriptedReply::Framing::Chunked) << false;
+    QTest::addColumn<QByteArray>("before"); // what the target held
+    QTest::newRow("content-length") << int(ScriptedReply::Framing::ContentLength) << true << QByteArray("old copy");
+    QTest::newRow("no length, close-delimited") << int(ScriptedReply::Framing::CloseDelimited) << false
+                                                << QByteArray("old copy");
+    QTest::newRow("no length, chunked") << int(ScriptedReply::Framing::Chunked) << false << QByteArray("old copy");
+    // The online reader reserves its copy's name with an empty file.
+    QTest::newRow("onto an empty file") << int(ScriptedReply::Framing::ContentLength) << true << QByteArray();
 }
 
 void TestFileDownloader::storesTheWholeBody()
 {
     QFETCH(int, framing);
     QFETCH(bool, knownTotal);
+    QFETCH(QByteArray, before);
     const qint64 size = 3'000'001;
     TestHttpServer server;
     ScriptedReply reply = ScriptedReply::generated(size);
     reply.framing = ScriptedReply::Framing(framing);
     server.setReply("GET", "/book.pdf", reply);
     // An older copy of the book is replaced whole.
-    writeFile(target(), "old copy");
+    writeFile(target(), before);
 
     FileDownloader downloader;
     ProgressLog progress;

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -107,6 +108,58 @@ private slots:
     }
 
     void cleanup() { PdfEngineProcess::setDefaultLimits(defaults); }
+
+    // A rendered page leaves the paper transparent: it is shown as painted over white (and
+    // inverted for dark pages), whatever form the engine hands its pixels over in.
+    void pagesAreFlattenedOnWhite_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            const char *shade = dark ? "dark" : "light";
+            QTest::addRow("ARGB32, %s", shade) << QImage::Format_ARGB32 << dark;
+            QTest::addRow("ARGB32 premultiplied, %s", shade) << QImage::Format_ARGB32_Premultiplied << dark;
+            QTest::addRow("RGB32, %s", shade) << QImage::Format_RGB32 << dark;
+            QTest::addRow("RGBA8888, %s", shade) << QImage::Format_RGBA8888 << dark;
+        }
+    }
+
+    void pagesAreFlattenedOnWhite()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(bool, dark);
+        // Paper, ink, and the soft edges between them.
+        const QList<QColor> colours{QColor(0, 0, 0, 0),       QColor(20, 40, 200, 255), QColor(200, 30, 40, 128),
+                                    QColor(0, 0, 0, 1),       QColor(255, 255, 255, 77), QColor(10, 250, 90, 254)};
+        QImage rendered(int(colours.size()), 3, format);
+        for (int x = 0; x < colours.size(); ++x)
+            for (int y = 0; y < rendered.height(); ++y)
+                rendered.setPixelColor(x, y, colours.at(x));
+        QImage expected(rendered.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, 0, rendered);
+        }
+        if (dark)
+            expected.invertPixels(QImage::InvertRgb);
+
+        const QImage handedIn = rendered.copy();
+        const QImage page = PageRenderService::flattenOnWhite(rendered, dark);
+        QCOMPARE(page.format(), QImage::Format_RGB32);
+        QCOMPARE(page.size(), rendered.size());
+        for (int x = 0; x < page.width(); ++x) {
+            for (int y = 0; y < page.height(); ++y) {
+                QVERIFY2(TestPdf::near(page.pixelColor(x, y), expected.pixelColor(x, y), 1),
+                         qPrintable(QStringLiteral("pixel %1: %2, painted %3")
+                                        .arg(x)
+                                        .arg(page.pixelColor(x, y).name(), expected.pixelColor(x, y).name())));
+                QCOMPARE(qAlpha(page.pixel(x, y)), 255);
+            }
+        }
+        // Flattened in place only when nobody else holds the pixels.
+        QCOMPARE(rendered, handedIn);
+    }
 
     void hostileFilesEndInAFailureOrAPage_data()
     {
@@ -232,16 +285,29 @@ private slots:
     }
 
     // The spare engine started ahead is the one the next reader opens its book in, and another
-    // is started for the reader after; a spare that died is replaced by a fresh engine.
+    // is started for the reader after, once the book's first page is drawn (its start would share
+    // the processor with that page); a spare that died is replaced by a fresh engine.
     void aSpareEngineIsTakenAndReplaced()
     {
         PdfEngineProcess::keepSpareReady(true);
         const auto off = qScopeGuard([] { PdfEngineProcess::keepSpareReady(false); });
         const qint64 spare = PdfEngineProcess::sparePid();
         QVERIFY(processExists(spare));
-        auto first = openedService(tenPages);
-        QVERIFY(first);
+        auto first = PageRenderService::create();
+        QSignalSpy opened(first.get(), &PageRenderService::opened);
+        first->open(tenPages);
+        // Asked for with the open, page 1 is the engine's first work after it.
+        std::atomic<qint64> spareWhenDrawn{-1};
+        Answer<QImage> firstPage;
+        first->request({0, 300, false}, [&spareWhenDrawn, done = firstPage.callback()](const QImage &image) {
+            spareWhenDrawn = PdfEngineProcess::sparePid();
+            done(image);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(firstPage.arrived(), 60000);
+        QCOMPARE(opened.count(), 1);
         QCOMPARE(first->enginePid(), spare);
+        QVERIFY(TestPdf::near(firstPage.get().pixelColor(150, 212), TestPdf::pageColour(0)));
+        QCOMPARE(spareWhenDrawn.load(), qint64(0));
         QTRY_VERIFY(PdfEngineProcess::sparePid() > 0 && PdfEngineProcess::sparePid() != spare);
 
         const qint64 next = PdfEngineProcess::sparePid();
