@@ -16,7 +16,7 @@ namespace {
 constexpr int maxMarksPerPage = 400;
 // The time the engine may spend on one question beyond its first page: a page to be shown waits
 // at most about that long behind a search.
-constexpr int questionMilliseconds = 60;
+constexpr int questionMilliseconds = 30;
 // Pages asked for in one question: about as many as the engine reads in that time, so that with
 // two questions out the second takes the pages right after the first's and both stay near the
 // page shown. It follows the answers between these bounds.
