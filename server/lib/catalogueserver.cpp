@@ -1,5 +1,7 @@
 #include "catalogueserver.h"
 
+#include "addresscounts.h"
+
 #include "catalogueworker.h"
 
 #include <QThread>
@@ -96,7 +98,8 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
         return 0;
     ConnectionLimits workerLimits = m_limits;
     workerLimits.maxConnections = qMax(1, m_limits.maxConnections / m_workerCount);
-    workerLimits.maxConnectionsPerAddress = qMax(1, m_limits.maxConnectionsPerAddress / m_workerCount);
+    // The per-address cap is counted over all workers.
+    const auto addressCounts = std::make_shared<AddressCounts>();
     for (int i = 0; i < m_workerCount; ++i) {
         const int fd = sharedListeningSocket(address, &port, false);
         if (fd < 0) {
@@ -106,7 +109,8 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("catalogue-%1").arg(i));
         auto *worker = new CatalogueWorker(m_api, m_opds, m_files, workerLimits,
-                                           m_openPerWorker.emplace_back(std::make_unique<std::atomic<int>>(0)).get());
+                                           m_openPerWorker.emplace_back(std::make_unique<std::atomic<int>>(0)).get(),
+                                           addressCounts);
         worker->moveToThread(thread);
         thread->start();
         bool started = false;

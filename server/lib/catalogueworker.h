@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "catalogueapi.h"
 #include "connectionlimits.h"
 #include "filestore.h"
@@ -11,6 +13,7 @@
 
 class QHttpServerRequest;
 class QHttpServerResponder;
+class AddressCounts;
 class GuardedTcpServer;
 
 // One HTTP server on an already listening socket, living in one thread; answers every request
@@ -19,7 +22,7 @@ class CatalogueWorker : public QObject {
     Q_OBJECT
 public:
     CatalogueWorker(const CatalogueApi &api, const OpdsFeeds &opds, const FileStore &files, const ConnectionLimits &limits,
-                    std::atomic<int> *openConnections);
+                    std::atomic<int> *openConnections, std::shared_ptr<AddressCounts> addressCounts);
 
     // In the worker's thread: takes over the listening socket descriptor.
     bool start(qintptr socketDescriptor);
@@ -32,6 +35,7 @@ private:
     const FileStore &m_files;
     ConnectionLimits m_limits;
     std::atomic<int> *m_openConnections;
+    std::shared_ptr<AddressCounts> m_addressCounts;
     GuardedTcpServer *m_tcp = nullptr;     // children of this object
     QHttpServer *m_http = nullptr;
 };

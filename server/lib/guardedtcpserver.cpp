@@ -1,5 +1,6 @@
 #include "guardedtcpserver.h"
 
+#include "addresscounts.h"
 #include "connectionguard.h"
 
 #include <QHostAddress>
@@ -9,10 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, std::atomic<int> *openConnections, QObject *parent)
+GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, std::atomic<int> *openConnections,
+                                   std::shared_ptr<AddressCounts> addressCounts, QObject *parent)
     : QTcpServer(parent)
     , m_limits(limits)
     , m_openConnections(openConnections)
+    , m_addressCounts(addressCounts ? std::move(addressCounts) : std::make_shared<AddressCounts>())
 {
     // Qt stops accepting for good after an error such as "too many open files"; try again soon.
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
@@ -38,22 +41,30 @@ QString peerAddressOf(qintptr socketDescriptor)
 
 } // namespace
 
-int GuardedTcpServer::addressLimit() const
+int GuardedTcpServer::addressShareOfWorker() const
 {
     const int reservedForOthers = m_limits.maxConnections / 4;
-    return std::max(1, std::min(m_limits.maxConnectionsPerAddress, m_limits.maxConnections - reservedForOthers));
+    return std::max(1, m_limits.maxConnections - reservedForOthers);
 }
 
 void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
 {
     const QString address = peerAddressOf(socketDescriptor);
     // A client at its limit makes room among its own connections, or waits.
-    if (m_perAddress.value(address) >= addressLimit() && !evictIdleConnection(address)) {
+    if (m_perAddress.value(address) >= addressShareOfWorker() && !evictIdleConnection(address)) {
         refuseBusy(socketDescriptor, "too many connections from this address");
         return;
     }
+    if (!m_addressCounts->tryTake(address, std::max(1, m_limits.maxConnectionsPerAddress))) {
+        if (!evictIdleConnection(address)) {
+            refuseBusy(socketDescriptor, "too many connections from this address");
+            return;
+        }
+        m_addressCounts->take(address); // the evicted connection gives its count back as it closes
+    }
     if (m_openConnections->load(std::memory_order_relaxed) >= m_limits.maxConnections && !evictIdleConnection()
         && !shedSlowestOfBusiestAddress(address)) {
+        m_addressCounts->give(address);
         refuseBusy(socketDescriptor);
         return;
     }
@@ -64,13 +75,15 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
         ::close(int(socketDescriptor));
         delete socket;
         m_openConnections->fetch_sub(1, std::memory_order_relaxed);
+        m_addressCounts->give(address);
         return;
     }
     auto *guard = new ConnectionGuard(socket, m_limits, m_openConnections);   // holds the slot taken above
     guard->setClientAddress(address);
     ++m_perAddress[address];
     QPointer<GuardedTcpServer> self(this);
-    guard->setOnRelease([self, address] {
+    guard->setOnRelease([self, address, counts = m_addressCounts] {
+        counts->give(address);
         if (self && --self->m_perAddress[address] <= 0)
             self->m_perAddress.remove(address);
     });

@@ -7,14 +7,16 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <atomic>
+#include <memory>
 
+class AddressCounts;
 class ConnectionGuard;
 
 // The listening side of one worker: every accepted connection gets a ConnectionGuard before Qt
 // HttpServer sees it, and this worker's share of the connection caps is kept here.
-//   - One client address holds at most its share of the per-address cap, and never more than
-//     three quarters of the worker's slots; beyond that its own connection idle longest makes
-//     room, and when none is idle its newcomers get 503.
+//   - One client address holds at most the per-address cap over all workers (`AddressCounts`),
+//     and never more than three quarters of this worker's slots; beyond that its own connection
+//     idle longest in this worker makes room, and when none is idle its newcomers get 503.
 //   - At the cap, the connection idle longest in this worker makes room; when none is idle and
 //     the newcomer comes from another address, the slowest arriving request of the address
 //     holding the most connections is shed (a slow sender cannot starve the others); otherwise
@@ -22,7 +24,8 @@ class ConnectionGuard;
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 public:
-    GuardedTcpServer(const ConnectionLimits &limits, std::atomic<int> *openConnections, QObject *parent = nullptr);
+    GuardedTcpServer(const ConnectionLimits &limits, std::atomic<int> *openConnections,
+                     std::shared_ptr<AddressCounts> addressCounts, QObject *parent = nullptr);
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -31,11 +34,13 @@ private:
     // The connection idle longest (of that address, when one is given) is closed.
     bool evictIdleConnection(const QString &ofAddress = QString());
     bool shedSlowestOfBusiestAddress(const QString &newcomer);
-    int addressLimit() const;
+    // How many of this worker's slots one address may hold.
+    int addressShareOfWorker() const;
     void refuseBusy(qintptr socketDescriptor, const QByteArray &message = "too many connections");
 
     ConnectionLimits m_limits;
     std::atomic<int> *m_openConnections;
+    std::shared_ptr<AddressCounts> m_addressCounts; // over all workers
     QList<QPointer<ConnectionGuard>> m_guards;   // this worker's connections, for eviction
     QHash<QString, int> m_perAddress;            // this worker's open connections by client address
     qint64 m_lastBusyWarning = -1;

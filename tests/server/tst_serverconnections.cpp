@@ -207,6 +207,7 @@ private slots:
     void closeIsHonouredAfterTheReply();
     void connectionCapHoldsUnderAFlood();
     void slowClientsOfOneAddressLeaveRoomForOthers();
+    void oneAddressMayHoldItsWholeCapOverAllWorkers();
     void behindNginx();
 
 private:
@@ -520,6 +521,37 @@ void ServerConnectionsTest::slowClientsOfOneAddressLeaveRoomForOthers()
         slowClosed += client->closed() ? 1 : 0;
     }
     QVERIFY(slowClosed >= 120 - 12);
+}
+
+// The per-address cap counts one client's connections over both workers, whichever worker the
+// kernel hands each to: a client holding exactly its cap of busy connections keeps them all, one
+// more is refused, and other addresses are still served.
+void ServerConnectionsTest::oneAddressMayHoldItsWholeCapOverAllWorkers()
+{
+    ConnectionLimits limits = m_longLimits;
+    limits.maxConnections = 64;             // 32 a worker: the three-quarter share does not bite
+    limits.maxConnectionsPerAddress = 16;
+    quint16 port = 0;
+    const auto server = start(limits, &port);
+    QVERIFY(server);
+    std::vector<std::unique_ptr<Client>> busy;
+    for (int i = 0; i < limits.maxConnectionsPerAddress; ++i) {
+        busy.push_back(std::make_unique<Client>(port, "127.0.0.4"));
+        QVERIFY(busy.back()->send("POST /api/categories HTTP/1.1\r\nHost: a\r\n"));
+    }
+    QVERIFY(waitFor([&] { return server->openConnections() == limits.maxConnectionsPerAddress; }, 5000));
+    for (auto &client : busy) {
+        client->receive(50);
+        QVERIFY2(!client->closed(), "a connection within the address's cap was closed");
+    }
+    for (int i = 0; i < 4; ++i) {
+        Client beyond(port, "127.0.0.4");
+        beyond.receive(5000);
+        QVERIFY(beyond.closed());
+        QCOMPARE(statusOf(beyond.answer()), 503);
+    }
+    QCOMPARE(server->openConnections(), limits.maxConnectionsPerAddress);
+    assertStillServing(port);
 }
 
 // The reverse-proxy configuration shipped in docs/server.md, run by Debian's nginx on loopback
