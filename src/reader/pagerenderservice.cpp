@@ -626,6 +626,11 @@ QImage PageRenderService::flattenOnWhite(QImage rendered, bool dark)
                 const uint alpha = qAlpha(pixel);
                 if (alpha == 255)
                     continue;
+                // Most of a page is paper the document leaves unpainted: plain white.
+                if (alpha == 0) {
+                    line[x] = 0xffffffffu;
+                    continue;
+                }
                 // The colour over white: c·a + 255·(1 − a), where a premultiplied c holds c·a.
                 auto overWhite = [alpha, premultiplied](uint c) {
                     return premultiplied ? c + 255 - alpha : 255 - ((255 - c) * alpha + 127) / 255;
