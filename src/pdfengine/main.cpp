@@ -3,7 +3,7 @@
 // reader under memory and CPU limits, so that a hostile or broken file can at worst take this
 // process down, never the program. Started with the socket on descriptor 3 and the memory file
 // for pages on descriptor 4 (see pdfengineprotocol.h):
-//   qalmor-pdf-engine --memory-bytes N --cpu-seconds S
+//   qalmor-pdf-engine --memory-bytes N --cpu-seconds S --cache-growth-bytes G
 #include "pdfengine/pagelinkreader.h"
 #include "pdfengine/growingfile.h"
 #include "pdfengine/localpdffile.h"
@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
@@ -20,8 +21,10 @@
 #include <QRect>
 #include <QUrl>
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -62,8 +65,23 @@ QString describe(QPdfDocument::Error error)
     return QStringLiteral("unknown error");
 }
 
+// This process's resident memory in bytes, or 0 when it cannot be read.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.read(128).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
 class Engine {
 public:
+    explicit Engine(qint64 cacheGrowthBytes)
+        : m_cacheGrowthBytes(cacheGrowthBytes)
+    {
+    }
+
     QByteArray answer(const QByteArray &request)
     {
         QDataStream in(request);
@@ -85,6 +103,25 @@ public:
         return failed(QStringLiteral("unknown request"));
     }
 
+    // Called between requests. Each page read leaves its fonts, pictures and objects in PDFium's
+    // caches until the document closes: paging through a long book grew the engine by 150 MB. Past
+    // a bound, the book on disk is opened afresh and the freed memory given back to the system;
+    // the next request waits for that open (a few milliseconds to a few tens on long books).
+    void keepMemoryBounded()
+    {
+        if (!m_open || m_path.isEmpty()
+            || (m_cacheGrowthBytes > 0 && residentBytes() - m_residentAfterOpen < m_cacheGrowthBytes))
+            return;
+        const QString path = m_path;
+        closeDocument();
+        malloc_trim(0);
+        if (LocalPdfFile::load(m_document, path, m_file) == QPdfDocument::Error::None && m_document.pageCount() > 0) {
+            m_open = true;
+            m_path = path;
+            m_residentAfterOpen = residentBytes();
+        }
+    }
+
 private:
     static QByteArray failed(const QString &why) { return (Writer(Status::Failed) << why).bytes(); }
     bool hasPage(qint32 page) const { return m_open && page >= 0 && page < m_document.pageCount(); }
@@ -95,6 +132,8 @@ private:
         m_outline.reset();
         m_textBoxesPage = -1;
         m_open = false;
+        m_path.clear();
+        m_linkReader.reset();
         m_document.close();
         m_growing.reset();
         m_file.reset();
@@ -111,6 +150,8 @@ private:
         if (m_document.pageCount() <= 0)
             return failed(QStringLiteral("the document has no pages"));
         m_open = true;
+        m_path = path;
+        m_residentAfterOpen = residentBytes();
         return (Writer(Status::Ok) << qint32(m_document.pageCount()) << m_document.pagePointSize(0)).bytes();
     }
 
@@ -371,6 +412,11 @@ private:
     std::unique_ptr<LocalPdfFile> m_file;   // the book on disk, when read through it; outlives m_document's use too
     QPdfDocument m_document;
     bool m_open = false;
+    // How much the engine may grow over what it held just after opening the book before the book
+    // is opened afresh (the reader's default keeps the two processes under about 300 MB).
+    const qint64 m_cacheGrowthBytes;
+    QString m_path;                // the book on disk (not one being downloaded), to open afresh
+    qint64 m_residentAfterOpen = 0;
     std::optional<QByteArray> m_outline;
     qint32 m_textBoxesPage = -1;
     QList<QRectF> m_textBoxes;
@@ -385,24 +431,27 @@ int main(int argc, char *argv[])
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1)
         return 1;
-    qint64 memoryBytes = 0, cpuSeconds = 0;
+    qint64 memoryBytes = 0, cpuSeconds = 0, cacheGrowthBytes = qint64(64) * 1024 * 1024;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--memory-bytes") == 0)
             memoryBytes = QByteArray(argv[i + 1]).toLongLong();
         else if (std::strcmp(argv[i], "--cpu-seconds") == 0)
             cpuSeconds = QByteArray(argv[i + 1]).toLongLong();
+        else if (std::strcmp(argv[i], "--cache-growth-bytes") == 0)
+            cacheGrowthBytes = QByteArray(argv[i + 1]).toLongLong();
     }
     limit(RLIMIT_AS, rlim_t(std::max<qint64>(memoryBytes, 0)));
     limit(RLIMIT_CPU, rlim_t(std::max<qint64>(cpuSeconds, 0)));
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore); // a crash on a hostile file leaves no core file behind
     QCoreApplication app(argc, argv);
-    Engine engine;
+    Engine engine(cacheGrowthBytes);
     for (;;) {
         const std::optional<QByteArray> request = receiveMessage(socketFd);
         if (!request)
             return 0; // the reader closed the connection
         if (!sendMessage(socketFd, engine.answer(*request)))
             return 0;
+        engine.keepMemoryBounded();
     }
 }

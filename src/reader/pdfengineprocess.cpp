@@ -119,9 +119,11 @@ std::optional<PdfEngineProcess::Spawned> PdfEngineProcess::spawn(const Limits &l
     const QByteArray path = QFile::encodeName(program);
     const QByteArray memory = QByteArray::number(limits.memoryBytes);
     const QByteArray cpu = QByteArray::number(limits.cpuSeconds);
-    std::array<char *, 6> argv{const_cast<char *>(path.constData()), const_cast<char *>("--memory-bytes"),
-                               const_cast<char *>(memory.constData()), const_cast<char *>("--cpu-seconds"),
-                               const_cast<char *>(cpu.constData()), nullptr};
+    const QByteArray cacheGrowth = QByteArray::number(limits.cacheGrowthBytes);
+    std::array<char *, 8> argv{const_cast<char *>(path.constData()),        const_cast<char *>("--memory-bytes"),
+                               const_cast<char *>(memory.constData()),      const_cast<char *>("--cpu-seconds"),
+                               const_cast<char *>(cpu.constData()),         const_cast<char *>("--cache-growth-bytes"),
+                               const_cast<char *>(cacheGrowth.constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, PdfEngineProtocol::socketFd);
@@ -204,7 +206,8 @@ std::optional<PdfEngineProcess::Spawned> PdfEngineProcess::takeSpare(std::option
     int status = 0;
     const bool alive = waitpid(engine->pid, &status, WNOHANG) == 0;
     const bool fits = !limits
-        || (limits->memoryBytes == engine->limits.memoryBytes && limits->cpuSeconds == engine->limits.cpuSeconds);
+        || (limits->memoryBytes == engine->limits.memoryBytes && limits->cpuSeconds == engine->limits.cpuSeconds
+            && limits->cacheGrowthBytes == engine->limits.cacheGrowthBytes);
     if (alive && fits)
         return engine;
     if (alive) {

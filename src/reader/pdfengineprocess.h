@@ -18,6 +18,9 @@ public:
         qint64 memoryBytes = qint64(1024) * 1024 * 1024; // address space of the engine
         int cpuSeconds = 900;                             // a backstop: each request has its own time-out
         int requestTimeoutMs = 20000;
+        // Growth over what the engine held after opening the book past which it opens the book
+        // afresh between requests, to give back PDFium's caches; 0: after every request (tests).
+        qint64 cacheGrowthBytes = qint64(64) * 1024 * 1024;
     };
     static Limits defaultLimits();
     // For tests and benchmarks: limits of the engines started from now on.

@@ -69,6 +69,23 @@ qint64 peakResidentMiB()
     return usage.ru_maxrss / 1024;
 }
 
+// Rows for questions asked of an engine that keeps the book open and of one that opens it afresh
+// after every request (as it does past its cache bound).
+void booksOpenedAfresh()
+{
+    QTest::addColumn<bool>("afresh");
+    QTest::newRow("the book kept open") << false;
+    QTest::newRow("the book opened afresh after every request") << true;
+}
+
+void useEnginesThatOpenAfresh(const PdfEngineProcess::Limits &defaults)
+{
+    QFETCH(bool, afresh);
+    PdfEngineProcess::Limits limits = defaults;
+    limits.cacheGrowthBytes = afresh ? 0 : defaults.cacheGrowthBytes;
+    PdfEngineProcess::setDefaultLimits(limits);
+}
+
 } // namespace
 
 class TestPdfEngine : public QObject {
@@ -397,8 +414,12 @@ private slots:
     }
 
     // A page's text, the boxes of a run of it and the characters at a drag's ends.
+    // Every question about a page is answered the same when the engine opens the book afresh
+    // between requests, as it does to give back its caches on long books.
+    void textAndSelectionOfAPage_data() { booksOpenedAfresh(); }
     void textAndSelectionOfAPage()
     {
+        useEnginesThatOpenAfresh(defaults);
         auto service = openedService(tenPages);
         QVERIFY(service);
         Answer<std::optional<QString>> text, missing;
@@ -483,8 +504,10 @@ private slots:
 
     // Link annotations come back with their area (top-left origin, in points) and their target:
     // a page and place, or a URL, whatever its scheme (the reader decides what to open).
+    void linksOfAPage_data() { booksOpenedAfresh(); }
     void linksOfAPage()
     {
+        useEnginesThatOpenAfresh(defaults);
         const QString path = write("links.pdf", HandmadePdf::withLinks());
         auto service = openedService(path);
         QVERIFY(service);
@@ -513,8 +536,10 @@ private slots:
         QVERIFY(outside.get().isEmpty());
     }
 
+    void outlineInDocumentOrder_data() { booksOpenedAfresh(); }
     void outlineInDocumentOrder()
     {
+        useEnginesThatOpenAfresh(defaults);
         const QString path = write("outline.pdf", HandmadePdf::withOutline());
         auto service = openedService(path);
         QVERIFY(service);
