@@ -26,9 +26,3 @@ void AddressCounts::give(const QString &address)
     if (it != m_counts.end() && --it.value() <= 0)
         m_counts.erase(it);
 }
-
-int AddressCounts::of(const QString &address) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_counts.value(address);
-}

@@ -14,9 +14,8 @@ public:
     // Counts one more connection of `address` whatever it holds (one of its own is closing).
     void take(const QString &address);
     void give(const QString &address);
-    int of(const QString &address) const;
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     QHash<QString, int> m_counts;
 };

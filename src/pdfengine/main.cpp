@@ -115,11 +115,7 @@ public:
         const QString path = m_path;
         closeDocument();
         malloc_trim(0);
-        if (LocalPdfFile::load(m_document, path, m_file) == QPdfDocument::Error::None && m_document.pageCount() > 0) {
-            m_open = true;
-            m_path = path;
-            m_residentAfterOpen = residentBytes();
-        }
+        openLocal(path);
     }
 
 private:
@@ -139,19 +135,27 @@ private:
         m_file.reset();
     }
 
+    // Opens a book on disk once the one before is closed; why it cannot, or nothing.
+    QString openLocal(const QString &path)
+    {
+        const QPdfDocument::Error error = LocalPdfFile::load(m_document, path, m_file);
+        if (error != QPdfDocument::Error::None)
+            return describe(error);
+        if (m_document.pageCount() <= 0)
+            return QStringLiteral("the document has no pages");
+        m_open = true;
+        m_path = path;
+        m_residentAfterOpen = residentBytes();
+        return {};
+    }
+
     QByteArray open(QDataStream &in)
     {
         QString path;
         in >> path;
         closeDocument();
-        const QPdfDocument::Error error = LocalPdfFile::load(m_document, path, m_file);
-        if (error != QPdfDocument::Error::None)
-            return failed(describe(error));
-        if (m_document.pageCount() <= 0)
-            return failed(QStringLiteral("the document has no pages"));
-        m_open = true;
-        m_path = path;
-        m_residentAfterOpen = residentBytes();
+        if (const QString error = openLocal(path); !error.isEmpty())
+            return failed(error);
         return (Writer(Status::Ok) << qint32(m_document.pageCount()) << m_document.pagePointSize(0)).bytes();
     }
 

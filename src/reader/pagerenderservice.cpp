@@ -5,7 +5,6 @@
 
 #include <QDataStream>
 #include <QHash>
-#include <QPainter>
 #include <QThread>
 #include <QUuid>
 
@@ -435,18 +434,21 @@ void PageRenderService::requestTexts(const QList<int> &pageIndexes, int millisec
                   true});
 }
 
+bool PageRenderService::textEngineWorthLocked() const
+{
+    return QThread::idealThreadCount() > 1 && m_pageCount >= minPagesForTextEngine && !m_textEngineFailed;
+}
+
 int PageRenderService::textReaders() const
 {
     std::lock_guard lock(m_mutex);
-    const bool worth = QThread::idealThreadCount() > 1 && m_pageCount >= minPagesForTextEngine && !m_textEngineFailed;
-    return worth ? 2 : 1;
+    return textEngineWorthLocked() ? 2 : 1;
 }
 
 void PageRenderService::startTextReaderIfWorth()
 {
     std::lock_guard lock(m_mutex);
-    if (m_stop || m_textReaderRunning || m_textEngineFailed || m_openedPath.isEmpty()
-        || m_pageCount < minPagesForTextEngine || QThread::idealThreadCount() < 2)
+    if (m_stop || m_textReaderRunning || m_openedPath.isEmpty() || !textEngineWorthLocked())
         return;
     // A reader that stopped on its own has nothing left to do but end.
     if (m_textThread.joinable())

@@ -166,6 +166,8 @@ private:
     void run();
     void runTextReader();
     void startTextReaderIfWorth();
+    // A long book, more than one core, and no second engine failed on this file (m_mutex held).
+    bool textEngineWorthLocked() const;
     void openDocument(const QString &path);
     void renderJob(Job &job);
     void readSomeSizes();
