@@ -7,6 +7,7 @@
 #include "pdfengine/pagelinkreader.h"
 #include "pdfengine/growingfile.h"
 #include "pdfengine/localpdffile.h"
+#include "pdfengine/pagememory.h"
 #include "pdfengine/pdfengineprotocol.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@
 #include <QRect>
 #include <QUrl>
 
-#include <malloc.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -114,7 +115,7 @@ public:
             return;
         const QString path = m_path;
         closeDocument();
-        malloc_trim(0);
+        PageMemory::trimKeepingWarm();
         openLocal(path);
     }
 
@@ -448,8 +449,15 @@ int main(int argc, char *argv[])
     limit(RLIMIT_CPU, rlim_t(std::max<qint64>(cpuSeconds, 0)));
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore); // a crash on a hostile file leaves no core file behind
+    PageMemory::keepFreedImages();
     QCoreApplication app(argc, argv);
     Engine engine(cacheGrowthBytes);
+    // A spare engine waits for its book: meanwhile it readies the memory of page images, and
+    // stops as soon as the reader asks for something (or goes).
+    PageMemory::warmUp(imageFd, [] {
+        pollfd socket{socketFd, POLLIN, 0};
+        return ::poll(&socket, 1, 0) != 0;
+    });
     for (;;) {
         const std::optional<QByteArray> request = receiveMessage(socketFd);
         if (!request)

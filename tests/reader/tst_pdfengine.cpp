@@ -7,6 +7,8 @@
 
 #include "reader/pagerenderservice.h"
 #include "reader/pdfengineprocess.h"
+#include "pdfengine/pagememory.h"
+#include "pdfengine/pdfengineprotocol.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +19,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -60,6 +63,14 @@ bool isZombie(qint64 pid)
     const QByteArray line = stat.readAll();
     const qsizetype afterName = line.lastIndexOf(')');
     return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
+}
+
+// Bytes the system holds for a file a process has open, as descriptor `fd`.
+qint64 allocatedBytes(qint64 pid, int fd)
+{
+    struct stat info {};
+    const QByteArray path = QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd).toLocal8Bit();
+    return ::stat(path.constData(), &info) == 0 ? qint64(info.st_blocks) * 512 : -1;
 }
 
 qint64 peakResidentMiB()
@@ -344,6 +355,33 @@ private slots:
         PdfEngineProcess::keepSpareReady(false);
         QCOMPARE(PdfEngineProcess::sparePid(), 0);
         QVERIFY(!processExists(last));
+    }
+
+    // While a spare engine waits for its book it readies the memory its pages are drawn in and
+    // handed over in; pages of any size drawn there afterwards are whole and right.
+    void aWaitingSpareReadiesPageMemory()
+    {
+        PdfEngineProcess::keepSpareReady(true);
+        const auto off = qScopeGuard([] { PdfEngineProcess::keepSpareReady(false); });
+        const qint64 spare = PdfEngineProcess::sparePid();
+        QVERIFY(processExists(spare));
+        QTRY_VERIFY_WITH_TIMEOUT(allocatedBytes(spare, PdfEngineProtocol::imageFd) >= PageMemory::warmBytes, 30000);
+        auto service = openedService(tenPages);
+        QVERIFY(service);
+        QCOMPARE(service->enginePid(), spare);
+        // Larger than the warm part, within it, and larger again: A5 pages 1240 px wide are 8.7 MB.
+        const QList<int> widths{2000, 300, 1240};
+        for (int i = 0; i < widths.size(); ++i) {
+            const int width = widths[i];
+            Answer<QImage> page;
+            service->request({i, width, false}, page.callback());
+            QTRY_VERIFY_WITH_TIMEOUT(page.arrived(), 60000);
+            const QImage image = page.get();
+            QCOMPARE(image.width(), width);
+            QVERIFY(TestPdf::near(image.pixelColor(width / 2, image.height() / 2), TestPdf::pageColour(i)));
+            QVERIFY(TestPdf::near(image.pixelColor(1, image.height() - 2), Qt::white));
+            QVERIFY(TestPdf::near(image.pixelColor(width - 2, image.height() / 2), Qt::white));
+        }
     }
 
     void enginesAreBounded()
