@@ -365,7 +365,11 @@ bool CatalogueStore::endBulk()
         t_lastError = db.lastError().text();
         return false;
     }
-    exec(QStringLiteral("ANALYZE"));   // fresh statistics for the planner
+    // Fresh statistics for the planner. On PostgreSQL also the visibility of the rows just
+    // written: until a vacuum (autovacuum's comes a minute or more later) searches work it out
+    // row by row, and a search's scan of its window took 10 % longer.
+    exec(m_url.isPostgres() ? QStringLiteral("VACUUM (ANALYZE) categories, subcategories, books")
+                            : QStringLiteral("ANALYZE"));
     return true;
 }
 
