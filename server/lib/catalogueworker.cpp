@@ -1,6 +1,7 @@
 #include "catalogueworker.h"
 
 #include "connectionguard.h"
+#include "filesender.h"
 #include "fileslice.h"
 #include "guardedtcpserver.h"
 
@@ -123,33 +124,29 @@ void CatalogueWorker::serveFile(const QHttpServerRequest &request, QHttpServerRe
               + '/' + QByteArray::number(size)
         : QByteArray();
 
-    if (head) {
-        // Headers only; the length announced is the one a GET would send.
-        responder.writeStatusLine(status);
-        responder.writeHeader("Content-Type", "application/pdf");
-        responder.writeHeader("Content-Length", QByteArray::number(range.length));
-        responder.writeHeader("Accept-Ranges", "bytes");
-        responder.writeHeader("ETag", etag);
-        responder.writeHeader("Last-Modified", lastModified);
-        if (partial)
-            responder.writeHeader("Content-Range", contentRange);
-        responder.writeBody(QByteArray());
-        return;
+    // The body streams as the socket drains, in pieces of its own (see FileSender); a HEAD gets
+    // the headers a GET would.
+    FileSlice *device = nullptr;
+    if (!head) {
+        device = new FileSlice(*path, range.start, range.length);
+        if (!device->open(QIODevice::ReadOnly)) {
+            delete device;
+            responder.write(QHttpServerResponder::StatusCode::InternalServerError);
+            return;
+        }
+        // A close the client asked for waits until the file has been sent.
+        if (ConnectionGuard *guard = ConnectionGuard::current())
+            guard->holdUntilDestroyed(device);
     }
-    // The responder adds Content-Length from the device's size and streams it as the socket drains.
-    auto *device = new FileSlice(*path, range.start, range.length);
-    if (!device->open(QIODevice::ReadOnly)) {
-        delete device;
-        responder.write(QHttpServerResponder::StatusCode::InternalServerError);
-        return;
-    }
-    // A close the client asked for waits until the file has been sent.
-    if (ConnectionGuard *guard = ConnectionGuard::current())
-        guard->holdUntilDestroyed(device);
+    responder.writeStatusLine(status);
+    responder.writeHeader("Content-Type", "application/pdf");
+    responder.writeHeader("Content-Length", QByteArray::number(range.length));
+    responder.writeHeader("Accept-Ranges", "bytes");
+    responder.writeHeader("ETag", etag);
+    responder.writeHeader("Last-Modified", lastModified);
     if (partial)
-        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
-                                 {"Last-Modified", lastModified}, {"Content-Range", contentRange}}, status);
-    else
-        responder.write(device, {{"Content-Type", "application/pdf"}, {"Accept-Ranges", "bytes"}, {"ETag", etag},
-                                 {"Last-Modified", lastModified}}, status);
+        responder.writeHeader("Content-Range", contentRange);
+    responder.writeBody(QByteArray());   // the end of the headers
+    if (device)
+        FileSender::start(device, responder.socket());
 }

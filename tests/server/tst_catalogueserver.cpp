@@ -81,6 +81,7 @@ private slots:
     void hostileInputIsAnsweredWithoutHarm_data();
     void hostileInputIsAnsweredWithoutHarm();
     void filesAreServedWithRangesAndValidators();
+    void largeFilesArriveWholeInPieces();
     void filePathsCannotLeaveTheFileStore_data();
     void filePathsCannotLeaveTheFileStore();
     void readsAndImportLookupsShareOneConnection();
@@ -605,6 +606,39 @@ void CatalogueServerTest::hostileInputIsAnsweredWithoutHarm()
     assertCatalogueIntact();
     // The server still answers normally.
     QCOMPARE(post(QStringLiteral("/api/categories"), {{u"limit"_qs, u"1"_qs}, {u"lastID"_qs, u"0"_qs}}).status, 200);
+}
+
+// A book of several megabytes goes out in many pieces: every byte arrives once and in order,
+// whole or from the middle, also to two clients at once.
+void CatalogueServerTest::largeFilesArriveWholeInPieces()
+{
+    const QString relative = QStringLiteral("كتب/large book.pdf");
+    QFile file(m_dir.filePath(QStringLiteral("files/") + relative));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    bytes.reserve(5 * 1024 * 1024 + 17);
+    quint32 state = 12345;
+    while (bytes.size() < 5 * 1024 * 1024 + 17) {   // not a whole number of pieces
+        state = state * 1664525u + 1013904223u;
+        bytes.append(char(state >> 24));
+    }
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const QString path = QStringLiteral("/files/") + QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"));
+
+    QNetworkRequest first(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)));
+    QNetworkRequest second = first;
+    second.setRawHeader("Range", "bytes=1000000-");
+    QNetworkReply *whole = m_network.get(first);
+    QNetworkReply *tail = m_network.get(second);
+    QTRY_VERIFY_WITH_TIMEOUT(whole->isFinished() && tail->isFinished(), 30000);
+    QCOMPARE(whole->error(), QNetworkReply::NoError);
+    QCOMPARE(whole->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QVERIFY(whole->readAll() == bytes);
+    QCOMPARE(tail->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+    QVERIFY(tail->readAll() == bytes.mid(1000000));
+    whole->deleteLater();
+    tail->deleteLater();
 }
 
 void CatalogueServerTest::filesAreServedWithRangesAndValidators()
