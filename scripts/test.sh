@@ -7,10 +7,11 @@ cd "$ROOT"
 bash scripts/setup-deps.sh
 
 BUILD_DIR="${QALMOR_BUILD_DIR:-$ROOT/build}"
-# ccache makes a second build of the same sources (another checkout, a clean CI clone) cheap.
+# ccache makes a second build of the same sources (another checkout, a clean CI clone) cheap:
+# paths inside the checkout are hashed relative to it, so any clone's folder name hits.
 LAUNCHER=()
 if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$ROOT")}" CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR=1
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" >/dev/null

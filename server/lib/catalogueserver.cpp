@@ -3,6 +3,7 @@
 #include "addresscounts.h"
 
 #include "catalogueworker.h"
+#include "workerbalance.h"
 
 #include <QThread>
 #include <cstdio>
@@ -100,6 +101,7 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
     workerLimits.maxConnections = qMax(1, m_limits.maxConnections / m_workerCount);
     // The per-address cap is counted over all workers.
     const auto addressCounts = std::make_shared<AddressCounts>();
+    const auto balance = std::make_shared<WorkerBalance>(workerLimits.maxConnections);
     for (int i = 0; i < m_workerCount; ++i) {
         const int fd = sharedListeningSocket(address, &port, false);
         if (fd < 0) {
@@ -110,7 +112,7 @@ quint16 CatalogueServer::listen(const QHostAddress &address, quint16 port)
         thread->setObjectName(QStringLiteral("catalogue-%1").arg(i));
         auto *worker = new CatalogueWorker(m_api, m_opds, m_files, workerLimits,
                                            m_openPerWorker.emplace_back(std::make_unique<std::atomic<int>>(0)).get(),
-                                           addressCounts);
+                                           addressCounts, balance);
         worker->moveToThread(thread);
         thread->start();
         bool started = false;

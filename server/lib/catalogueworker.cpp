@@ -33,19 +33,21 @@ QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name
 } // namespace
 
 CatalogueWorker::CatalogueWorker(const CatalogueApi &api, const OpdsFeeds &opds, const FileStore &files, const ConnectionLimits &limits,
-                                 std::atomic<int> *openConnections, std::shared_ptr<AddressCounts> addressCounts)
+                                 std::atomic<int> *openConnections, std::shared_ptr<AddressCounts> addressCounts,
+                                 std::shared_ptr<WorkerBalance> balance)
     : m_api(api)
     , m_opds(opds)
     , m_files(files)
     , m_limits(limits)
     , m_openConnections(openConnections)
     , m_addressCounts(std::move(addressCounts))
+    , m_balance(std::move(balance))
 {
 }
 
 bool CatalogueWorker::start(qintptr socketDescriptor)
 {
-    m_tcp = new GuardedTcpServer(m_limits, m_openConnections, m_addressCounts, this);
+    m_tcp = new GuardedTcpServer(m_limits, m_openConnections, m_addressCounts, m_balance, this);
     if (!m_tcp->setSocketDescriptor(socketDescriptor))
         return false;
     m_http = new QHttpServer(this);

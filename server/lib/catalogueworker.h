@@ -14,6 +14,7 @@
 class QHttpServerRequest;
 class QHttpServerResponder;
 class AddressCounts;
+class WorkerBalance;
 class GuardedTcpServer;
 
 // One HTTP server on an already listening socket, living in one thread; answers every request
@@ -22,7 +23,8 @@ class CatalogueWorker : public QObject {
     Q_OBJECT
 public:
     CatalogueWorker(const CatalogueApi &api, const OpdsFeeds &opds, const FileStore &files, const ConnectionLimits &limits,
-                    std::atomic<int> *openConnections, std::shared_ptr<AddressCounts> addressCounts);
+                    std::atomic<int> *openConnections, std::shared_ptr<AddressCounts> addressCounts,
+                    std::shared_ptr<WorkerBalance> balance);
 
     // In the worker's thread: takes over the listening socket descriptor.
     bool start(qintptr socketDescriptor);
@@ -36,6 +38,7 @@ private:
     ConnectionLimits m_limits;
     std::atomic<int> *m_openConnections;
     std::shared_ptr<AddressCounts> m_addressCounts;
+    std::shared_ptr<WorkerBalance> m_balance;
     GuardedTcpServer *m_tcp = nullptr;     // children of this object
     QHttpServer *m_http = nullptr;
 };

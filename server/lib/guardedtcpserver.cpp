@@ -2,6 +2,7 @@
 
 #include "addresscounts.h"
 #include "connectionguard.h"
+#include "workerbalance.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -11,12 +12,16 @@
 #include <unistd.h>
 
 GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, std::atomic<int> *openConnections,
-                                   std::shared_ptr<AddressCounts> addressCounts, QObject *parent)
+                                   std::shared_ptr<AddressCounts> addressCounts, std::shared_ptr<WorkerBalance> balance,
+                                   QObject *parent)
     : QTcpServer(parent)
     , m_limits(limits)
     , m_openConnections(openConnections)
     , m_addressCounts(addressCounts ? std::move(addressCounts) : std::make_shared<AddressCounts>())
+    , m_balance(std::move(balance))
 {
+    if (m_balance)
+        m_balanceIndex = m_balance->join(this, m_openConnections);
     // Qt stops accepting for good after an error such as "too many open files"; try again soon.
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         qCWarning(lcServer) << "cannot accept a connection:" << errorString();
@@ -41,13 +46,32 @@ QString peerAddressOf(qintptr socketDescriptor)
 
 } // namespace
 
+GuardedTcpServer::~GuardedTcpServer()
+{
+    if (m_balance)
+        m_balance->leave(m_balanceIndex);
+}
+
+void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (m_balance && m_balance->passOn(m_balanceIndex, socketDescriptor))
+        return;
+    takeConnection(socketDescriptor);
+}
+
+void GuardedTcpServer::adopt(qintptr socketDescriptor)
+{
+    m_balance->arrived(m_balanceIndex);
+    takeConnection(socketDescriptor);
+}
+
 int GuardedTcpServer::addressShareOfWorker() const
 {
     const int reservedForOthers = m_limits.maxConnections / 4;
     return std::max(1, m_limits.maxConnections - reservedForOthers);
 }
 
-void GuardedTcpServer::incomingConnection(qintptr socketDescriptor)
+void GuardedTcpServer::takeConnection(qintptr socketDescriptor)
 {
     const QString address = peerAddressOf(socketDescriptor);
     // A client at its limit makes room among its own connections, or waits.

@@ -11,6 +11,7 @@
 
 class AddressCounts;
 class ConnectionGuard;
+class WorkerBalance;
 
 // The listening side of one worker: every accepted connection gets a ConnectionGuard before Qt
 // HttpServer sees it, and this worker's share of the connection caps is kept here.
@@ -24,13 +25,21 @@ class ConnectionGuard;
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 public:
+    // `balance`, when given, spreads connections over the workers that share it.
     GuardedTcpServer(const ConnectionLimits &limits, std::atomic<int> *openConnections,
-                     std::shared_ptr<AddressCounts> addressCounts, QObject *parent = nullptr);
+                     std::shared_ptr<AddressCounts> addressCounts, std::shared_ptr<WorkerBalance> balance = {},
+                     QObject *parent = nullptr);
+    ~GuardedTcpServer() override;
+
+    // Takes a connection another worker accepted and passed on (in this worker's thread).
+    void adopt(qintptr socketDescriptor);
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    // The caps below, then the connection is handed to Qt HttpServer.
+    void takeConnection(qintptr socketDescriptor);
     // The connection idle longest (of that address, when one is given) is closed.
     bool evictIdleConnection(const QString &ofAddress = QString());
     bool shedSlowestOfBusiestAddress(const QString &newcomer);
@@ -41,6 +50,8 @@ private:
     ConnectionLimits m_limits;
     std::atomic<int> *m_openConnections;
     std::shared_ptr<AddressCounts> m_addressCounts; // over all workers
+    std::shared_ptr<WorkerBalance> m_balance;
+    int m_balanceIndex = -1;
     QList<QPointer<ConnectionGuard>> m_guards;   // this worker's connections, for eviction
     QHash<QString, int> m_perAddress;            // this worker's open connections by client address
     qint64 m_lastBusyWarning = -1;

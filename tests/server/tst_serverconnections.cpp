@@ -208,6 +208,7 @@ private slots:
     void connectionCapHoldsUnderAFlood();
     void slowClientsOfOneAddressLeaveRoomForOthers();
     void oneAddressMayHoldItsWholeCapOverAllWorkers();
+    void connectionsAreSpreadOverTheWorkers();
     void behindNginx();
 
 private:
@@ -552,6 +553,37 @@ void ServerConnectionsTest::oneAddressMayHoldItsWholeCapOverAllWorkers()
     }
     QCOMPARE(server->openConnections(), limits.maxConnectionsPerAddress);
     assertStillServing(port);
+}
+
+// The kernel hands each connection to one worker by a hash of its addresses; a worker that got
+// more than its share passes new ones on, so the whole cap serves clients however they hash.
+void ServerConnectionsTest::connectionsAreSpreadOverTheWorkers()
+{
+    ConnectionLimits limits = m_longLimits;
+    limits.maxConnections = 16;   // 8 a worker
+    limits.maxConnectionsPerAddress = 64;
+    quint16 port = 0;
+    const auto server = start(limits, &port);
+    QVERIFY(server);
+    std::vector<std::unique_ptr<Client>> busy;
+    std::vector<QByteArray> sources;
+    for (int i = 0; i < limits.maxConnections; ++i) {
+        // Each from an address of its own, with a request under way: none may be evicted or shed.
+        sources.push_back("127.0.1." + QByteArray::number(10 + i));
+        busy.push_back(std::make_unique<Client>(port, sources.back().constData()));
+        QVERIFY(busy.back()->send("POST /api/categories HTTP/1.1\r\nHost: a\r\n"));
+    }
+    QVERIFY2(waitFor([&] { return server->openConnections() == limits.maxConnections; }, 5000),
+             qPrintable(QStringLiteral("%1 of %2 connections kept").arg(server->openConnections()).arg(limits.maxConnections)));
+    for (auto &client : busy) {
+        client->receive(50);
+        QVERIFY2(!client->closed(), "a connection within the server's cap was closed");
+    }
+    // Beyond the whole cap a newcomer is turned away, whichever worker it reached.
+    Client beyond(port, "127.0.1.200");
+    beyond.receive(5000);
+    QVERIFY(beyond.closed());
+    QCOMPARE(statusOf(beyond.answer()), 503);
 }
 
 // The reverse-proxy configuration shipped in docs/server.md, run by Debian's nginx on loopback
