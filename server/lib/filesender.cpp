@@ -20,7 +20,7 @@ FileSender::FileSender(QIODevice *source, QTcpSocket *socket)
 
 void FileSender::sendMore()
 {
-    if (m_done || !m_socket)
+    if (m_done)
         return;
     while (m_socket->bytesToWrite() < pieceBytes) {
         if (m_source->atEnd()) {

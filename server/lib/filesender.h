@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QIODevice;
 class QTcpSocket;
@@ -24,6 +23,6 @@ private:
     void sendMore();
 
     QIODevice *m_source;           // a child: destroyed with the sender
-    QPointer<QTcpSocket> m_socket;
+    QTcpSocket *m_socket;          // the parent: outlives the sender
     bool m_done = false;
 };

@@ -25,28 +25,24 @@ void keepFreedImages()
     mallopt(M_TRIM_THRESHOLD, int(2 * warmBytes));
 }
 
-bool warmUp(int imageFd, const std::function<bool()> &interrupted)
+void warmUp(int imageFd, const std::function<bool()> &interrupted)
 {
     if (interrupted())
-        return false;
+        return;
     // One call allocates the memory file's pages, ten times faster than writes page by page.
     // Without it (an error, an older kernel) only the first page is slower.
     (void)fallocate(imageFd, FALLOC_FL_KEEP_SIZE, 0, off_t(warmBytes));
     auto *block = static_cast<char *>(std::malloc(size_t(warmBytes)));
     if (!block)
-        return false;
+        return;
     constexpr qint64 between = 1024 * 1024; // a request waits at most for this much
     const long pageSize = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-    bool done = true;
     for (qint64 at = 0; at < warmBytes; at += pageSize) {
-        if (at % between == 0 && at > 0 && interrupted()) {
-            done = false;
+        if (at % between == 0 && at > 0 && interrupted())
             break;
-        }
         static_cast<volatile char *>(block)[at] = 0;
     }
     std::free(block);
-    return done;
 }
 
 void trimKeepingWarm()

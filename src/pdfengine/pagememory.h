@@ -18,8 +18,8 @@ constexpr qint64 warmBytes = qint64(16) * 1024 * 1024;
 void keepFreedImages();
 
 // Allocates `warmBytes` of the memory file the pages are handed over in and touches as much
-// heap; stops early as soon as `interrupted` says so (a request is waiting). True when all done.
-bool warmUp(int imageFd, const std::function<bool()> &interrupted);
+// heap; stops early as soon as `interrupted` says so (a request is waiting).
+void warmUp(int imageFd, const std::function<bool()> &interrupted);
 
 // Gives freed memory back to the system, except the warm part at the heap's top.
 void trimKeepingWarm();
