@@ -237,13 +237,14 @@ Item {
             anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 72 }
             pageWidth: pagesLoader.item ? pagesLoader.item.pageWidth : 0
             pointWidth: screen.reader.pagePointWidth(screen.reader.navigation.currentPage)
+            // Shown for the reader's own zoom changes, not for the stored mode a book opens in.
             Connections {
                 target: screen.reader.navigation
-                function onZoomChanged() { zoomIndicator.flash() }
+                function onZoomChanged() { if (screen.reader.documentOpen) zoomIndicator.flash() }
             }
             Connections {
                 target: screen.reader.preferences
-                function onZoomModeChanged() { zoomIndicator.flash() }
+                function onZoomModeChanged() { if (screen.reader.documentOpen) zoomIndicator.flash() }
             }
         }
 

@@ -34,22 +34,26 @@ void ReaderPreferences::load()
     Box *box = settings(m_store);
     if (!box)
         return;
+    // Only what the stored values change is told: a signal here reads as a change by the user.
     auto read = [box](const QString &key, bool &field) {
         const QVariant value = box->get(key);
+        const bool before = field;
         if (value.typeId() == QMetaType::Bool)
             field = value.toBool();
+        return field != before;
     };
-    read(swipeHorizontalKey, m_swipeHorizontal);
-    read(arabicLtrKey, m_arabicLTR);
-    read(forceDarkKey, m_forceDark);
-    read(continueReadingKey, m_continueReading);
-    if (box->get(zoomModeKey).toString() == zoomModeName(ZoomMode::FitPage))
+    if (read(swipeHorizontalKey, m_swipeHorizontal))
+        emit swipeHorizontalChanged();
+    if (read(arabicLtrKey, m_arabicLTR))
+        emit arabicLTRChanged();
+    if (read(forceDarkKey, m_forceDark))
+        emit forceDarkChanged();
+    if (read(continueReadingKey, m_continueReading))
+        emit continueReadingChanged();
+    if (box->get(zoomModeKey).toString() == zoomModeName(ZoomMode::FitPage) && m_zoomMode != ZoomMode::FitPage) {
         m_zoomMode = ZoomMode::FitPage;
-    emit swipeHorizontalChanged();
-    emit arabicLTRChanged();
-    emit forceDarkChanged();
-    emit zoomModeChanged();
-    emit continueReadingChanged();
+        emit zoomModeChanged();
+    }
 }
 
 void ReaderPreferences::saveToggles()

@@ -658,6 +658,28 @@ private slots:
         QTRY_COMPARE(screen.reader()->navigation()->currentPage(), 2);
     }
 
+    // The zoom indicator answers the reader's own zoom changes: a book opening in its stored
+    // zoom mode shows none, and the window stays still once the pages are drawn.
+    void aBookOpensWithoutTheZoomIndicator_data()
+    {
+        QTest::addColumn<QString>("zoomMode");
+        QTest::newRow("fit width") << "fitWidth";
+        QTest::newRow("fit page") << "fitPage";
+    }
+    void aBookOpensWithoutTheZoomIndicator()
+    {
+        QFETCH(QString, zoomMode);
+        settings()->put("pdfZoomMode", zoomMode);
+        Screen screen = openLocal();
+        QTRY_VERIFY(pageReady(screen, 0));
+        QVERIFY(!screen.find("zoomIndicator"));
+        QTest::qWait(500);
+        QVERIFY(!screen.find("zoomIndicator"));
+
+        screen.reader()->navigation()->zoomIn();
+        QTRY_VERIFY(screen.find("zoomIndicator"));
+    }
+
     // Keys pressed while a page turn still runs are not lost: three Page Downs 100 ms apart
     // (inside the turn's animation) end where three unhurried ones do, and so do three Page Ups.
     void keysDuringAPageTurnAllCount_data()
