@@ -237,11 +237,11 @@ Item {
             anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 72 }
             pageWidth: pagesLoader.item ? pagesLoader.item.pageWidth : 0
             pointWidth: screen.reader.pagePointWidth(screen.reader.navigation.currentPage)
-            // Shown for the reader's own zoom changes, not for the stored mode a book opens in.
             Connections {
                 target: screen.reader.navigation
-                function onZoomChanged() { if (screen.reader.documentOpen) zoomIndicator.flash() }
+                function onZoomChanged() { zoomIndicator.flash() }
             }
+            // Not for the stored mode a book opens in, which loads before the book is open.
             Connections {
                 target: screen.reader.preferences
                 function onZoomModeChanged() { if (screen.reader.documentOpen) zoomIndicator.flash() }
