@@ -30,6 +30,9 @@ const char kBookColumns[] =
 
 // The substring index needs queries of at least three characters (it indexes trigrams).
 constexpr int kMinIndexedQuery = 3;
+// The widest scan window, in scan windows: a word in one book of a hundred fills a page of 20
+// within it; rarer words are cheaper to look up in the trigram index.
+constexpr qint64 kWidestWindowFactor = 4;
 
 QString sqlError(const QSqlQuery &query)
 {
@@ -106,6 +109,10 @@ struct CatalogueStore::ThreadState {
     // answers at once, so their searches skip the window. Only the plan depends on it, never the
     // result (the index covers the window too).
     QSet<QString> sparseQueries;
+    // Queries whose window held some matches but not a page: the wider window they scan from
+    // then on, so that a word in a few percent of the books fills its page in one statement
+    // instead of three (window, highest id, index). Like the set above, only the plan depends on it.
+    QHash<QString, qint64> widenedWindows;
 
     ~ThreadState()
     {
@@ -589,8 +596,10 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
         QSet<QString> &sparse = state()->sparseQueries;
         if (sparse.contains(normalised))
             return searchIndexed(normalised, lastId, limit, true);
-        const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - m_scanWindow
-            ? std::numeric_limits<qint64>::max() : lastId + m_scanWindow;
+        QHash<QString, qint64> &widened = state()->widenedWindows;
+        const qint64 window = widened.value(normalised, m_scanWindow);
+        const qint64 windowEnd = lastId > std::numeric_limits<qint64>::max() - window
+            ? std::numeric_limits<qint64>::max() : lastId + window;
         // The window walks its ids whatever the pattern, so its plan is kept.
         auto rows = selectBooks(QStringLiteral("SELECT %1 FROM books WHERE id > ? AND id <= ? AND %2 ORDER BY id LIMIT ?")
                                     .arg(columns, positionCondition()),
@@ -608,6 +617,11 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
             if (sparse.size() >= 4096)   // a bound on what hostile queries can make it hold
                 sparse.clear();
             sparse.insert(normalised);
+        } else if (window < kWidestWindowFactor * m_scanWindow) {
+            // Past a few windows' width a scan costs more than the index path it saves.
+            if (widened.size() >= 4096)
+                widened.clear();
+            widened.insert(normalised, qMin(window * 2, kWidestWindowFactor * m_scanWindow));
         }
         auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()), rows->isEmpty());
         if (!rest)

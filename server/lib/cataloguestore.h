@@ -98,7 +98,8 @@ public:
     std::optional<qint64> bookCount();
 
     // How many ids a whole-catalogue search scans directly before it turns to the trigram
-    // index. Set before serving; tests make it small to reach both ways.
+    // index (a query that found some but not a page there scans up to four times as many the
+    // next time). Set before serving; tests make it small to reach both ways.
     void setScanWindow(qint64 ids) { m_scanWindow = qMax<qint64>(1, ids); }
 
     // Look-ups for imports: 0 when absent.

@@ -515,7 +515,8 @@ void CatalogueServerTest::globalSearchPagesWithHasMore_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("atLeast");
-    // In the author of most books: many pages, found by scanning ids.
+    // In the author of most books: many pages, found by scanning ids. A window of 7 never holds
+    // a page of 20, so the pages after the first scan wider windows.
     QTest::newRow("common word") << u"مؤلف"_qs << 20 << 41;
     // Only in two books far past the first scan window: found through the trigram index, one
     // page each.
