@@ -1,5 +1,6 @@
 // Start-up benchmark: starts the program and the minimal window alternately, each time until it
-// reports its first frame, and prints the medians and their ratio.
+// reports its first frame and the first frame with its first screen, and prints the medians and
+// their ratios to the minimal window's first frame.
 // Usage: bench_startup [runs]  (run under xvfb-run -a, or with QT_QPA_PLATFORM=offscreen)
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,12 +13,18 @@
 
 namespace {
 
-struct FirstFrame {
-    double wallMs = -1;  // from process start to its "first-frame" line
+struct Mark {
+    double wallMs = -1;  // from process start to the line
     double cpuMs = -1;   // the process's CPU time by then, as it reports it
 };
 
-FirstFrame timeToFirstFrame(const QString &program, const QStringList &arguments)
+struct StartTimes {
+    Mark firstFrame;     // "first-frame": the window's first frame
+    Mark contentFrame;   // "content-frame": the first frame with the first screen in it
+};
+
+// Starts the program and times its "first-frame" and "content-frame" lines.
+StartTimes timeStart(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -27,22 +34,25 @@ FirstFrame timeToFirstFrame(const QString &program, const QStringList &arguments
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    QByteArray out;
-    while (!out.contains("first-frame")) {
-        if (!process.waitForReadyRead(30000))
-            break;
-        out += process.readAllStandardOutput();
-    }
-    FirstFrame result;
-    const int at = out.indexOf("first-frame");
-    if (at >= 0) {
-        result.wallMs = timer.nsecsElapsed() / 1e6;
-        while (!out.mid(at).contains('\n') && process.waitForReadyRead(1000))
-            out += process.readAllStandardOutput();
-        const QByteArray line = out.mid(at).split('\n').constFirst();
-        const int cpu = line.indexOf("cpu-ms=");
-        if (cpu >= 0)
-            result.cpuMs = line.mid(cpu + 7).toDouble();
+    StartTimes result;
+    QByteArray pending;
+    while (result.contentFrame.wallMs < 0 && process.waitForReadyRead(30000)) {
+        const double now = timer.nsecsElapsed() / 1e6;
+        pending += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            Mark *mark = line.startsWith("first-frame") ? &result.firstFrame
+                : line.startsWith("content-frame")      ? &result.contentFrame
+                                                        : nullptr;
+            if (!mark)
+                continue;
+            mark->wallMs = now;
+            const qsizetype cpu = line.indexOf("cpu-ms=");
+            if (cpu >= 0)
+                mark->cpuMs = line.mid(cpu + 7).toDouble();
+        }
     }
     if (!process.waitForFinished(10000))
         process.kill();
@@ -75,27 +85,31 @@ int main(int argc, char *argv[])
     const QStringList appArgs{QStringLiteral("--documents-dir"), documents.path()};
 
     // One warm-up each (file cache, shader cache), not counted.
-    timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {});
-    timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs);
+    timeStart(QStringLiteral(MINIMAL_BINARY), {});
+    timeStart(QStringLiteral(QALMOR_BINARY), appArgs);
 
-    std::vector<double> minimal, program, minimalCpu, programCpu;
+    std::vector<double> minimal, program, minimalCpu, programCpu, content, contentCpu;
     for (int i = 0; i < runs; ++i) {
-        const FirstFrame bare = timeToFirstFrame(QStringLiteral(MINIMAL_BINARY), {});
-        const FirstFrame ours = timeToFirstFrame(QStringLiteral(QALMOR_BINARY), appArgs);
-        if (bare.wallMs < 0 || ours.wallMs < 0) {
+        const StartTimes bare = timeStart(QStringLiteral(MINIMAL_BINARY), {});
+        const StartTimes ours = timeStart(QStringLiteral(QALMOR_BINARY), appArgs);
+        if (bare.firstFrame.wallMs < 0 || ours.firstFrame.wallMs < 0 || ours.contentFrame.wallMs < 0) {
             std::fprintf(stderr, "a run did not report its first frame\n");
             return 1;
         }
-        minimal.push_back(bare.wallMs);
-        program.push_back(ours.wallMs);
-        minimalCpu.push_back(bare.cpuMs);
-        programCpu.push_back(ours.cpuMs);
+        minimal.push_back(bare.firstFrame.wallMs);
+        program.push_back(ours.firstFrame.wallMs);
+        content.push_back(ours.contentFrame.wallMs);
+        minimalCpu.push_back(bare.firstFrame.cpuMs);
+        programCpu.push_back(ours.firstFrame.cpuMs);
+        contentCpu.push_back(ours.contentFrame.cpuMs);
     }
-    const double m = median(minimal), p = median(program);
+    const double m = median(minimal), p = median(program), c = median(content);
     std::printf("runs: %d\nminimal window, median to first frame: %.1f ms\nqalmor, median to first frame: %.1f ms\nratio: %.2f\n",
                 runs, m, p, p / m);
-    const double mc = median(minimalCpu), pc = median(programCpu);
-    std::printf("CPU time to first frame (median): minimal %.0f ms, qalmor %.0f ms, ratio %.2f\n", mc, pc, pc / mc);
+    std::printf("qalmor, median to the first frame with its first screen: %.1f ms, ratio %.2f\n", c, c / m);
+    const double mc = median(minimalCpu), pc = median(programCpu), cc = median(contentCpu);
+    std::printf("CPU time to first frame (median): minimal %.0f ms, qalmor %.0f ms, ratio %.2f; with the first screen %.0f ms, ratio %.2f\n",
+                mc, pc, pc / mc, cc, cc / mc);
     std::printf("load average: %s at the start, %s at the end\n", loadAtStart.constData(),
                 loadAverage().constData());
     return 0;

@@ -1,28 +1,68 @@
 #include "ui/firstframeprobe.h"
 
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The CPU time of the whole process so far: steadier than the wall clock on a busy machine.
+long cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+QQuickItem *findItem(QQuickItem *item, const char *name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == QLatin1String(name))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Whether the frame just shown had the first tab's screen (a Loader that is no longer loading).
+bool contentShown(QQuickWindow *window)
+{
+    const QQuickItem *page = findItem(window->contentItem(), "tabPage");
+    constexpr int loading = 2;   // Loader.Loading
+    return !page || page->property("status").toInt() != loading;
+}
+
+} // namespace
 
 void FirstFrameProbe::attach(QQuickWindow *window)
 {
     if (!window || qEnvironmentVariableIsEmpty("QALMOR_BENCH_FIRST_FRAME"))
         return;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        static bool reported = false;
-        if (reported)
-            return;
-        reported = true;
-        // The CPU time of the whole process so far: steadier than the wall clock on a busy machine.
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
-            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-        std::printf("first-frame cpu-ms=%ld\n", cpuMs);
+    // Both run on the thread that renders, one frame after the other. The screen is looked at
+    // while the frame is synchronised: the GUI thread waits then, so nothing changes under it.
+    auto frameHasContent = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, frameHasContent] {
+        *frameHasContent = contentShown(window);
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [frameHasContent] {
+        static bool firstReported = false;
+        if (!firstReported) {
+            firstReported = true;
+            std::printf("first-frame cpu-ms=%ld\n", cpuMs());
+        }
+        if (*frameHasContent) {
+            std::printf("content-frame cpu-ms=%ld\n", cpuMs());
+            QCoreApplication::exit(0);
+        }
         std::fflush(stdout);
-        QCoreApplication::exit(0);
     }, Qt::DirectConnection);
 }
