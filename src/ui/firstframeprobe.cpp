@@ -55,11 +55,13 @@ void FirstFrameProbe::attach(QQuickWindow *window)
     }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [frameHasContent] {
         static bool firstReported = false;
+        static bool contentReported = false;   // a last frame may come before the program ends
         if (!firstReported) {
             firstReported = true;
             std::printf("first-frame cpu-ms=%ld\n", cpuMs());
         }
-        if (*frameHasContent) {
+        if (*frameHasContent && !contentReported) {
+            contentReported = true;
             std::printf("content-frame cpu-ms=%ld\n", cpuMs());
             QCoreApplication::exit(0);
         }
