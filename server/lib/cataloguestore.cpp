@@ -617,11 +617,11 @@ std::optional<QList<BookRow>> CatalogueStore::searchBooks(qint64 subcategoryId, 
             if (sparse.size() >= 4096)   // a bound on what hostile queries can make it hold
                 sparse.clear();
             sparse.insert(normalised);
-        } else if (window < kWidestWindowFactor * m_scanWindow) {
+        } else if (const qint64 widest = kWidestWindowFactor * m_scanWindow; window < widest) {
             // Past a few windows' width a scan costs more than the index path it saves.
             if (widened.size() >= 4096)
                 widened.clear();
-            widened.insert(normalised, qMin(window * 2, kWidestWindowFactor * m_scanWindow));
+            widened.insert(normalised, qMin(window * 2, widest));
         }
         auto rest = searchIndexed(normalised, windowEnd, limit - int(rows->size()), rows->isEmpty());
         if (!rest)

@@ -49,19 +49,22 @@ void FirstFrameProbe::attach(QQuickWindow *window)
         return;
     // Both run on the thread that renders, one frame after the other. The screen is looked at
     // while the frame is synchronised: the GUI thread waits then, so nothing changes under it.
-    auto frameHasContent = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, frameHasContent] {
-        *frameHasContent = contentShown(window);
+    struct Progress {
+        bool frameHasContent = false;
+        bool firstReported = false;
+        bool contentReported = false;   // a last frame may come before the program ends
+    };
+    auto progress = std::make_shared<Progress>();
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [window, progress] {
+        progress->frameHasContent = contentShown(window);
     }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [frameHasContent] {
-        static bool firstReported = false;
-        static bool contentReported = false;   // a last frame may come before the program ends
-        if (!firstReported) {
-            firstReported = true;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [progress] {
+        if (!progress->firstReported) {
+            progress->firstReported = true;
             std::printf("first-frame cpu-ms=%ld\n", cpuMs());
         }
-        if (*frameHasContent && !contentReported) {
-            contentReported = true;
+        if (progress->frameHasContent && !progress->contentReported) {
+            progress->contentReported = true;
             std::printf("content-frame cpu-ms=%ld\n", cpuMs());
             QCoreApplication::exit(0);
         }
