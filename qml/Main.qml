@@ -10,10 +10,9 @@ ApplicationWindow {
     id: root
     objectName: "appWindow"
     visible: true
-    width: 1100
-    height: 720
-    minimumWidth: 800
-    minimumHeight: 600
+    // Its size and smallest size are given when it is made (ApplicationRoot), as is the home
+    // screen: made before the window, at the size the window will have.
+    required property Item homeScreen
     title: "مكتبة قلمور"
 
     // The language gives the direction; views use anchors and layouts, which follow it.
@@ -50,8 +49,7 @@ ApplicationWindow {
             anchors.fill: parent
             Component.onCompleted: {
                 Router.resetToHome()
-                const home = Router.resolve("/")
-                push(home.url, home.properties, StackView.Immediate)
+                push(root.homeScreen, {}, StackView.Immediate)
             }
             // Enter and Return press the focused button or drop-down, as Space does.
             Keys.onReturnPressed: event => event.accepted = DesktopKeys.activate(root.activeFocusItem)

@@ -4,9 +4,11 @@
 #include "platform/boxstore.h"
 #include "app/desktopportal.h"
 #include "ui/afterfirstframe.h"
+#include "ui/applicationroot.h"
 #include "ui/appservices.h"
 #include "ui/firstframeprobe.h"
 #include "ui/graphicswarmup.h"
+#include "ui/qmlpluginpreload.h"
 #include "app/mqttpushmessaging.h"
 #include "app/startupsequence.h"
 #include "app/terminationsignals.h"
@@ -141,7 +143,11 @@ int main(int argc, char *argv[])
         : PdfViewerLocalState::argsForFile(parsed.fileToOpen).value(QStringLiteral("path")).toString();
     if (OpenFileChannel::sendToRunning(channelName, fileToOpen))
         return ExitOk;
-    // The graphics driver loads while the library opens and the first screen is built.
+    // The graphics driver loads while the library opens and the first screen is built. Loading it
+    // holds the dynamic loader's lock for tens of milliseconds: the QML plugins load first, so
+    // that the first screen's QML does not wait for it.
+    if (GraphicsWarmUp::willRun())
+        QmlPluginPreload::load(QmlPluginPreload::firstScreenModules());
     GraphicsWarmUp graphicsWarmUp;
 
     // Then the box store on the documents folder, the five boxes the screens read without
@@ -176,7 +182,7 @@ int main(int argc, char *argv[])
     TemporaryCopy::removeLeftovers(copiesFolder);
     PdfViewerFromUrlState::setTemporaryFolder(copiesFolder);
 
-    // The root window carries the title "مكتبة قلمور" and the minimum size 800 x 600.
+    // The root window carries the title "مكتبة قلمور" (ApplicationRoot gives its sizes).
     installCategoryNameResolver(services.downloads, services.categoryNames);
 
     // The window comes back where the user left it.
@@ -186,15 +192,15 @@ int main(int argc, char *argv[])
     // The module "Qalmor" is embedded at qrc:/Qalmor.
     engine.addImportPath(QStringLiteral("qrc:/"));
     services.attachTo(&engine);
-    // The QML modules and types load and compile while the graphics driver loads; the window is
-    // made only once the warm-up has ended (the toolkit's OpenGL set-up is not for two threads).
-    const QUrl mainQml(QStringLiteral("qrc:/Qalmor/qml/Main.qml"));
-    const QQmlComponent compiledRoot(&engine, mainQml);
+    // The QML types load and compile while the graphics driver loads; the window is made only
+    // once the warm-up has ended (the toolkit's OpenGL set-up is not for two threads).
+    // The home screen, which needs no window, is made too.
+    ApplicationRoot root(engine, services);
+    root.prepare();
     graphicsWarmUp.wait();
-    engine.load(mainQml);
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window = root.load();
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FirstFrameProbe::attach(window);
     // The downloader readies its allocator once the first screen is shown.
     AfterFirstFrame::run(window, [&services] {

@@ -19,9 +19,14 @@ bool sceneGraphUsesOpenGl()
 
 } // namespace
 
+bool GraphicsWarmUp::willRun()
+{
+    return sceneGraphUsesOpenGl();
+}
+
 GraphicsWarmUp::GraphicsWarmUp()
 {
-    if (!sceneGraphUsesOpenGl())
+    if (!willRun())
         return;
     m_thread = std::thread([] {
         QOpenGLContext context;

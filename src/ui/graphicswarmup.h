@@ -13,6 +13,9 @@
 class GraphicsWarmUp {
 public:
     GraphicsWarmUp();
+    // Whether a warm-up thread will be started: the scene graph will draw with OpenGL on xcb or
+    // Wayland.
+    static bool willRun();
     ~GraphicsWarmUp();
     GraphicsWarmUp(const GraphicsWarmUp &) = delete;
     GraphicsWarmUp &operator=(const GraphicsWarmUp &) = delete;

@@ -1,8 +1,6 @@
 #include "ui/wafeqfont.h"
 
 #include <QFont>
-#include <QFontDatabase>
-#include <QFontInfo>
 
 QStringList WafeqFont::substitutes()
 {
@@ -10,13 +8,9 @@ QStringList WafeqFont::substitutes()
             QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Noto Sans")};
 }
 
-QString WafeqFont::registerAlias()
+void WafeqFont::registerAlias()
 {
+    // Only the alias: asking which families are installed would read the whole font database
+    // here, on the way to the first frame, where the text that needs it reads it anyway.
     QFont::insertSubstitutions(QStringLiteral("Wafeq"), substitutes());
-    const QStringList installed = QFontDatabase::families();
-    for (const QString &family : substitutes()) {
-        if (installed.contains(family))
-            return family;
-    }
-    return {};
 }

@@ -7,6 +7,6 @@
 // to Noto Sans.
 namespace WafeqFont {
 QStringList substitutes();
-// Registers the alias; returns the family that now serves "Wafeq" (empty if none is installed).
-QString registerAlias();
+// Registers the alias.
+void registerAlias();
 }

@@ -68,16 +68,31 @@ QRect WindowPlacement::fitted(const QRect &saved, const QList<QRect> &availableS
     return QRect(QPoint(), size); // no position: the system places it
 }
 
+namespace {
+QList<QRect> availableScreens()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    return screens;
+}
+} // namespace
+
+QSize WindowPlacement::sizeAtStart(QSize fallback, QSize minimum)
+{
+    if (file().isEmpty())
+        return fallback;
+    const std::optional<Placement> saved = load();
+    return saved ? fitted(saved->geometry, availableScreens(), minimum).size() : fallback;
+}
+
 void WindowPlacement::follow(QQuickWindow *window)
 {
     if (!window || m_window || file().isEmpty())
         return;
     m_window = window;
     if (const std::optional<Placement> saved = load()) {
-        QList<QRect> screens;
-        for (const QScreen *screen : QGuiApplication::screens())
-            screens << screen->availableGeometry();
-        const QRect geometry = fitted(saved->geometry, screens, window->minimumSize());
+        const QRect geometry = fitted(saved->geometry, availableScreens(), window->minimumSize());
         if (geometry.topLeft().isNull() && !saved->geometry.topLeft().isNull())
             window->resize(geometry.size());
         else

@@ -42,6 +42,9 @@ public:
     // The geometry to use on these screens: the saved one where it shows on one of them (at
     // least a 100 x 60 corner of it), else the saved size alone (position left to the system).
     static QRect fitted(const QRect &saved, const QList<QRect> &availableScreens, QSize minimum);
+    // The size follow() will give a window on these screens (a maximised window is sized by the
+    // window system afterwards): the kept one, fitted, else `fallback`.
+    static QSize sizeAtStart(QSize fallback, QSize minimum);
 
 private:
     void remember();

@@ -1,6 +1,7 @@
 #pragma once
 // Screens driven headless: one QML screen of the application's module in its own window, items
 // found by objectName along the visual tree, and taps at their centres.
+#include "ui/applicationroot.h"
 #include "ui/appservices.h"
 
 #include <QDir>
@@ -130,10 +131,8 @@ inline QQuickWindow *loadApplicationRoot(QQmlApplicationEngine &engine, AppServi
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     services.attachTo(&engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return nullptr;
-    return qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    ApplicationRoot root(engine, services);
+    return root.load();
 }
 
 // What a screenshot gallery was asked for on its command line:

@@ -77,12 +77,17 @@ private slots:
         WindowPlacement placement;
         placement.follow(&third);
         QCOMPARE(third.size(), QSize(700, 520));
+        // The size the first screen is made for, before its window: the one follow() gives.
+        QCOMPARE(WindowPlacement::sizeAtStart(QSize(1100, 720), QSize(400, 300)), QSize(700, 520));
+        WindowPlacement::save({QRect(10, 10, 300, 200), false});
+        QCOMPARE(WindowPlacement::sizeAtStart(QSize(1100, 720), QSize(400, 300)), QSize(400, 300));
     }
 
     // Nothing is kept until the program names the file (tests and tools start without one).
     void withoutAFileNothingIsKept()
     {
         WindowPlacement::setFile(QString());
+        QCOMPARE(WindowPlacement::sizeAtStart(QSize(1100, 720), QSize(800, 600)), QSize(1100, 720));
         QQuickWindow window;
         window.resize(900, 650);
         WindowPlacement placement;
