@@ -3,6 +3,7 @@
 // pushed-pdf-ar-dark.png, mylibrary-empty-en-light.png, search-opened-{ar-light,en-dark}.png into OUTDIR, each from a fresh root on a fresh settings box.
 #include "platform/box.h"
 #include "platform/boxstore.h"
+#include "ui/applicationroot.h"
 #include "ui/appservices.h"
 #include "ui/router.h"
 #include "ui/wafeqfont.h"
@@ -84,8 +85,8 @@ int main(int argc, char *argv[])
             QQmlApplicationEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/"));
             services.attachTo(&engine);
-            engine.load(QUrl(QStringLiteral("qrc:/Qalmor/qml/Main.qml")));
-            auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+            ApplicationRoot root(engine, services);
+            QQuickWindow *window = root.load();
             if (!window)
                 return 1;
             QQuickItem *shell = find(window->contentItem(), QStringLiteral("adaptiveShell"));
